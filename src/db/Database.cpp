@@ -1,0 +1,172 @@
+#include "db/Database.h"
+
+#include <QFileInfo>
+
+#include "db/Schema.h"
+
+namespace db {
+
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement prepare(sqlite3* handle, const QString& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return Statement(stmt);
+}
+
+bool bindAll(sqlite3_stmt* stmt, const QVariantList& params) {
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+                   v.typeId() == QMetaType::Bool || v.typeId() == QMetaType::UInt) {
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        } else if (v.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+        } else {
+            const QByteArray utf8 = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
+                                   SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) return false;
+    }
+    return true;
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, i));
+        case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+        case SQLITE_NULL: return QVariant(QString());
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
+        }
+    }
+}
+
+}  // namespace
+
+bool Database::OpenDatabase(const QString& path) {
+    CloseDatabase();
+    if (!QFileInfo(path).isFile()) return false;
+    sqlite3* handle = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return false;
+    }
+    handle_ = handle;
+    path_ = path;
+    sqlite3_busy_timeout(handle_, 5000);
+    // Look before writing anything: a file that is not SQLite, or an SQLite file that is not
+    // ours (an empty file among them), must stay untouched.
+    if (!hasProgramSchema(*this) || !ExecuteSql(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+        !ExecuteSql(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
+        CloseDatabase();
+        return false;
+    }
+    return true;
+}
+
+void Database::CloseDatabase() {
+    if (handle_) sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+}
+
+bool Database::ExecuteSql(const QString& sql, const QVariantList& params) {
+    if (!handle_) return false;
+    Statement stmt = prepare(handle_, sql);
+    if (!stmt || !bindAll(stmt.get(), params)) return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE;
+}
+
+RecordSet Database::OpenRecordSet(const QString& sql, const QVariantList& params) {
+    RecordSet rs;
+    if (!handle_) return rs;
+    Statement stmt = prepare(handle_, sql);
+    if (!stmt || !bindAll(stmt.get(), params)) return rs;
+    const int n = sqlite3_column_count(stmt.get());
+    for (int i = 0; i < n; ++i)
+        rs.columns_.push_back(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        std::vector<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row.push_back(columnValue(stmt.get(), i));
+        rs.rows_.push_back(std::move(row));
+    }
+    rs.ok_ = rc == SQLITE_DONE;
+    if (!rs.ok_) rs.rows_.clear();
+    return rs;
+}
+
+bool Database::begin() { return ExecuteSql(QStringLiteral("BEGIN IMMEDIATE")); }
+bool Database::commit() { return ExecuteSql(QStringLiteral("COMMIT")); }
+void Database::rollback() { ExecuteSql(QStringLiteral("ROLLBACK")); }
+
+qint64 Database::dataVersion() {
+    RecordSet rs = OpenRecordSet(QStringLiteral("PRAGMA data_version"));
+    return rs.IsEof() ? -1 : rs.ReadColumn(0).toLongLong();
+}
+
+qint64 Database::lastInsertId() const { return handle_ ? sqlite3_last_insert_rowid(handle_) : 0; }
+int Database::changes() const { return handle_ ? sqlite3_changes(handle_) : 0; }
+QString Database::lastError() const {
+    return handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QString();
+}
+
+QVariant RecordSet::ReadColumn(const QString& name) const {
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return ReadColumn(static_cast<int>(i));
+    return {};
+}
+
+QVariant RecordSet::ReadColumn(int index) const {
+    if (IsEof() || IsBof() || index < 0 || index >= static_cast<int>(columns_.size())) return {};
+    return rows_[static_cast<size_t>(pos_)][static_cast<size_t>(index)];
+}
+
+qint64 RecordSet::ReadInt(const QString& name) const {
+    const QVariant v = ReadColumn(name);
+    if (v.typeId() == QMetaType::LongLong) return v.toLongLong();
+    if (v.typeId() == QMetaType::Double) return static_cast<qint64>(v.toDouble());
+    return leadingNumber(v.toString());
+}
+
+void RecordSet::CloseRecordSet() {
+    rows_.clear();
+    columns_.clear();
+    pos_ = 0;
+}
+
+qint64 leadingNumber(const QString& text) {
+    int i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (value > (INT64_MAX - 9) / 10) break;  // absurdly long digit runs stop growing
+        value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace db

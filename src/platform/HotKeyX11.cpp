@@ -1,0 +1,142 @@
+// The X11 global hot key: a passive grab of the key on the root window. The grab is made four
+// times (plain, NumLock, CapsLock, both) because X11 matches the modifier state exactly.
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/Services.h"
+
+#if __has_include(<QtGui/qguiapplication_platform.h>)
+#include <QtGui/qguiapplication_platform.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+// Windows virtual-key code to X11 keysym, for the keys the settings offer.
+xcb_keysym_t keysymFor(int virtualKey) {
+    if (virtualKey == 192) return 0x60;                            // XK_grave, the key marked ~
+    if (virtualKey >= '0' && virtualKey <= '9') return virtualKey;  // XK_0..XK_9
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return virtualKey + 0x20;  // XK_a..XK_z
+    return 0;
+}
+
+uint16_t x11Modifiers(int modifiers) {
+    uint16_t mask = 0;
+    if (modifiers & 1) mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & 2) mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & 4) mask |= XCB_MOD_MASK_1;
+    return mask;
+}
+
+constexpr uint16_t kLockMasks[] = {0, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK,
+                                   XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK};
+
+class X11HotKey final : public HotKeyService, public QAbstractNativeEventFilter {
+public:
+    X11HotKey(xcb_connection_t* connection, xcb_window_t root)
+        : connection_(connection), root_(root), symbols_(xcb_key_symbols_alloc(connection)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~X11HotKey() override {
+        for (const Grab& g : grabs_)
+            for (uint16_t lock : kLockMasks) xcb_ungrab_key(connection_, g.code, root_, g.mods | lock);
+        xcb_flush(connection_);
+        if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+    }
+
+    QString unavailableReason() const override { return {}; }
+
+    bool registerHotKey(int modifiers, int virtualKey) override {
+        const xcb_keysym_t sym = keysymFor(virtualKey);
+        if (!sym || !symbols_) return false;
+        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
+            xcb_key_symbols_get_keycode(symbols_.get(), sym), &free);
+        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return false;
+        const Grab grab{codes.get()[0], x11Modifiers(modifiers)};
+        for (const Grab& g : grabs_)
+            if (g.code == grab.code && g.mods == grab.mods) return true;
+
+        int made = 0;
+        for (uint16_t lock : kLockMasks) {
+            xcb_void_cookie_t cookie =
+                xcb_grab_key_checked(connection_, 1, root_, grab.mods | lock, grab.code,
+                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
+                free(error);
+                break;
+            }
+            ++made;
+        }
+        if (made != 4) {  // another client owns the key: leave nothing half-grabbed
+            for (int i = 0; i < made; ++i)
+                xcb_ungrab_key(connection_, grab.code, root_, grab.mods | kLockMasks[i]);
+            xcb_flush(connection_);
+            return false;
+        }
+        grabs_.push_back(grab);
+        return true;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_KEY_PRESS) return false;
+        auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+        const uint16_t mods = press->state & ~(XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK) &
+                              (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1);
+        for (const Grab& g : grabs_) {
+            if (g.code == press->detail && g.mods == mods) {
+                Q_EMIT activated();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Grab {
+        xcb_keycode_t code;
+        uint16_t mods;
+    };
+    struct SymbolsFree {
+        void operator()(xcb_key_symbols_t* s) const { xcb_key_symbols_free(s); }
+    };
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    std::unique_ptr<xcb_key_symbols_t, SymbolsFree> symbols_;
+    std::vector<Grab> grabs_;
+};
+
+class NoHotKey final : public HotKeyService {
+public:
+    explicit NoHotKey(QString reason) : reason_(std::move(reason)) {}
+    QString unavailableReason() const override { return reason_; }
+    bool registerHotKey(int, int) override { return false; }
+
+private:
+    QString reason_;
+};
+
+}  // namespace
+
+std::unique_ptr<HotKeyService> createX11HotKey() {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            if (xcb_connection_t* connection = x11->connection()) {
+                const xcb_setup_t* setup = xcb_get_setup(connection);
+                xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+                if (it.rem > 0) return std::make_unique<X11HotKey>(connection, it.data->root);
+            }
+        }
+    }
+    return std::make_unique<NoHotKey>(QStringLiteral(
+        "当前桌面不支持全局快捷键（需要 X11），快捷键“~”无法使用，请通过托盘图标显示或隐藏本软件。"));
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#include "support/MessageLog.h"
+
+namespace testsupport {
+
+MessageLog::MessageLog() {
+    platform::MessageBox::setHandler([this](const platform::MessageRecord& record) {
+        shown_.push_back(record);
+        if (!answers_.empty()) {
+            const platform::Answer a = answers_.front();
+            answers_.pop_front();
+            return a;
+        }
+        return record.buttons == platform::Buttons::YesNo ? platform::Answer::Yes
+                                                          : platform::Answer::Ok;
+    });
+}
+
+MessageLog::~MessageLog() { platform::MessageBox::setHandler({}); }
+
+QStringList MessageLog::texts() const {
+    QStringList out;
+    for (const auto& r : shown_) out << r.text;
+    return out;
+}
+
+}  // namespace testsupport
