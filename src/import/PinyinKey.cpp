@@ -1,0 +1,50 @@
+#include "import/PinyinKey.h"
+
+namespace importer {
+namespace {
+
+#include "import/PinyinTable.inc"
+
+// GBK's row 3 holds the full-width forms of the printable ASCII characters; the key keeps the
+// ASCII form, as a name typed with a full-width input mode should match one typed without.
+constexpr char16_t kFullWidthFirst = 0xFF01;  // ！
+constexpr char16_t kFullWidthLast = 0xFF5E;   // ～
+constexpr char16_t kFullWidthOffset = 0xFF01 - 0x21;
+constexpr char16_t kIdeographicSpace = 0x3000;
+
+char TableEntry(char16_t ch) {
+    if (ch < kPinyinTableFirst || ch > kPinyinTableLast) return kPinyinNotGb2312;
+    return kPinyinTable[ch - kPinyinTableFirst];
+}
+
+char16_t KeyUnit(char16_t ch) {
+    if (ch >= kPinyinTableFirst && ch <= kPinyinTableLast) {
+        const char entry = kPinyinTable[ch - kPinyinTableFirst];
+        return entry >= 'a' && entry <= 'z' ? char16_t(entry) : ch;
+    }
+    if (ch >= kFullWidthFirst && ch <= kFullWidthLast) return char16_t(ch - kFullWidthOffset);
+    if (ch == kIdeographicSpace) return u' ';
+    // ASCII, hanzi outside GB2312, other symbols and both halves of a surrogate pair stay.
+    return ch;
+}
+
+}  // namespace
+
+QString MakePinyinKey(const QString& name) {
+    // An empty name keeps its own (null or empty) state, so the stored key matches the name.
+    if (name.isEmpty()) return name;
+    QString key(name.size(), Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(name.constData());
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    for (qsizetype i = 0, n = name.size(); i < n; ++i) out[i] = KeyUnit(in[i]);
+    return key;
+}
+
+std::optional<char> PinyinInitialOf(char16_t ch) {
+    const char entry = TableEntry(ch);
+    if (entry == kPinyinNotGb2312) return std::nullopt;
+    if (entry == kPinyinNoInitial) return '\0';
+    return entry;
+}
+
+}  // namespace importer
