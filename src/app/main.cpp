@@ -1,1 +1,21 @@
-int main() { return 0; }
+#include <QApplication>
+
+#include "app/MainWindow.h"
+#include "db/Schema.h"
+#include "platform/Services.h"
+#include "platform/SingleInstance.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lanzhou"));
+    QApplication::setApplicationDisplayName(QStringLiteral("澜舟"));
+    // The window goes to the tray when closed; only the exit actions end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::Services services = platform::Services::system();
+    platform::SingleInstance instance;
+    MainWindow window(services, {db::databasePath(), QStringLiteral(".taobao.com"), &instance});
+    if (!window.OnMainWindowCreated()) return 0;
+    window.show();
+    return app.exec();
+}

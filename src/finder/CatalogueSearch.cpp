@@ -1,0 +1,330 @@
+#include "finder/CatalogueSearch.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "db/Database.h"
+#include "finder/SearchScan.h"
+#include "finder/SearchSnapshot.h"
+
+namespace finder {
+
+// ---- SearchResult ----
+
+SearchResult::SearchResult(std::shared_ptr<const CatalogueSnapshot> snapshot,
+                           std::vector<uint32_t> rows)
+    : snapshot_(std::move(snapshot)), indices_(std::move(rows)) {}
+
+SearchResult::SearchResult(std::vector<ProductRow> rows) : rows_(std::move(rows)) {}
+
+int SearchResult::size() const {
+    return static_cast<int>(snapshot_ ? indices_.size() : rows_.size());
+}
+
+QString SearchResult::name(int row) const {
+    return snapshot_ ? snapshot_->name(indices_[static_cast<std::size_t>(row)])
+                     : rows_[static_cast<std::size_t>(row)].name;
+}
+
+QString SearchResult::link(int row) const {
+    return snapshot_ ? snapshot_->link(indices_[static_cast<std::size_t>(row)])
+                     : rows_[static_cast<std::size_t>(row)].link;
+}
+
+QString SearchResult::key(int row) const {
+    return snapshot_ ? snapshot_->key(indices_[static_cast<std::size_t>(row)])
+                     : rows_[static_cast<std::size_t>(row)].key;
+}
+
+qint64 SearchResult::id(int row) const {
+    return snapshot_ ? snapshot_->id(indices_[static_cast<std::size_t>(row)])
+                     : rows_[static_cast<std::size_t>(row)].id;
+}
+
+// ---- The SQLite path ----
+
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement prepare(sqlite3* handle, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (!handle || sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return Statement(stmt);
+}
+
+// NULL reads as the empty text, like every text column the program reads.
+QString columnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    if (!text) return {};
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+}
+
+struct ColumnIndex {
+    int id = -1, name = -1, key = -1, link = -1;
+};
+
+std::vector<ProductRow> readRows(sqlite3_stmt* stmt, ColumnIndex c) {
+    std::vector<ProductRow> rows;
+    auto text = [stmt](int column) { return column < 0 ? QString() : columnText(stmt, column); };
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ProductRow row;
+        row.id = c.id < 0 ? 0 : sqlite3_column_int64(stmt, c.id);
+        row.name = text(c.name);
+        row.key = text(c.key);
+        row.link = text(c.link);
+        rows.push_back(std::move(row));
+    }
+    // A failing step ends the walk: what was read so far is what the list shows.
+    return rows;
+}
+
+}  // namespace
+
+std::vector<ProductRow> searchWithSql(db::Database& db, const QString& text) {
+    Statement stmt = prepare(db.handle(),
+                             "select ID, 商品名称, 拼音, 商品网址 from 找链接"
+                             " where 拼音 like ? or 商品名称 like ? order by 拼音 asc, ID asc");
+    if (!stmt) return {};
+    const QByteArray pattern = '%' + text.toUtf8() + '%';
+    for (int i = 1; i <= 2; ++i)
+        if (sqlite3_bind_text(stmt.get(), i, pattern.constData(), static_cast<int>(pattern.size()),
+                              SQLITE_STATIC) != SQLITE_OK)
+            return {};
+    return readRows(stmt.get(), {0, 1, 2, 3});
+}
+
+std::vector<ProductRow> allProductsByName(db::Database& db) {
+    Statement stmt = prepare(db.handle(), "select * from 找链接 order by 商品名称 asc, ID asc");
+    if (!stmt) return {};
+    ColumnIndex c;
+    for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) {
+        const QString column = QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+        if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) c.id = i;
+        else if (column == u"商品名称") c.name = i;
+        else if (column == u"拼音") c.key = i;
+        else if (column == u"商品网址") c.link = i;
+    }
+    return readRows(stmt.get(), c);
+}
+
+// ---- CatalogueSearch ----
+
+namespace {
+
+// Scans above this size are split between the caller and one helper thread.
+constexpr std::size_t kParallelScanBytes = std::size_t{1} << 20;
+
+// One helper thread kept for the life of the search, so that a keystroke does not pay for
+// starting a thread.
+class ScanHelper {
+public:
+    ScanHelper() = default;
+    ScanHelper(const ScanHelper&) = delete;
+    ScanHelper& operator=(const ScanHelper&) = delete;
+    ~ScanHelper() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Runs `theirs` on the helper thread while the caller runs `ours`; returns when both are done.
+    void runAlongside(const std::function<void()>& theirs, const std::function<void()>& ours) {
+        if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &theirs;
+        }
+        wake_.notify_one();
+        ours();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return job_ == nullptr; });
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || job_ != nullptr; });
+            if (stop_) return;
+            const std::function<void()>* job = job_;
+            lock.unlock();
+            (*job)();
+            lock.lock();
+            job_ = nullptr;
+            done_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void()>* job_ = nullptr;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The worker's side of a build: its own read-only connection, closed before it reports.
+std::shared_ptr<const CatalogueSnapshot> loadSnapshot(const QString& path,
+                                                      const std::atomic<bool>& cancel) {
+    sqlite3* raw = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int rc =
+        sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, &sqlite3_close);
+    if (rc != SQLITE_OK) return nullptr;
+    sqlite3_busy_timeout(handle.get(), 5000);
+    return CatalogueSnapshot::load(handle.get(), cancel);
+}
+
+}  // namespace
+
+struct CatalogueSearch::Impl {
+    struct Build {
+        std::atomic<bool> cancel{false};
+        quint64 epoch = 0;
+        std::thread thread;
+    };
+
+    Impl(CatalogueSearch* owner, QString databasePath, db::Database& db)
+        : q(owner), path(std::move(databasePath)), connection(db) {}
+
+    ~Impl() {
+        // The worker touches only its Build and posts to q, which outlives this; once it is
+        // joined nothing refers to us any more, and its pending report dies with q.
+        if (build) {
+            build->cancel = true;
+            build->thread.join();
+        }
+    }
+
+    bool current() const { return snapshot && snapshotEpoch == changeEpoch; }
+
+    // True when another connection committed something since the last look.
+    bool pollVersion() {
+        const qint64 version = connection.dataVersion();
+        if (version == seenVersion) return false;
+        seenVersion = version;
+        return true;
+    }
+
+    void markChanged() {
+        ++changeEpoch;
+        if (loadingStarted) startBuild();
+    }
+
+    void startBuild() {
+        if (build) {
+            // The running build may have read the table before the change: let it stop early,
+            // throw its result away and build again when it reports.
+            build->cancel = true;
+            rebuildWanted = true;
+            return;
+        }
+        // The version is read before the worker's read transaction starts, so the snapshot holds
+        // at least everything committed up to it, and any later commit moves it.
+        if (pollVersion()) ++changeEpoch;
+        build = std::make_unique<Build>();
+        build->epoch = changeEpoch;
+        Build* job = build.get();
+        CatalogueSearch* owner = q;
+        job->thread = std::thread([owner, job, file = path] {
+            std::shared_ptr<const CatalogueSnapshot> loaded = loadSnapshot(file, job->cancel);
+            QMetaObject::invokeMethod(
+                owner, [owner, job, loaded] { owner->impl_->finishBuild(job, loaded); },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void finishBuild(Build* job, std::shared_ptr<const CatalogueSnapshot> loaded) {
+        if (build.get() != job) return;
+        build->thread.join();  // it has nothing left to do but return
+        const quint64 epoch = build->epoch;
+        const bool cancelled = build->cancel;
+        build.reset();
+        const bool accepted = loaded && !cancelled && epoch == changeEpoch;
+        if (accepted) {
+            snapshot = std::move(loaded);
+            snapshotEpoch = epoch;
+        }
+        if (rebuildWanted) {
+            rebuildWanted = false;
+            startBuild();
+        }
+        if (accepted) Q_EMIT q->indexLoaded();
+    }
+
+    std::vector<uint32_t> scan(const CatalogueSnapshot& s, const Needle& needle) {
+        std::vector<uint32_t> rows;
+        const uint32_t count = s.size();
+        if (s.textSize() < kParallelScanBytes) {
+            scanRows(s, needle, 0, count, rows);
+            return rows;
+        }
+        // Split at the row boundary nearest to half the bytes; the halves come back in order.
+        const std::size_t* starts = s.rowStarts();
+        const auto mid = static_cast<uint32_t>(
+            std::upper_bound(starts, starts + count + 1, starts[count] / 2) - starts - 1);
+        std::vector<uint32_t> upper;
+        helper.runAlongside([&] { scanRows(s, needle, mid, count, upper); },
+                            [&] { scanRows(s, needle, 0, mid, rows); });
+        rows.insert(rows.end(), upper.begin(), upper.end());
+        return rows;
+    }
+
+    CatalogueSearch* q;
+    QString path;
+    db::Database& connection;
+    std::shared_ptr<const CatalogueSnapshot> snapshot;
+    quint64 changeEpoch = 0;    // moves with every change seen
+    quint64 snapshotEpoch = 0;  // the epoch the snapshot was built for
+    qint64 seenVersion = -2;    // data_version as last read; -2 before the first look
+    bool loadingStarted = false;
+    bool rebuildWanted = false;
+    std::unique_ptr<Build> build;
+    ScanHelper helper;
+};
+
+CatalogueSearch::CatalogueSearch(QString databasePath, db::Database& connection, QObject* parent)
+    : QObject(parent), impl_(std::make_unique<Impl>(this, std::move(databasePath), connection)) {}
+
+CatalogueSearch::~CatalogueSearch() {
+    // Joins a running build while this object is still whole.
+    impl_.reset();
+}
+
+void CatalogueSearch::startLoading() {
+    impl_->loadingStarted = true;
+    if (!impl_->build && !impl_->current()) impl_->startBuild();
+}
+
+bool CatalogueSearch::indexReady() const { return impl_->current(); }
+
+void CatalogueSearch::catalogueChanged() { impl_->markChanged(); }
+
+SearchResult CatalogueSearch::RunSearch(const QString& text) {
+    if (impl_->pollVersion()) impl_->markChanged();
+    const QByteArray utf8 = text.toUtf8();
+    // Wildcards are SQLite's to interpret; LIKE stops reading its pattern at a NUL.
+    const bool plain = !utf8.isEmpty() && !utf8.contains('%') && !utf8.contains('_') &&
+                       !utf8.contains('\0');
+    if (!plain || !impl_->current()) return SearchResult(searchWithSql(impl_->connection, text));
+    return SearchResult(impl_->snapshot, impl_->scan(*impl_->snapshot, makeNeedle(utf8)));
+}
+
+}  // namespace finder

@@ -1,0 +1,200 @@
+#include "finder/FinderPage.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "db/Database.h"
+#include "finder/ResultModel.h"
+
+namespace finder {
+
+namespace {
+constexpr int kHistoryLimit = 13;
+}
+
+void SearchBox::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (selectAllOnFocus_) {
+        selectAllOnFocus_ = false;
+        selectAll();
+    } else {
+        deselect();
+        setCursorPosition(static_cast<int>(text().size()));
+    }
+}
+
+FinderPage::FinderPage(db::Database& db, const QString& databasePath, QWidget* parent)
+    : QWidget(parent),
+      db_(db),
+      search_(std::make_unique<CatalogueSearch>(databasePath, db)),
+      copyName_([] { return false; }) {
+    分组框2 = new QGroupBox(this);
+    分组框2->setObjectName(QStringLiteral("分组框2"));
+    透明标签3 = new QLabel(QStringLiteral("模糊查找："), 分组框2);
+    透明标签3->setObjectName(QStringLiteral("透明标签3"));
+    编辑框模糊查找 = new SearchBox(分组框2);
+    编辑框模糊查找->setObjectName(QStringLiteral("编辑框模糊查找"));
+    选择框自动隐藏 = new QCheckBox(QStringLiteral("自动隐藏"), 分组框2);
+    选择框自动隐藏->setObjectName(QStringLiteral("选择框自动隐藏"));
+    auto* top = new QHBoxLayout(分组框2);
+    top->setContentsMargins(6, 4, 6, 4);
+    top->setSpacing(4);
+    top->addWidget(透明标签3);
+    top->addWidget(编辑框模糊查找, 1);
+    top->addWidget(选择框自动隐藏);
+
+    model_ = new ResultModel(this);
+    超级列表框查找 = new QTableView(this);
+    超级列表框查找->setObjectName(QStringLiteral("超级列表框查找"));
+    超级列表框查找->setModel(model_);
+    超级列表框查找->setSelectionBehavior(QAbstractItemView::SelectRows);
+    超级列表框查找->setSelectionMode(QAbstractItemView::SingleSelection);
+    超级列表框查找->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    超级列表框查找->setTabKeyNavigation(false);
+    超级列表框查找->setWordWrap(false);
+    超级列表框查找->setShowGrid(false);
+    超级列表框查找->setAlternatingRowColors(true);
+    超级列表框查找->verticalHeader()->hide();
+    // Fixed row heights and column widths: a header that measures its contents would read
+    // every row of a large result.
+    超级列表框查找->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    超级列表框查找->verticalHeader()->setDefaultSectionSize(20);
+    超级列表框查找->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    超级列表框查找->horizontalHeader()->setStretchLastSection(true);
+    超级列表框查找->setColumnWidth(0, 170);
+
+    透明标签查找提示 = new QLabel(this);
+    透明标签查找提示->setObjectName(QStringLiteral("透明标签查找提示"));
+    透明标签查找提示->setStyleSheet(QStringLiteral("color: #1f7a1f;"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    layout->addWidget(分组框2);
+    layout->addWidget(超级列表框查找, 1);
+    layout->addWidget(透明标签查找提示);
+
+    connect(编辑框模糊查找, &QLineEdit::textChanged, this, &FinderPage::onTextChanged);
+    connect(超级列表框查找, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { CopySelectedProduct(); });
+    connect(超级列表框查找->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { 透明标签查找提示->clear(); });
+    编辑框模糊查找->installEventFilter(this);
+    超级列表框查找->installEventFilter(this);
+    setFocusProxy(编辑框模糊查找);
+    search_->startLoading();
+}
+
+FinderPage::~FinderPage() = default;
+
+void FinderPage::onTextChanged(const QString& text) {
+    if (text.isEmpty()) {
+        ShowHistory();
+        透明标签查找提示->clear();
+    } else {
+        RunSearch(text);
+    }
+}
+
+void FinderPage::ShowHistory() {
+    std::vector<ProductRow> rows;
+    db::RecordSet rs = db_.OpenRecordSet(QStringLiteral("select * from 找链接历史"));
+    for (rs.MoveLast(); !rs.IsBof(); rs.MovePrevious()) {
+        ProductRow row;
+        row.id = rs.ReadInt(QStringLiteral("ID"));
+        row.name = rs.ReadText(QStringLiteral("商品名称"));
+        row.link = rs.ReadText(QStringLiteral("商品网址"));
+        rows.push_back(std::move(row));
+    }
+    rs.CloseRecordSet();
+    model_->setResult(SearchResult(std::move(rows)));
+    透明标签查找提示->clear();
+}
+
+void FinderPage::RunSearch(const QString& text) {
+    透明标签查找提示->clear();
+    model_->setResult(search_->RunSearch(text));
+}
+
+void FinderPage::CopySelectedProduct() {
+    const QModelIndexList selected = 超级列表框查找->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    const int r = selected.first().row();
+    const QString name = model_->result().name(r);
+    const QString link = model_->result().link(r);
+    const bool withName = copyName_();
+
+    QGuiApplication::clipboard()->setText(withName ? name + QStringLiteral("\r\n") + link : link);
+    recordInHistory(name, link);
+
+    编辑框模糊查找->setFocus();
+    透明标签查找提示->setText(withName ? QStringLiteral("商品名称及链接复制成功！")
+                                       : QStringLiteral("商品链接复制成功！"));
+    window()->setVisible(!选择框自动隐藏->isChecked());
+}
+
+void FinderPage::recordInHistory(const QString& name, const QString& link) {
+    // Delete-and-insert is one change: a crash between the two must not lose the entry.
+    db::Transaction tx(db_);
+    db::RecordSet rs =
+        db_.OpenRecordSet(QStringLiteral("select * from 找链接历史 where 商品名称=?"), {name});
+    const bool known = !rs.IsEof() && rs.ReadInt(QStringLiteral("ID")) > 0;
+    rs.CloseRecordSet();
+    if (known) {
+        db_.ExecuteSql(QStringLiteral("delete from 找链接历史 where 商品名称=?"), {name});
+    } else {
+        db::RecordSet count = db_.OpenRecordSet(QStringLiteral("select count(ID) from 找链接历史"));
+        const qint64 n = count.IsEof() ? 0 : count.ReadColumn(0).toLongLong();
+        count.CloseRecordSet();
+        if (n == kHistoryLimit)
+            db_.ExecuteSql(QStringLiteral(
+                "delete from 找链接历史 where ID=(select min(ID) from 找链接历史)"));
+    }
+    db_.ExecuteSql(QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values (?, ?)"),
+                   {name, link});
+    tx.commit();
+}
+
+void FinderPage::focusSearchSelectAll() {
+    编辑框模糊查找->selectAllOnNextFocus();
+    编辑框模糊查找->setFocus(Qt::OtherFocusReason);
+    编辑框模糊查找->selectAll();
+}
+
+bool FinderPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == 编辑框模糊查找 && key->key() == Qt::Key_Down) {
+        if (model_->rowCount() > 0) {
+            超级列表框查找->setFocus();
+            超级列表框查找->selectRow(0);
+        } else {
+            编辑框模糊查找->deselect();
+            编辑框模糊查找->setCursorPosition(static_cast<int>(编辑框模糊查找->text().size()));
+        }
+        return true;
+    }
+    if (watched == 超级列表框查找) {
+        switch (key->key()) {
+            case Qt::Key_Up:
+                if (超级列表框查找->currentIndex().row() == 0) {
+                    编辑框模糊查找->setFocus();
+                    return true;
+                }
+                break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                CopySelectedProduct();
+                return true;
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace finder

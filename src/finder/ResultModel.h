@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "finder/CatalogueSearch.h"
+
+namespace finder {
+
+// The finder's list: column 0 the product name, column 1 its link. It holds one SearchResult
+// and reads the texts of the rows the view asks for, so showing a million rows costs one reset.
+class ResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResultModel(QObject* parent = nullptr);
+
+    void setResult(SearchResult result);
+    const SearchResult& result() const { return result_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    SearchResult result_;
+};
+
+}  // namespace finder

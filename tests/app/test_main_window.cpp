@@ -1,0 +1,355 @@
+// The real main window over a real database file: start-up, the finder, the history, hiding.
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "app/AppFixture.h"
+#include "app/Pages.h"
+#include "app/SettingsPage.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "finder/FinderPage.h"
+#include "platform/SingleInstance.h"
+#include "support/MessageLog.h"
+
+using testsupport::AppFixture;
+using testsupport::MessageLog;
+
+namespace {
+
+QString settingText(const QString& dbPath, const QString& column) {
+    db::Database db;
+    if (!db.OpenDatabase(dbPath)) return QStringLiteral("<unopenable>");
+    db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 设置"));
+    return rs.ReadText(column);
+}
+
+QStringList historyNames(const QString& dbPath) {
+    db::Database db;
+    db.OpenDatabase(dbPath);
+    QStringList names;
+    for (db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接历史 order by ID desc"));
+         !rs.IsEof(); rs.MoveNext())
+        names << rs.ReadText(QStringLiteral("商品名称"));
+    return names;
+}
+
+QStringList listColumn(finder::FinderPage* page, int column) {
+    QStringList out;
+    auto* model = page->超级列表框查找->model();
+    for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, column).data().toString();
+    return out;
+}
+
+// Types like a keyboard would, Chinese included (keyClicks refuses text beyond Latin-1).
+void type(QWidget* w, const QString& text) {
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+
+    void firstRunCreatesTheTemplateAndSuggestsAnImport() {
+        MessageLog log;
+        AppFixture app;
+        QVERIFY(app.start());
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("您是第一次使用本软件，建议先导入网店数据！")});
+        QCOMPARE(log.shown().first().caption, QStringLiteral("温馨提示"));
+        QCOMPARE(log.shown().first().icon, platform::Icon::Information);
+        MainWindow& w = *app.window;
+        QCOMPARE(w.选择夹->currentIndex(), 1);
+        QCOMPARE(w.按钮添加->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+        QCOMPARE(w.按钮寻找->palette().color(QPalette::ButtonText), QColor(255, 255, 255));
+        QCOMPARE(w.pos(), QPoint(220, 223));
+        QCOMPARE(w.size(), QSize(267, 390));
+        QCOMPARE(w.windowTitle(), QStringLiteral(" 澜舟 3.2（正式版）"));
+        QVERIFY(w.settingsPage->选择框是否最前->isChecked());
+        QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(w.finderPage->选择框自动隐藏->isChecked());
+        QVERIFY(w.settingsPage->是否选择商品名称->isChecked());
+        QVERIFY(w.settingsPage->选择框闹铃信息框->isChecked());
+        QVERIFY(w.alarmPage->选择框是否提醒->isChecked());
+        QVERIFY(w.alarmPage->选择框是否声音->isChecked());
+        QVERIFY(w.alarmPage->选择框是否声音->isEnabled());
+        QVERIFY(!w.clockPage->选择框是否随软件启动->isChecked());
+        QCOMPARE(w.finderPage->超级列表框查找->model()->rowCount(), 0);
+        QCOMPARE(app.hotKey().registrations,
+                 (std::vector<platform::FakeHotKey::Registration>{{0, 192}}));
+
+        // The second start finds the file and says nothing.
+        app.window.reset();
+        log.clear();
+        QVERIFY(app.start());
+        QVERIFY(log.texts().isEmpty());
+        QCOMPARE(app.window->选择夹->currentIndex(), 0);
+    }
+
+    void aFileThatIsNotTheDatabaseIsReportedAndLeftAlone_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << QByteArray("these are not the tables you are looking for\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("sqlite header, garbage body")
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x7f');
+    }
+    void aFileThatIsNotTheDatabaseIsReportedAndLeftAlone() {
+        QFETCH(QByteArray, content);
+        MessageLog log;
+        AppFixture app;
+        QFile f(app.dbPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QVERIFY(!app.start());
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("数据库连接失败，请将程序和数据库放在同一目录！")});
+        QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QVERIFY(!QFile::exists(app.dbPath + QStringLiteral("-wal")));
+    }
+
+    void storedSettingsAreRestored() {
+        MessageLog log;
+        AppFixture app;
+        db::createFromTemplate(app.dbPath);
+        {
+            db::Database db;
+            QVERIFY(db.OpenDatabase(app.dbPath));
+            QVERIFY(db.ExecuteSql(QStringLiteral(
+                "update 设置 set 窗口横坐标='left', 窗口竖坐标='37px', 是否最前=0, 是否提醒=0, 自动隐藏=0,"
+                " 铃声路径=?"), {app.dir.filePath(QStringLiteral("gone.mp3"))}));
+            QVERIFY(db.ExecuteSql(QStringLiteral("update 显示时间 set 是否启动=1")));
+        }
+        QVERIFY(app.start());
+        MainWindow& w = *app.window;
+        QCOMPARE(w.pos(), QPoint(0, 37));
+        QVERIFY(!w.settingsPage->选择框是否最前->isChecked());
+        QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!w.finderPage->选择框自动隐藏->isChecked());
+        QVERIFY(!w.alarmPage->选择框是否声音->isEnabled());
+        QVERIFY(w.clockPage->选择框是否随软件启动->isChecked());
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("闹铃MP3文件：") +
+                                          app.dir.filePath(QStringLiteral("gone.mp3")) +
+                                          QStringLiteral(" 不存在，软件将使用默认铃声！")});
+        QVERIFY(w.RingFilePath.isEmpty());
+        QCOMPARE(settingText(app.dbPath, QStringLiteral("铃声路径")), QString());
+    }
+
+    void typingFindsByInitialsOrNameInKeyOrder() {
+        MessageLog log;
+        AppFixture app;
+        app.addProducts({{QStringLiteral("3M网卡100兆"), QStringLiteral("3Mwk100z"), QStringLiteral("http://a/1")},
+                         {QStringLiteral("无线网卡"), QStringLiteral("wxwk"), QStringLiteral("http://a/2")},
+                         {QStringLiteral("手填的网卡"), QString(), QStringLiteral("http://a/3")},
+                         {QStringLiteral("他说\"好'的;%_😀"), QStringLiteral("ts\"h'd;%_😀"),
+                          QStringLiteral("http://a/4")}});
+        QVERIFY(app.start());
+        finder::FinderPage* page = app.window->finderPage;
+        struct Case {
+            QString typed;
+            QStringList links;
+        };
+        const QList<Case> cases{
+            {QStringLiteral("wk"), {QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
+            {QStringLiteral("WK"), {QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
+            // The row without a key sorts first, as SQLite sorts NULL.
+            {QStringLiteral("网卡"),
+             {QStringLiteral("http://a/3"), QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
+            {QStringLiteral("'的;"), {QStringLiteral("http://a/4")}},
+            {QStringLiteral("\"好"), {QStringLiteral("http://a/4")}},
+            {QStringLiteral("😀"), {QStringLiteral("http://a/4")}},
+            {QStringLiteral("w_w"), {QStringLiteral("http://a/2")}},  // _ is any one character
+            {QString(10000, u'卡'), {}},
+        };
+        for (const Case& c : cases) {
+            page->编辑框模糊查找->setText(c.typed);
+            QCOMPARE(listColumn(page, 1), c.links);
+        }
+        page->编辑框模糊查找->clear();
+        QCOMPARE(page->超级列表框查找->model()->rowCount(), 0);  // history, empty
+    }
+
+    void keyboardCopyPutsTheLinkOnTheClipboardAndIntoHistory() {
+        MessageLog log;
+        AppFixture app;
+        app.addProducts({{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
+                         {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
+        QVERIFY(app.start());
+        MainWindow& w = *app.window;
+        w.settingsPage->是否选择商品名称->setChecked(false);
+        w.finderPage->选择框自动隐藏->setChecked(false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        finder::FinderPage* page = w.finderPage;
+        page->编辑框模糊查找->setFocus();
+
+        // Arrow down with nothing listed keeps the focus in the box.
+        type(page->编辑框模糊查找, QStringLiteral("无此商品"));
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Down);
+        QVERIFY(page->编辑框模糊查找->hasFocus());
+        QCOMPARE(page->编辑框模糊查找->cursorPosition(), 4);
+
+        page->编辑框模糊查找->clear();
+        type(page->编辑框模糊查找, QStringLiteral("zg"));
+        QCOMPARE(listColumn(page, 0), (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
+        // Enter with nothing selected copies nothing.
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        page->CopySelectedProduct();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Down);
+        QVERIFY(page->超级列表框查找->hasFocus());
+        QTest::keyClick(page->超级列表框查找, Qt::Key_Down);
+        QCOMPARE(page->超级列表框查找->currentIndex().row(), 1);
+        QTest::keyClick(page->超级列表框查找, Qt::Key_Up);
+        QVERIFY(page->超级列表框查找->hasFocus());
+        QTest::keyClick(page->超级列表框查找, Qt::Key_Up);
+        QVERIFY(page->编辑框模糊查找->hasFocus());
+        QCOMPARE(page->编辑框模糊查找->selectedText(), QString());
+        QCOMPARE(page->编辑框模糊查找->cursorPosition(), 2);
+
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Down);
+        QTest::keyClick(page->超级列表框查找, Qt::Key_Return);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://shop/zgc"));
+        QCOMPARE(page->透明标签查找提示->text(), QStringLiteral("商品链接复制成功！"));
+        QVERIFY(page->编辑框模糊查找->hasFocus());
+        QVERIFY(w.isVisible());
+
+        // With the name option: name CR LF link; Space copies too; the status line clears
+        // when the selection moves.
+        w.settingsPage->是否选择商品名称->setChecked(true);
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Down);
+        QTest::keyClick(page->超级列表框查找, Qt::Key_Down);
+        QCOMPARE(page->透明标签查找提示->text(), QString());
+        QTest::keyClick(page->超级列表框查找, Qt::Key_Space);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("中国结\r\nhttp://shop/zgj"));
+        QCOMPARE(page->透明标签查找提示->text(), QStringLiteral("商品名称及链接复制成功！"));
+
+        // Copying again moves a product to the top instead of listing it twice.
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Down);
+        QTest::keyClick(page->超级列表框查找, Qt::Key_Enter);
+        QCOMPARE(historyNames(app.dbPath), (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
+        page->编辑框模糊查找->clear();
+        QCOMPARE(listColumn(page, 0), (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
+        QCOMPARE(page->透明标签查找提示->text(), QString());
+
+        // Double click copies and, with auto-hide, hides the window.
+        w.finderPage->选择框自动隐藏->setChecked(true);
+        const QRect cell = page->超级列表框查找->visualRect(page->超级列表框查找->model()->index(1, 0));
+        QTest::mouseClick(page->超级列表框查找->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(page->超级列表框查找->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("中国结\r\nhttp://shop/zgj"));
+        QVERIFY(!w.isVisible());
+    }
+
+    void historyKeepsThirteenDroppingTheOldest() {
+        MessageLog log;
+        AppFixture app;
+        QList<QStringList> products;
+        for (int i = 0; i < 14; ++i)
+            products.push_back({QStringLiteral("商品%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("sp%1").arg(i),
+                                QStringLiteral("http://shop/%1").arg(i)});
+        app.addProducts(products);
+        QVERIFY(app.start());
+        finder::FinderPage* page = app.window->finderPage;
+        page->选择框自动隐藏->setChecked(false);
+        for (int i = 0; i < 14; ++i) {
+            page->编辑框模糊查找->setText(QStringLiteral("sp%1").arg(i));
+            page->超级列表框查找->selectRow(0);
+            page->CopySelectedProduct();
+        }
+        const QStringList names = historyNames(app.dbPath);
+        QCOMPARE(names.size(), 13);
+        QCOMPARE(names.first(), QStringLiteral("商品13"));
+        QVERIFY(!names.contains(QStringLiteral("商品00")));
+        page->编辑框模糊查找->clear();
+        QCOMPARE(listColumn(page, 0), names);
+    }
+
+    void changesThroughAnotherConnectionShowAtTheNextKeystroke() {
+        MessageLog log;
+        AppFixture app;
+        app.addProducts({{QStringLiteral("红茶"), QStringLiteral("hc"), QStringLiteral("http://t/1")}});
+        QVERIFY(app.start());
+        finder::FinderPage* page = app.window->finderPage;
+        page->编辑框模糊查找->setText(QStringLiteral("h"));
+        QCOMPARE(listColumn(page, 1), QStringList{QStringLiteral("http://t/1")});
+        app.addProducts({{QStringLiteral("花茶"), QStringLiteral("hc"), QStringLiteral("http://t/2")}});
+        page->编辑框模糊查找->setText(QStringLiteral("hc"));
+        QCOMPARE(listColumn(page, 1), (QStringList{QStringLiteral("http://t/1"), QStringLiteral("http://t/2")}));
+    }
+
+    void closeHidesAndTheHotKeyToggles() {
+        MessageLog log;
+        AppFixture app;
+        QVERIFY(app.start());
+        MainWindow& w = *app.window;
+        QSignalSpy ended(&w, &MainWindow::programEnded);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.close());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(ended.count(), 0);
+
+        w.finderPage->编辑框模糊查找->setText(QStringLiteral("abc"));
+        app.hotKey().press();
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.finderPage->编辑框模糊查找->selectedText(), QStringLiteral("abc"));
+        app.hotKey().press();
+        QVERIFY(!w.isVisible());
+
+        w.ExitProgram();
+        QCOMPARE(ended.count(), 1);
+    }
+
+    void theWindowPositionIsSavedOnceItRests() {
+        MessageLog log;
+        AppFixture app;
+        QVERIFY(app.start());
+        MainWindow& w = *app.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int x = 100; x < 140; ++x) w.move(x, 50);
+        QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口横坐标")), QStringLiteral("220"));
+        QTRY_COMPARE(settingText(app.dbPath, QStringLiteral("窗口横坐标")), QStringLiteral("139"));
+        QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口竖坐标")), QStringLiteral("50"));
+
+        // Partly off the left edge is stored as 0; exit writes a position still pending.
+        w.move(-30, 60);
+        w.ExitProgram();
+        QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口横坐标")), QStringLiteral("0"));
+        QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口竖坐标")), QStringLiteral("60"));
+    }
+
+    void oneCopyPerDesktopAndStaleLocksAreTakenOver() {
+        {
+            platform::SingleInstance first;
+            QVERIFY(first.acquire());
+            platform::SingleInstance second;
+            QVERIFY(!second.acquire());
+        }
+        // A lock left by a process that no longer exists.
+        QFile stale(platform::SingleInstance::lockPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("2147483600\nlanzhou\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        stale.close();
+        platform::SingleInstance third;
+        QVERIFY(third.acquire());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"
