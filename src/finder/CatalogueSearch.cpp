@@ -124,9 +124,6 @@ std::vector<ProductRow> allProductsByName(db::Database& db) {
 
 namespace {
 
-// Scans above this size are split between the caller and one helper thread.
-constexpr std::size_t kParallelScanBytes = std::size_t{1} << 20;
-
 // One helper thread kept for the life of the search, so that a keystroke does not pay for
 // starting a thread.
 class ScanHelper {
@@ -272,7 +269,7 @@ struct CatalogueSearch::Impl {
     std::vector<uint32_t> scan(const CatalogueSnapshot& s, const Needle& needle) {
         std::vector<uint32_t> rows;
         const uint32_t count = s.size();
-        if (s.textSize() < kParallelScanBytes) {
+        if (count < 2 || s.textSize() < parallelScanBytes()) {
             scanRows(s, needle, 0, count, rows);
             return rows;
         }

@@ -1,0 +1,178 @@
+#include "finder/SearchScan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "finder/SearchSnapshot.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define LANZHOU_HAVE_AVX2_PATH 1
+#include <immintrin.h>
+#else
+#define LANZHOU_HAVE_AVX2_PATH 0
+#endif
+
+namespace finder {
+
+namespace {
+
+constexpr std::size_t kNotFound = SIZE_MAX;
+
+inline unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c | 0x20 : c; }
+inline bool isLowerLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
+
+inline bool matchesAt(const unsigned char* at, const Needle& needle) {
+    const auto* p = reinterpret_cast<const unsigned char*>(needle.folded.data());
+    const std::size_t m = needle.folded.size();
+    for (std::size_t j = 0; j < m; ++j)
+        if (fold(at[j]) != p[j]) return false;
+    return true;
+}
+
+// Both finders return the first position in [pos, end - m] where the needle starts, or
+// kNotFound. `end` is a row boundary; the bytes after it (the next rows, or the snapshot's
+// padding) may be read but never match.
+std::size_t findPortable(const unsigned char* s, std::size_t pos, std::size_t end,
+                         const Needle& needle) {
+    const std::size_t m = needle.folded.size();
+    if (end < pos + m) return kNotFound;
+    const std::size_t last = end - m;
+    const auto c1 = static_cast<unsigned char>(needle.folded[needle.first]);
+    const auto c2 = static_cast<unsigned char>(needle.folded[needle.second]);
+    if (!isLowerLetter(c1)) {
+        // A byte without a case: memchr jumps from candidate to candidate.
+        for (std::size_t i = pos; i <= last;) {
+            const void* hit = std::memchr(s + i + needle.first, c1, last - i + 1);
+            if (!hit) return kNotFound;
+            const auto c =
+                static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - s) - needle.first;
+            if (fold(s[c + needle.second]) == c2 && matchesAt(s + c, needle)) return c;
+            i = c + 1;
+        }
+        return kNotFound;
+    }
+    for (std::size_t i = pos; i <= last; ++i)
+        if (fold(s[i + needle.first]) == c1 && fold(s[i + needle.second]) == c2 &&
+            matchesAt(s + i, needle))
+            return i;
+    return kNotFound;
+}
+
+#if LANZHOU_HAVE_AVX2_PATH
+__attribute__((target("avx2"))) inline __m256i load(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// 64 candidate positions per step: the bytes at the needle's two filter positions are compared
+// for all of them at once (letters ORed with 0x20, which folds exactly A-Z onto a-z), and only
+// the survivors are compared in full.
+__attribute__((target("avx2"))) std::size_t findAvx2(const unsigned char* s, std::size_t pos,
+                                                     std::size_t end, const Needle& needle) {
+    const std::size_t m = needle.folded.size();
+    if (end < pos + m) return kNotFound;
+    const std::size_t last = end - m;
+    const auto c1 = static_cast<unsigned char>(needle.folded[needle.first]);
+    const auto c2 = static_cast<unsigned char>(needle.folded[needle.second]);
+    const __m256i want1 = _mm256_set1_epi8(static_cast<char>(c1));
+    const __m256i want2 = _mm256_set1_epi8(static_cast<char>(c2));
+    const __m256i fold1 = _mm256_set1_epi8(isLowerLetter(c1) ? 0x20 : 0);
+    const __m256i fold2 = _mm256_set1_epi8(isLowerLetter(c2) ? 0x20 : 0);
+    const unsigned char* p1 = s + needle.first;
+    const unsigned char* p2 = s + needle.second;
+    for (std::size_t i = pos; i <= last; i += 64) {
+        const __m256i a0 = _mm256_cmpeq_epi8(_mm256_or_si256(load(p1 + i), fold1), want1);
+        const __m256i b0 = _mm256_cmpeq_epi8(_mm256_or_si256(load(p2 + i), fold2), want2);
+        const __m256i a1 = _mm256_cmpeq_epi8(_mm256_or_si256(load(p1 + i + 32), fold1), want1);
+        const __m256i b1 = _mm256_cmpeq_epi8(_mm256_or_si256(load(p2 + i + 32), fold2), want2);
+        uint64_t mask =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a0, b0))) |
+            (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a1, b1)))} << 32);
+        while (mask) {
+            const std::size_t c = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+            if (c > last) return kNotFound;
+            if (matchesAt(s + c, needle)) return c;
+            mask &= mask - 1;
+        }
+    }
+    return kNotFound;
+}
+
+bool cpuHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+bool cpuHasAvx2() { return false; }
+#endif
+
+std::atomic<bool>& vectorEnabled() {
+    static std::atomic<bool> enabled{cpuHasAvx2()};
+    return enabled;
+}
+
+using Finder = std::size_t (*)(const unsigned char*, std::size_t, std::size_t, const Needle&);
+
+Finder chooseFinder() {
+#if LANZHOU_HAVE_AVX2_PATH
+    if (vectorEnabled().load(std::memory_order_relaxed)) return &findAvx2;
+#endif
+    return &findPortable;
+}
+
+}  // namespace
+
+Needle makeNeedle(const QByteArray& utf8) {
+    Needle needle;
+    needle.folded.resize(static_cast<std::size_t>(utf8.size()));
+    for (qsizetype i = 0; i < utf8.size(); ++i)
+        needle.folded[static_cast<std::size_t>(i)] =
+            static_cast<char>(fold(static_cast<unsigned char>(utf8[i])));
+    const std::size_t m = needle.folded.size();
+    needle.second = m ? m - 1 : 0;
+    // A UTF-8 lead byte is common (most hanzi start with one of a few); the continuation byte
+    // after it tells far more rows apart.
+    needle.first = (m > 2 && static_cast<unsigned char>(needle.folded[0]) >= 0xC0) ? 1 : 0;
+    return needle;
+}
+
+void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t beginRow,
+              uint32_t endRow, std::vector<uint32_t>& out) {
+    if (beginRow >= endRow || needle.folded.empty()) return;
+    const Finder find = chooseFinder();
+    const unsigned char* s = snapshot.text();
+    const std::size_t* starts = snapshot.rowStarts();
+    const std::size_t end = starts[endRow];
+    uint32_t row = beginRow;
+    std::size_t pos = starts[row];
+    for (;;) {
+        const std::size_t at = find(s, pos, end, needle);
+        if (at == kNotFound) return;
+        // The rows are walked forwards: the match is usually in this row or one just after.
+        int probes = 0;
+        while (starts[row + 1] <= at && probes++ < 4) ++row;
+        if (starts[row + 1] <= at)
+            row = static_cast<uint32_t>(std::upper_bound(starts + row + 1, starts + endRow + 1, at) -
+                                        starts - 1);
+        out.push_back(row);
+        ++row;
+        pos = starts[row];
+    }
+}
+
+namespace {
+std::atomic<std::size_t> parallelFrom{std::size_t{1} << 20};
+}  // namespace
+
+std::size_t parallelScanBytes() { return parallelFrom.load(std::memory_order_relaxed); }
+void setParallelScanBytes(std::size_t bytes) {
+    parallelFrom.store(bytes, std::memory_order_relaxed);
+}
+
+bool vectorScanAvailable() { return chooseFinder() != &findPortable; }
+
+void setVectorScanEnabled(bool enabled) {
+    vectorEnabled().store(enabled && cpuHasAvx2(), std::memory_order_relaxed);
+}
+
+}  // namespace finder

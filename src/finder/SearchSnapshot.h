@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QString>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace finder {
+
+// An immutable copy of 找链接 in the order of the finder's query (拼音 ascending, NULL first,
+// ties by ID), laid out for scanning: every row is its key, a separator, its name and another
+// separator, one row after the other in one buffer. The separator byte never occurs in UTF-8,
+// so a match of a UTF-8 query can never run from one field into the next.
+class CatalogueSnapshot {
+public:
+    static constexpr unsigned char kSeparator = 0xFF;
+    // Bytes after the last row, so that vector loads near the end stay inside the buffer.
+    static constexpr std::size_t kPadding = 64;
+
+    // Reads the whole table through `handle` (one read transaction) and sorts it in memory.
+    // Returns null when the read fails or `cancel` turns true.
+    static std::shared_ptr<const CatalogueSnapshot> load(sqlite3* handle,
+                                                         const std::atomic<bool>& cancel);
+
+    uint32_t size() const { return static_cast<uint32_t>(ids_.size()); }
+    qint64 id(uint32_t row) const { return ids_[row]; }
+    QString name(uint32_t row) const;
+    QString key(uint32_t row) const;
+    QString link(uint32_t row) const;
+
+    // The scanning view: rows occupy [rowStart(r), rowStart(r + 1)) of text().
+    const unsigned char* text() const { return text_.data(); }
+    const std::size_t* rowStarts() const { return rowStart_.data(); }
+    std::size_t textSize() const { return rowStart_.back(); }
+
+private:
+    enum Field : uint8_t { kKey = 0, kName = 1 };
+    CatalogueSnapshot() = default;
+
+    std::vector<unsigned char> text_;
+    std::vector<std::size_t> rowStart_;  // size() + 1 entries
+    std::vector<uint32_t> keyLength_;
+    std::vector<char> links_;
+    std::vector<std::size_t> linkStart_;  // size() + 1 entries
+    std::vector<qint64> ids_;
+    // The few values whose shown text is not their searchable bytes: SQLite's LIKE stops at an
+    // embedded NUL and never matches a BLOB, so only the searchable part goes into text_ and the
+    // whole value is kept here for display. Indexed by row * 2 + Field.
+    std::unordered_map<uint64_t, QString> shownText_;
+};
+
+}  // namespace finder

@@ -1,0 +1,325 @@
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <random>
+
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "finder/CatalogueSearch.h"
+#include "finder/ResultModel.h"
+#include "finder/SearchScan.h"
+
+using finder::CatalogueSearch;
+using finder::ProductRow;
+using finder::SearchResult;
+
+namespace {
+
+const QString kInsert =
+    QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)");
+
+// Words with their initials, so that names and keys look like an imported shop's.
+const std::pair<const char16_t*, const char16_t*> kWords[] = {
+    {u"网卡", u"wk"},     {u"无线", u"wx"},   {u"蓝牙", u"ly"},   {u"耳机", u"ej"},
+    {u"手机壳", u"sjk"},  {u"充电器", u"cdq"}, {u"数据线", u"sjx"}, {u"保护膜", u"bhm"},
+    {u"爱心", u"爱x"},    {u"包邮", u"by"},   {u"正品", u"zp"},   {u"促销", u"cx"},
+    {u"加厚", u"jh"},     {u"女款", u"nk"},   {u"男士", u"ns"},   {u"儿童", u"et"},
+};
+const char16_t* const kBrands[] = {u"3M", u"iPhone", u"IPHONE", u"Anker", u"usb", u"Ä", u"ä",
+                                   u"X"};
+
+QString longName() { return QStringLiteral("网卡").repeated(5000); }  // 10,000 characters
+
+QString nameWithNul() { return QStringLiteral("abc") + QChar(0) + QStringLiteral("xyz"); }
+
+bool sameRows(const SearchResult& got, const std::vector<ProductRow>& want) {
+    if (got.size() != static_cast<int>(want.size())) {
+        qWarning("got %d rows, want %d", got.size(), static_cast<int>(want.size()));
+        return false;
+    }
+    for (int i = 0; i < got.size(); ++i) {
+        const ProductRow& w = want[static_cast<std::size_t>(i)];
+        if (got.id(i) != w.id || got.name(i) != w.name || got.key(i) != w.key ||
+            got.link(i) != w.link) {
+            qWarning("row %d: got id %lld, want id %lld", i, got.id(i), w.id);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool waitForIndex(CatalogueSearch& search) {
+    if (search.indexReady()) return true;
+    QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
+    return loaded.wait(60000) && search.indexReady();
+}
+
+}  // namespace
+
+class TestCatalogueSearch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void fastPathEqualsSql_data();
+    void fastPathEqualsSql();
+    void changeThroughAnotherConnectionShowsAtNextSearch();
+    void writeThroughOwnConnectionAfterCatalogueChanged();
+    void buildOvertakenByAChangeIsNotUsed();
+    void destructionDuringBuildIsSafe();
+    void sqlPathReadsNullAsEmpty();
+    void modelShowsResultInOneReset();
+
+private:
+    void addRow(db::Database& db, const QVariant& name, const QVariant& key, const QString& link) {
+        QVERIFY(db.ExecuteSql(kInsert, {name, key, link}));
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    db::Database db_;
+};
+
+void TestCatalogueSearch::initTestCase() {
+    QVERIFY(dir_.isValid());
+    path_ = dir_.filePath(QStringLiteral("catalogue.db"));
+    QCOMPARE(db::createFromTemplate(path_), db::TemplateResult::Created);
+    QVERIFY(db_.OpenDatabase(path_));
+
+    db::Transaction tx(db_);
+    std::mt19937 random(20240611);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int i = 0; i < 4000; ++i) {
+        QString name;
+        QString key;
+        if (pick(3) == 0) {
+            const QString brand = QString::fromUtf16(kBrands[pick(std::size(kBrands))]);
+            name += brand;
+            key += brand;
+        }
+        for (int w = 1 + pick(4); w > 0; --w) {
+            const auto& word = kWords[pick(std::size(kWords))];
+            name += QString::fromUtf16(word.first);
+            key += QString::fromUtf16(word.second);
+        }
+        if (pick(4) == 0) {
+            const QString number = QString::number(pick(500));
+            name += number;
+            key += number;
+        }
+        // Rows added by hand have no key; a few have an empty one, sorting after NULL.
+        QVariant keyValue = key;
+        if (i % 7 == 3) keyValue = QVariant();
+        else if (i % 97 == 5) keyValue = QStringLiteral("");
+        addRow(db_, name, keyValue, QStringLiteral("https://item.example/%1").arg(i));
+    }
+    // Texts that must reach and leave the database untouched, keys whose UTF-8 order differs
+    // from their UTF-16 order, and a name SQLite's LIKE reads only up to its NUL.
+    addRow(db_, QStringLiteral("O'Neil \"双\"; 网卡"), QStringLiteral("O'Neil \"s\"; wk"),
+           QStringLiteral("https://item.example/quote"));
+    addRow(db_, QStringLiteral("😀手机壳"), QStringLiteral("😀sjk"),
+           QStringLiteral("https://item.example/emoji"));
+    addRow(db_, QStringLiteral("全角！"), QStringLiteral("！"), QStringLiteral("https://x/fw"));
+    addRow(db_, QStringLiteral("表情"), QStringLiteral("😀"), QStringLiteral("https://x/em"));
+    addRow(db_, longName(), QStringLiteral("wk").repeated(5000), QStringLiteral("https://x/long"));
+    addRow(db_, nameWithNul(), QStringLiteral("abc"), QStringLiteral("https://x/nul"));
+    addRow(db_, QVariant(), QStringLiteral("nullname"), QStringLiteral("https://x/nullname"));
+    QVERIFY(db_.ExecuteSql(
+        QStringLiteral("insert into 找链接 (商品名称, 拼音) values ('no link', 'nolink')")));
+    QVERIFY(tx.commit());
+}
+
+void TestCatalogueSearch::init() {
+    finder::setVectorScanEnabled(true);
+    finder::setParallelScanBytes(std::size_t{1} << 20);
+}
+
+void TestCatalogueSearch::cleanupTestCase() { db_.CloseDatabase(); }
+
+void TestCatalogueSearch::fastPathEqualsSql_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("fast");
+
+    QTest::newRow("one letter") << QStringLiteral("w") << true;
+    QTest::newRow("one capital") << QStringLiteral("X") << true;
+    QTest::newRow("two letters") << QStringLiteral("wk") << true;
+    QTest::newRow("two letters, upper case") << QStringLiteral("WK") << true;
+    QTest::newRow("four letters") << QStringLiteral("sjkc") << true;
+    QTest::newRow("mixed case brand") << QStringLiteral("ipHONE") << true;
+    QTest::newRow("digits and letters") << QStringLiteral("3mWK") << true;
+    QTest::newRow("one hanzi") << QStringLiteral("网") << true;
+    QTest::newRow("two hanzi") << QStringLiteral("网卡") << true;
+    QTest::newRow("four hanzi") << QStringLiteral("蓝牙耳机") << true;
+    QTest::newRow("hanzi and letters") << QStringLiteral("爱x") << true;
+    QTest::newRow("no match") << QStringLiteral("qqqzzz") << true;
+    QTest::newRow("non-ASCII case is not folded") << QStringLiteral("ä") << true;
+    QTest::newRow("quote") << QStringLiteral("'") << true;
+    QTest::newRow("double quote") << QStringLiteral("\"双\"") << true;
+    QTest::newRow("semicolon") << QStringLiteral("; wk") << true;
+    QTest::newRow("emoji") << QStringLiteral("😀") << true;
+    QTest::newRow("full-width") << QStringLiteral("！") << true;
+    QTest::newRow("text after a NUL") << QStringLiteral("xyz") << true;
+    QTest::newRow("space") << QStringLiteral(" ") << true;
+    QTest::newRow("10,000 characters, found") << longName() << true;
+    QTest::newRow("10,000 characters, not found") << (longName().chopped(1) + u"x") << true;
+    QTest::newRow("percent wildcard") << QStringLiteral("w%k") << false;
+    QTest::newRow("underscore wildcard") << QStringLiteral("网_") << false;
+    QTest::newRow("lone percent") << QStringLiteral("%") << false;
+    QTest::newRow("NUL") << (QStringLiteral("abc") + QChar(0)) << false;
+}
+
+void TestCatalogueSearch::fastPathEqualsSql() {
+    QFETCH(QString, query);
+    QFETCH(bool, fast);
+    CatalogueSearch search(path_, db_);
+    // Before the copy exists, SQLite answers.
+    QVERIFY(!search.RunSearch(query).fromSnapshot());
+    search.startLoading();
+    QVERIFY(waitForIndex(search));
+
+    const std::vector<ProductRow> want = finder::searchWithSql(db_, query);
+    // Both scanners, on one thread and split over two.
+    for (const bool vector : {true, false}) {
+        for (const std::size_t parallelFrom : {std::size_t{1} << 30, std::size_t{0}}) {
+            finder::setVectorScanEnabled(vector);
+            finder::setParallelScanBytes(parallelFrom);
+            const SearchResult got = search.RunSearch(query);
+            QCOMPARE(got.fromSnapshot(), fast);
+            QVERIFY2(sameRows(got, want),
+                     qPrintable(QStringLiteral("vector %1, parallel from %2")
+                                    .arg(vector)
+                                    .arg(parallelFrom)));
+        }
+    }
+}
+
+void TestCatalogueSearch::changeThroughAnotherConnectionShowsAtNextSearch() {
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForIndex(search));
+    const QString query = QStringLiteral("另一个程序");
+
+    db::Database other;
+    QVERIFY(other.OpenDatabase(path_));
+    addRow(other, QStringLiteral("另一个程序写的网卡"), QStringLiteral("另一个程序xdwk"),
+           QStringLiteral("https://x/other"));
+    SearchResult result = search.RunSearch(query);
+    QVERIFY(sameRows(result, finder::searchWithSql(db_, query)));
+    QCOMPARE(result.size(), 1);
+    QVERIFY(!search.indexReady());
+
+    QVERIFY(waitForIndex(search));
+    result = search.RunSearch(query);
+    QVERIFY(result.fromSnapshot());
+    QCOMPARE(result.size(), 1);
+
+    QVERIFY(other.ExecuteSql(QStringLiteral("update 找链接 set 商品名称='改过' where 商品名称=?"),
+                             {QStringLiteral("另一个程序写的网卡")}));
+    result = search.RunSearch(QStringLiteral("改过"));
+    QCOMPARE(result.size(), 1);
+    QVERIFY(waitForIndex(search));
+    QVERIFY(other.ExecuteSql(QStringLiteral("delete from 找链接 where 商品名称='改过'")));
+    QCOMPARE(search.RunSearch(QStringLiteral("改过")).size(), 0);
+}
+
+void TestCatalogueSearch::writeThroughOwnConnectionAfterCatalogueChanged() {
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForIndex(search));
+    const QString query = QStringLiteral("自己写的");
+
+    addRow(db_, QStringLiteral("自己写的耳机"), QStringLiteral("自己写的ej"),
+           QStringLiteral("https://x/own"));
+    search.catalogueChanged();
+    QVERIFY(!search.indexReady());
+    QCOMPARE(search.RunSearch(query).size(), 1);
+
+    QVERIFY(waitForIndex(search));
+    const SearchResult result = search.RunSearch(query);
+    QVERIFY(result.fromSnapshot());
+    QCOMPARE(result.size(), 1);
+    QCOMPARE(result.link(0), QStringLiteral("https://x/own"));
+}
+
+void TestCatalogueSearch::buildOvertakenByAChangeIsNotUsed() {
+    CatalogueSearch search(path_, db_);
+    // The first build may read the table before the new row exists; the change is seen before
+    // that build can report, so its copy must not be taken as current.
+    search.startLoading();
+    addRow(db_, QStringLiteral("赶上的充电器"), QStringLiteral("赶上的cdq"),
+           QStringLiteral("https://x/late"));
+    search.catalogueChanged();
+    QVERIFY(waitForIndex(search));
+    const SearchResult result = search.RunSearch(QStringLiteral("赶上的"));
+    QVERIFY(result.fromSnapshot());
+    QCOMPARE(result.size(), 1);
+}
+
+void TestCatalogueSearch::destructionDuringBuildIsSafe() {
+    SearchResult kept;
+    for (int i = 0; i < 20; ++i) {
+        auto search = std::make_unique<CatalogueSearch>(path_, db_);
+        if (i == 0) {
+            search->startLoading();
+            QVERIFY(waitForIndex(*search));
+            kept = search->RunSearch(QStringLiteral("网卡"));
+            QVERIFY(kept.fromSnapshot());
+            search->catalogueChanged();  // a second build is running as it goes
+        } else {
+            search->startLoading();
+            if (i % 2) search->catalogueChanged();
+        }
+    }
+    // A result outlives the search that made it.
+    QVERIFY(sameRows(kept, finder::searchWithSql(db_, QStringLiteral("网卡"))));
+}
+
+void TestCatalogueSearch::sqlPathReadsNullAsEmpty() {
+    const std::vector<ProductRow> rows = finder::searchWithSql(db_, QStringLiteral("nullname"));
+    QCOMPARE(rows.size(), std::size_t{1});
+    QVERIFY(rows[0].name.isEmpty());
+    const std::vector<ProductRow> noLink = finder::searchWithSql(db_, QStringLiteral("no link"));
+    QCOMPARE(noLink.size(), std::size_t{1});
+    QVERIFY(noLink[0].link.isEmpty());
+
+    const std::vector<ProductRow> all = finder::allProductsByName(db_);
+    QVERIFY(all.size() > 4000);
+    QVERIFY(all.front().name.isEmpty());  // NULL sorts first
+    for (std::size_t i = 1; i < all.size(); ++i)
+        QVERIFY(all[i - 1].name.toUtf8() <= all[i].name.toUtf8());
+}
+
+void TestCatalogueSearch::modelShowsResultInOneReset() {
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForIndex(search));
+    finder::ResultModel model;
+    QTableView view;
+    view.setModel(&model);
+    view.resize(400, 300);
+    view.show();
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    model.setResult(search.RunSearch(QStringLiteral("w")));
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(inserts.size(), 0);
+    const SearchResult& result = model.result();
+    QVERIFY(result.size() > 100);
+    QCOMPARE(model.rowCount(), result.size());
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("商品名称"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("商品链接"));
+    const int last = result.size() - 1;
+    QCOMPARE(model.index(last, 0).data().toString(), result.name(last));
+    QCOMPARE(model.index(last, 1).data().toString(), result.link(last));
+    QVERIFY(!model.index(0, 0).data(Qt::EditRole).isValid());
+    view.grab();  // paints the visible rows
+}
+
+QTEST_MAIN(TestCatalogueSearch)
+#include "test_catalogue_search.moc"
