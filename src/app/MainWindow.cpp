@@ -186,6 +186,9 @@ void MainWindow::OnHotKey() {
         hide();
         return;
     }
+    // The hot key is the way to the search: the box can only take the focus on its own page.
+    选择夹->setCurrentIndex(0);
+    setCurrentNavigation(按钮寻找);
     show();
     raise();
     activateWindow();
