@@ -1,0 +1,257 @@
+#include "finder/ProductEditor.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "finder/AddProductWindow.h"
+#include "finder/CatalogueSearch.h"
+#include "finder/ProductGrid.h"
+#include "import/PinyinKey.h"
+#include "platform/MessageBox.h"
+
+namespace finder {
+
+namespace {
+
+const QString kHint = QStringLiteral("这里把商品名称修改成容易记住的名称，方便查找。");
+const QString kAgain = QStringLiteral("再次提醒");
+const QString kDeleteFailed = QStringLiteral("商品删除失败！");
+
+bool askOkCancel(const QString& question) {
+    return platform::MessageBox::show(question, kAgain, platform::Icon::Question,
+                                      platform::Buttons::OkCancel) == platform::Answer::Ok;
+}
+
+// The key is built from the name without its blanks, so that "3M 网卡" and "3M网卡" are both
+// found by typing 3mwk.
+QString keyForName(QString name) {
+    name.remove(u' ');
+    name.remove(u'\u3000');
+    return importer::MakePinyinKey(name);
+}
+
+// Commits the transaction, and ends it either way: a COMMIT that fails leaves the transaction
+// open, and the next statement on this connection would silently join it.
+bool commitOrRollBack(db::Database& database, db::Transaction& transaction) {
+    if (transaction.commit()) return true;
+    database.rollback();
+    return false;
+}
+
+}  // namespace
+
+ProductEditor::ProductEditor(const QString& databasePath, QWidget* parent)
+    : QWidget(parent, Qt::Window), databasePath_(databasePath) {
+    setWindowTitle(QStringLiteral("商品批量修改（仅修改本地数据库，不会修改网店数据）"));
+    resize(742, 550);
+
+    透明标签2 = new QLabel(QStringLiteral("模糊查找："), this);
+    透明标签2->setObjectName(QStringLiteral("透明标签2"));
+    模糊查找编辑框修改 = new QLineEdit(this);
+    模糊查找编辑框修改->setObjectName(QStringLiteral("模糊查找编辑框修改"));
+    透明标签3 = new QLabel(QStringLiteral("商品总数量："), this);
+    透明标签3->setObjectName(QStringLiteral("透明标签3"));
+    透明标签总数量 = new QLabel(this);
+    透明标签总数量->setObjectName(QStringLiteral("透明标签总数量"));
+    透明标签总数量->setMinimumWidth(60);
+    选择框是否修改网址 = new QCheckBox(QStringLiteral("是否可以修改网址（慎用）"), this);
+    选择框是否修改网址->setObjectName(QStringLiteral("选择框是否修改网址"));
+
+    model_ = new ProductGridModel(this);
+    auto* delegate = new ProductGridDelegate(this);
+    高级表格 = new QTableView(this);
+    高级表格->setObjectName(QStringLiteral("高级表格"));
+    高级表格->setModel(model_);
+    高级表格->setItemDelegate(delegate);
+    高级表格->setSelectionBehavior(QAbstractItemView::SelectRows);
+    高级表格->setSelectionMode(QAbstractItemView::SingleSelection);
+    高级表格->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    高级表格->setWordWrap(false);
+    高级表格->setAlternatingRowColors(true);
+    // Fixed row heights and column widths: measuring contents would walk every row of a large
+    // catalogue on each refill.
+    高级表格->verticalHeader()->hide();
+    高级表格->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    高级表格->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    QHeaderView* columns = 高级表格->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setStretchLastSection(true);
+    columns->resizeSection(ProductGridModel::NumberColumn, 60);
+    columns->resizeSection(ProductGridModel::NameColumn, 340);
+
+    透明标签1 = new QLabel(kHint, this);
+    透明标签1->setObjectName(QStringLiteral("透明标签1"));
+    按钮添加商品 = new QPushButton(QStringLiteral("添加商品"), this);
+    按钮添加商品->setObjectName(QStringLiteral("按钮添加商品"));
+    按钮删除商品 = new QPushButton(QStringLiteral("删除单个商品"), this);
+    按钮删除商品->setObjectName(QStringLiteral("按钮删除商品"));
+    按钮删除全部 = new QPushButton(QStringLiteral("删除全部商品"), this);
+    按钮删除全部->setObjectName(QStringLiteral("按钮删除全部"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(透明标签2);
+    top->addWidget(模糊查找编辑框修改, 1);
+    top->addSpacing(16);
+    top->addWidget(透明标签3);
+    top->addWidget(透明标签总数量);
+    top->addWidget(选择框是否修改网址);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(透明标签1, 1);
+    bottom->addWidget(按钮添加商品);
+    bottom->addWidget(按钮删除商品);
+    bottom->addWidget(按钮删除全部);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(高级表格, 1);
+    layout->addLayout(bottom);
+
+    connect(model_, &QAbstractItemModel::modelReset, this, &ProductEditor::ShowProductCount);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &ProductEditor::ShowProductCount);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &ProductEditor::ShowProductCount);
+    connect(model_, &ProductGridModel::rowEdited, this, &ProductEditor::SaveEditedRow);
+    connect(delegate, &ProductGridDelegate::editingStarted, this, &ProductEditor::EditingStarted);
+    connect(选择框是否修改网址, &QCheckBox::toggled, model_, &ProductGridModel::setLinkEditable);
+    connect(模糊查找编辑框修改, &QLineEdit::textChanged, this, &ProductEditor::FillProductGrid);
+    connect(按钮添加商品, &QPushButton::clicked, this, &ProductEditor::OpenAddProductWindow);
+    connect(按钮删除商品, &QPushButton::clicked, this, &ProductEditor::DeleteOneProduct);
+    connect(按钮删除全部, &QPushButton::clicked, this, &ProductEditor::DeleteAllProducts);
+
+    模糊查找编辑框修改->setFocus();
+    if (!外部数据库.OpenDatabase(databasePath_)) {
+        platform::MessageBox::show(QStringLiteral("数据库连接失败，请将程序和数据库放在同一目录！"),
+                                   platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+        // Nothing here can work without the file; the window stays only to be closed.
+        for (QWidget* w :
+             {static_cast<QWidget*>(高级表格), static_cast<QWidget*>(模糊查找编辑框修改),
+              static_cast<QWidget*>(选择框是否修改网址), static_cast<QWidget*>(按钮添加商品),
+              static_cast<QWidget*>(按钮删除商品), static_cast<QWidget*>(按钮删除全部)})
+            w->setEnabled(false);
+    }
+    FillProductGrid(QString());
+}
+
+// The connection closes with 外部数据库, before the child widgets go.
+ProductEditor::~ProductEditor() = default;
+
+void ProductEditor::FillProductGrid(const QString& filter) {
+    model_->setRows(filter.isEmpty() ? allProductsByName(外部数据库)
+                                     : searchWithSql(外部数据库, filter));
+    ShowProductCount();
+}
+
+void ProductEditor::ShowProductCount() {
+    透明标签总数量->setText(QString::number(model_->rowCount()));
+}
+
+void ProductEditor::setStatus(const QString& text) { 透明标签1->setText(text); }
+
+int ProductEditor::selectedRow() const {
+    // Only a row the owner can see highlighted counts: a current index without a selection
+    // would delete a product nobody pointed at.
+    const QModelIndexList rows = 高级表格->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ProductEditor::EditingStarted(const QModelIndex& index) {
+    setStatus(QString());
+    const ProductRow& row = model_->rowAt(index.row());
+    EditStartName = row.name;
+    EditStartLink = row.link;
+}
+
+void ProductEditor::SaveEditedRow(int row) {
+    const ProductRow edited = model_->rowAt(row);
+    if (edited.name == EditStartName && edited.link == EditStartLink) return;
+
+    const QString key = keyForName(edited.name);
+    // An update that matched no row (the product was deleted meanwhile, elsewhere) did not save
+    // anything either.
+    const bool saved =
+        外部数据库.ExecuteSql(
+            QStringLiteral("update 找链接 set 商品名称=?, 拼音=?, 商品网址=? where ID=?"),
+            {edited.name, key, edited.link, edited.id}) &&
+        外部数据库.changes() > 0;
+    if (!saved) {
+        // The grid shows what the database holds, not a change that was lost.
+        model_->setRowTexts(row, EditStartName, edited.key, EditStartLink);
+        setStatus(QStringLiteral("商品修改失败！"));
+        return;
+    }
+    model_->setRowTexts(row, edited.name, key, edited.link);
+    setStatus(QStringLiteral("商品修改成功！“") + edited.name + QStringLiteral("”"));
+    Q_EMIT catalogueChanged();
+}
+
+void ProductEditor::DeleteOneProduct() {
+    if (!askOkCancel(QStringLiteral("确定删除此商品吗?"))) return;
+    const int row = selectedRow();
+    if (row < 0) {
+        setStatus(QStringLiteral("请先选择需要删除的商品！"));
+        return;
+    }
+    const ProductRow product = model_->rowAt(row);
+    // By ID: another product may carry the same name. The history keeps name and link, so the
+    // entry of exactly this product goes with it and a same-named one stays.
+    db::Transaction transaction(外部数据库);
+    const bool deleted =
+        外部数据库.ExecuteSql(QStringLiteral("delete from 找链接 where ID=?"), {product.id}) &&
+        外部数据库.changes() > 0 &&
+        外部数据库.ExecuteSql(
+            QStringLiteral("delete from 找链接历史 where 商品名称=? and 商品网址=?"),
+            {product.name, product.link}) &&
+        commitOrRollBack(外部数据库, transaction);
+    if (!deleted) {
+        setStatus(kDeleteFailed);
+        return;
+    }
+    model_->removeRowAt(row);
+    setStatus(QStringLiteral("商品删除成功！“") + product.name + QStringLiteral("”"));
+    Q_EMIT catalogueChanged();
+}
+
+void ProductEditor::DeleteAllProducts() {
+    if (!askOkCancel(QStringLiteral("确定删除数据库全部数据吗?"))) return;
+    // Catalogue and history go together or not at all.
+    db::Transaction transaction(外部数据库);
+    const bool deleted = 外部数据库.ExecuteSql(QStringLiteral("delete from 找链接")) &&
+                         外部数据库.ExecuteSql(QStringLiteral("delete from 找链接历史")) &&
+                         commitOrRollBack(外部数据库, transaction);
+    if (!deleted) {
+        setStatus(kDeleteFailed);
+        return;
+    }
+    model_->clear();
+    const QString done = QStringLiteral("所有数据已被删除！");
+    setStatus(done);
+    ShowProductCount();
+    Q_EMIT catalogueChanged();
+    platform::MessageBox::show(done, platform::MessageBox::defaultCaption(),
+                               platform::Icon::Information);
+}
+
+AddProductWindow* ProductEditor::OpenAddProductWindow() {
+    if (addWindow_) {
+        addWindow_->raise();
+        addWindow_->activateWindow();
+        return addWindow_;
+    }
+    auto* window = new AddProductWindow(databasePath_, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &AddProductWindow::productAdded, this, &ProductEditor::AppendAddedProduct);
+    addWindow_ = window;
+    window->open();
+    return window;
+}
+
+void ProductEditor::AppendAddedProduct(const ProductRow& row) {
+    model_->appendRow(row);
+    Q_EMIT catalogueChanged();
+}
+
+}  // namespace finder
