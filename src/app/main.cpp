@@ -8,7 +8,6 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanzhou"));
-    QApplication::setApplicationDisplayName(QStringLiteral("澜舟"));
     // The window goes to the tray when closed; only the exit actions end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12; does nothing when all is there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  libsqlite3-dev libpcre2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
+  libbenchmark-dev
+  fonts-noto-cjk
+)
+if [ "${1:-}" = "--test" ]; then
+  # The desktop test drives the real binary under a virtual X server.
+  packages+=(xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick dbus dbus-x11 sqlite3)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Drives the real program as a user would: first start in an empty folder, hot key, typing,
+# arrow down, Enter, the clipboard, the history on disk, a refused second copy.
+# Usage: run_e2e.sh <path to lanzhou> <folder for artifacts>
+set -uo pipefail
+binary=$1
+artifacts=${2:-/tmp/lanzhou-e2e}
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+cp "$binary" "$work/lanzhou"
+db="$work/岚铺数据库.db"
+pids=()
+
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  DISPLAY=$display import -window root "$artifacts/failure.png" 2>/dev/null
+  exit 1
+}
+step() { echo "-- $*"; }
+
+# Polls a command for up to $1 tenths of a second.
+wait_for() {
+  local tries=$1; shift
+  for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+# A free X display of our own.
+display=""
+Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$work/display" >"$artifacts/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+display=":$(cat "$work/display")"
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
+openbox >"$artifacts/openbox.log" 2>&1 &
+pids+=($!)
+trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
+  >"$artifacts/trayer.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+visible() { xdotool search --onlyvisible --name "$1"; }
+main_visible() { visible "澜舟 3.2"; }
+
+step "first start in an empty folder shows the first-run hint"
+( cd "$work" && exec ./lanzhou ) >"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 visible "温馨提示" || fail "no first-run hint"
+[ -f "$db" ] || fail "the database was not created next to the program"
+xdotool windowactivate --sync "$(visible 温馨提示 | head -1)" key Return
+wait_for 50 main_visible || fail "main window not shown after the hint"
+import -window root "$artifacts/first-start.png"
+
+step "catalogue rows written by another program"
+sqlite3 "$db" "insert into 找链接 (商品名称, 拼音, 商品网址) values
+  ('中国结挂件', 'zgjgj', 'http://item.example/zgj'),
+  ('中国红茶', 'zghc', 'http://item.example/zghc'),
+  ('无线网卡', 'wxwk', 'http://item.example/wk');" || fail "cannot write the catalogue"
+
+step "hot key hides and shows the window"
+xdotool key grave
+wait_for 50 bash -c "! xdotool search --onlyvisible --name '澜舟 3.2' >/dev/null" || fail "hot key did not hide"
+xdotool key grave
+wait_for 50 main_visible || fail "hot key did not show the window"
+win=$(main_visible | head -1)
+wait_for 30 bash -c "[ \"\$(xdotool getactivewindow)\" = '$win' ]" || fail "window not active after the hot key"
+
+step "type, arrow down, Enter copies the link"
+xdotool type --delay 60 "zg"
+sleep 0.5
+xdotool key Down
+sleep 0.2
+import -window root "$artifacts/search.png"
+xdotool key Return
+wait_for 30 bash -c "xclip -o -selection clipboard | grep -q 'http://item.example/zghc'" \
+  || fail "clipboard holds '$(xclip -o -selection clipboard 2>&1)'"
+clip=$(xclip -o -selection clipboard | od -c | tr -s ' ')
+echo "$clip" | grep -q '\\r \\n' || fail "name and link are not separated by CR LF: $clip"
+xclip -o -selection clipboard | head -1 | grep -q '中国红茶' || fail "name missing from the clipboard"
+
+step "the copy is in the history on disk, and auto-hide hid the window"
+[ "$(sqlite3 "$db" 'select 商品名称 from 找链接历史')" = "中国红茶" ] || fail "history row missing"
+wait_for 30 bash -c "! xdotool search --onlyvisible --name '澜舟 3.2' >/dev/null" || fail "auto-hide did not hide"
+
+step "a second copy is refused silently"
+before=$(xdotool search --name "澜舟" | wc -l)
+( cd "$work" && timeout 20 ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1
+code=$?
+[ $code -eq 0 ] || fail "second instance exit code $code"
+after=$(xdotool search --name "澜舟" | wc -l)
+[ "$before" = "$after" ] || fail "second instance left a window"
+kill -0 $app 2>/dev/null || fail "first instance died"
+
+step "the stale lock of a killed instance does not block the next start"
+kill -9 $app
+wait $app 2>/dev/null
+( cd "$work" && exec ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 main_visible || fail "no window after restart"
+visible "温馨提示" >/dev/null && fail "first-run hint shown again"
+import -window root "$artifacts/restart.png"
+echo "e2e: 1 passed, 0 failed"
