@@ -112,10 +112,14 @@ std::vector<ProductRow> allProductsByName(db::Database& db) {
     ColumnIndex c;
     for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) {
         const QString column = QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
-        if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) c.id = i;
-        else if (column == u"商品名称") c.name = i;
-        else if (column == u"拼音") c.key = i;
-        else if (column == u"商品网址") c.link = i;
+        if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            c.id = i;
+        else if (column == u"商品名称")
+            c.name = i;
+        else if (column == u"拼音")
+            c.key = i;
+        else if (column == u"商品网址")
+            c.link = i;
     }
     return readRows(stmt.get(), c);
 }
@@ -127,7 +131,7 @@ namespace {
 // One helper thread kept for the life of the search, so that a keystroke does not pay for
 // starting a thread.
 class ScanHelper {
-public:
+  public:
     ScanHelper() = default;
     ScanHelper(const ScanHelper&) = delete;
     ScanHelper& operator=(const ScanHelper&) = delete;
@@ -153,7 +157,7 @@ public:
         done_.wait(lock, [this] { return job_ == nullptr; });
     }
 
-private:
+  private:
     void loop() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -181,8 +185,8 @@ std::shared_ptr<const CatalogueSnapshot> loadSnapshot(const QString& path,
                                                       const std::atomic<bool>& cancel) {
     sqlite3* raw = nullptr;
     const QByteArray file = path.toUtf8();
-    const int rc =
-        sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &raw,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, &sqlite3_close);
     if (rc != SQLITE_OK) return nullptr;
     sqlite3_busy_timeout(handle.get(), 5000);
@@ -318,8 +322,8 @@ SearchResult CatalogueSearch::RunSearch(const QString& text) {
     if (impl_->pollVersion()) impl_->markChanged();
     const QByteArray utf8 = text.toUtf8();
     // Wildcards are SQLite's to interpret; LIKE stops reading its pattern at a NUL.
-    const bool plain = !utf8.isEmpty() && !utf8.contains('%') && !utf8.contains('_') &&
-                       !utf8.contains('\0');
+    const bool plain =
+        !utf8.isEmpty() && !utf8.contains('%') && !utf8.contains('_') && !utf8.contains('\0');
     if (!plain || !impl_->current()) return SearchResult(searchWithSql(impl_->connection, text));
     return SearchResult(impl_->snapshot, impl_->scan(*impl_->snapshot, makeNeedle(utf8)));
 }

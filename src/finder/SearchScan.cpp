@@ -152,8 +152,8 @@ void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t 
         int probes = 0;
         while (starts[row + 1] <= at && probes++ < 4) ++row;
         if (starts[row + 1] <= at)
-            row = static_cast<uint32_t>(std::upper_bound(starts + row + 1, starts + endRow + 1, at) -
-                                        starts - 1);
+            row = static_cast<uint32_t>(
+                std::upper_bound(starts + row + 1, starts + endRow + 1, at) - starts - 1);
         out.push_back(row);
         ++row;
         pos = starts[row];

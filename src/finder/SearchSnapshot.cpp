@@ -17,9 +17,12 @@ enum class ValueClass : uint8_t { Null = 0, Text = 1, Blob = 2 };
 
 ValueClass classOf(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
-        case SQLITE_NULL: return ValueClass::Null;
-        case SQLITE_BLOB: return ValueClass::Blob;
-        default: return ValueClass::Text;
+        case SQLITE_NULL:
+            return ValueClass::Null;
+        case SQLITE_BLOB:
+            return ValueClass::Blob;
+        default:
+            return ValueClass::Text;
     }
 }
 
@@ -36,8 +39,7 @@ struct RawRow {
 
 uint64_t prefixOf(const unsigned char* bytes, std::size_t length) {
     uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < length ? bytes[i] : 0u);
+    for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? bytes[i] : 0u);
     return prefix;
 }
 
@@ -155,7 +157,8 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
                                  QString::fromUtf8(reinterpret_cast<const char*>(name),
                                                    static_cast<qsizetype>(row.nameLength)));
 
-        s.links_.insert(s.links_.end(), links.begin() + static_cast<std::ptrdiff_t>(linkStart[index]),
+        s.links_.insert(s.links_.end(),
+                        links.begin() + static_cast<std::ptrdiff_t>(linkStart[index]),
                         links.begin() + static_cast<std::ptrdiff_t>(linkStart[index + 1]));
         s.linkStart_.push_back(s.links_.size());
     }

@@ -17,7 +17,7 @@ namespace finder {
 // separator, one row after the other in one buffer. The separator byte never occurs in UTF-8,
 // so a match of a UTF-8 query can never run from one field into the next.
 class CatalogueSnapshot {
-public:
+  public:
     static constexpr unsigned char kSeparator = 0xFF;
     // Bytes after the last row, so that vector loads near the end stay inside the buffer.
     static constexpr std::size_t kPadding = 64;
@@ -38,7 +38,7 @@ public:
     const std::size_t* rowStarts() const { return rowStart_.data(); }
     std::size_t textSize() const { return rowStart_.back(); }
 
-private:
+  private:
     enum Field : uint8_t { kKey = 0, kName = 1 };
     CatalogueSnapshot() = default;
 

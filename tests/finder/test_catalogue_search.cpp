@@ -22,13 +22,12 @@ const QString kInsert =
 
 // Words with their initials, so that names and keys look like an imported shop's.
 const std::pair<const char16_t*, const char16_t*> kWords[] = {
-    {u"网卡", u"wk"},     {u"无线", u"wx"},   {u"蓝牙", u"ly"},   {u"耳机", u"ej"},
-    {u"手机壳", u"sjk"},  {u"充电器", u"cdq"}, {u"数据线", u"sjx"}, {u"保护膜", u"bhm"},
-    {u"爱心", u"爱x"},    {u"包邮", u"by"},   {u"正品", u"zp"},   {u"促销", u"cx"},
-    {u"加厚", u"jh"},     {u"女款", u"nk"},   {u"男士", u"ns"},   {u"儿童", u"et"},
+    {u"网卡", u"wk"},    {u"无线", u"wx"},    {u"蓝牙", u"ly"},    {u"耳机", u"ej"},
+    {u"手机壳", u"sjk"}, {u"充电器", u"cdq"}, {u"数据线", u"sjx"}, {u"保护膜", u"bhm"},
+    {u"爱心", u"爱x"},   {u"包邮", u"by"},    {u"正品", u"zp"},    {u"促销", u"cx"},
+    {u"加厚", u"jh"},    {u"女款", u"nk"},    {u"男士", u"ns"},    {u"儿童", u"et"},
 };
-const char16_t* const kBrands[] = {u"3M", u"iPhone", u"IPHONE", u"Anker", u"usb", u"Ä", u"ä",
-                                   u"X"};
+const char16_t* const kBrands[] = {u"3M", u"iPhone", u"IPHONE", u"Anker", u"usb", u"Ä", u"ä", u"X"};
 
 QString longName() { return QStringLiteral("网卡").repeated(5000); }  // 10,000 characters
 
@@ -61,7 +60,7 @@ bool waitForIndex(CatalogueSearch& search) {
 class TestCatalogueSearch : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanupTestCase();
@@ -74,7 +73,7 @@ private Q_SLOTS:
     void sqlPathReadsNullAsEmpty();
     void modelShowsResultInOneReset();
 
-private:
+  private:
     void addRow(db::Database& db, const QVariant& name, const QVariant& key, const QString& link) {
         QVERIFY(db.ExecuteSql(kInsert, {name, key, link}));
     }
@@ -113,8 +112,10 @@ void TestCatalogueSearch::initTestCase() {
         }
         // Rows added by hand have no key; a few have an empty one, sorting after NULL.
         QVariant keyValue = key;
-        if (i % 7 == 3) keyValue = QVariant();
-        else if (i % 97 == 5) keyValue = QStringLiteral("");
+        if (i % 7 == 3)
+            keyValue = QVariant();
+        else if (i % 97 == 5)
+            keyValue = QStringLiteral("");
         addRow(db_, name, keyValue, QStringLiteral("https://item.example/%1").arg(i));
     }
     // Texts that must reach and leave the database untouched, keys whose UTF-8 order differs
@@ -189,10 +190,10 @@ void TestCatalogueSearch::fastPathEqualsSql() {
             finder::setParallelScanBytes(parallelFrom);
             const SearchResult got = search.RunSearch(query);
             QCOMPARE(got.fromSnapshot(), fast);
-            QVERIFY2(sameRows(got, want),
-                     qPrintable(QStringLiteral("vector %1, parallel from %2")
-                                    .arg(vector)
-                                    .arg(parallelFrom)));
+            QVERIFY2(
+                sameRows(got, want),
+                qPrintable(
+                    QStringLiteral("vector %1, parallel from %2").arg(vector).arg(parallelFrom)));
         }
     }
 }
