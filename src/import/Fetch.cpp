@@ -1,0 +1,294 @@
+#include "import/Fetch.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <optional>
+#include <utility>
+
+#include "import/PageText.h"
+
+namespace importer {
+
+namespace {
+
+// "host[:port]" of an address: after an optional "http://", up to the first "/".
+QString hostAndPort(const QString& url) {
+    QStringView rest(url);
+    if (rest.startsWith(u"http://", Qt::CaseInsensitive)) rest = rest.sliced(7);
+    const qsizetype slash = rest.indexOf(u'/');
+    return (slash < 0 ? rest : rest.first(slash)).toString();
+}
+
+int leadingPort(QStringView text) {
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') break;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 99999) break;  // no port has more digits; stop before overflowing
+    }
+    return value;
+}
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+}  // namespace
+
+QString UrlHost(const QString& url) {
+    const QString hp = hostAndPort(url);
+    const qsizetype colon = hp.indexOf(u':');
+    return (colon < 0 ? hp : hp.left(colon)).toLower();
+}
+
+int UrlPort(const QString& url) {
+    const QString hp = hostAndPort(url);
+    const qsizetype colon = hp.indexOf(u':');
+    return colon < 0 ? 80 : leadingPort(QStringView(hp).sliced(colon + 1));
+}
+
+QString UrlPath(const QString& url) {
+    QStringView rest(url);
+    if (rest.startsWith(u"http://", Qt::CaseInsensitive)) rest = rest.sliced(7);
+    const qsizetype slash = rest.indexOf(u'/');
+    return slash < 0 ? QStringLiteral("/") : rest.sliced(slash).toString();
+}
+
+QString UrlEncodeText(const QString& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = EncodeGbk(text);
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
+            out += QChar(b);
+        } else {
+            out += u'%';
+            out += QChar(hex[b >> 4]);
+            out += QChar(hex[b & 0x0F]);
+        }
+    }
+    return out;
+}
+
+QString RequestMethod(const QString& method) {
+    return method.compare(u"POST", Qt::CaseInsensitive) == 0 ? QStringLiteral("POST")
+                                                             : QStringLiteral("GET");
+}
+
+QString CompleteRequestHeaders(const QString& extraHeaders, const QString& url,
+                               const QString& method, const QByteArray& postData) {
+    QString headers = extraHeaders;
+    // A caller's last line without its CR LF would otherwise run into the first added one.
+    if (!headers.isEmpty() && !headers.endsWith(u'\n')) headers += u"\r\n";
+    auto has = [&](QStringView name) { return headers.contains(name, Qt::CaseInsensitive); };
+    if (!has(u"Accept: "))
+        headers += u"Accept: " % QLatin1StringView(kDefaultAccept) % u"\r\n";
+    if (!has(u"Referer: ")) headers += u"Referer: " % url % u"\r\n";
+    if (!has(u"Accept-Language: ")) headers += u"Accept-Language: zh-cn\r\n";
+    if (RequestMethod(method) == u"POST" && !postData.isEmpty()) {
+        if (!has(u"Content-Type: "))
+            headers += u"Content-Type: application/x-www-form-urlencoded\r\n";
+        headers += u"Content-Length: " % QString::number(postData.size()) % u"\r\n";
+    }
+    return headers;
+}
+
+namespace detail {
+
+// One request and everything it holds; deletes itself once it has answered or was cancelled.
+// Each request gets its own access manager, as each WinINet call opened its own session, so a
+// per-request proxy never leaks into other requests.
+class FetchTask : public QObject {
+public:
+    FetchTask(FetchCallback done, QString method, bool wantHeaders)
+        : done_(std::move(done)), method_(std::move(method)), wantHeaders_(wantHeaders) {}
+    ~FetchTask() override { detachReply(); }
+
+    void start(QUrl url, const HeaderList& headers, const QByteArray& body, int timeoutMs,
+               const QNetworkProxy* proxy) {
+        if (!url.isValid() || url.host().isEmpty() || url.port(80) <= 0 || url.port(80) > 65535) {
+            QTimer::singleShot(0, this, [this] { fail(QStringLiteral("unusable address")); });
+            return;
+        }
+        if (proxy) {
+            nam_.setProxy(*proxy);
+        } else {
+            const QList<QNetworkProxy> proxies =
+                QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+            nam_.setProxy(proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first());
+        }
+        nam_.setStrictTransportSecurityEnabled(false);
+
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kAgentString));
+        for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+        // Asks every cache on the way, a proxy's too, for a fresh copy; nothing is kept.
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setTransferTimeout(timeoutMs);
+
+        if (method_ == u"POST") {
+            request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+            reply_ = nam_.post(request, body);
+        } else {
+            reply_ = nam_.get(request);
+        }
+        connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+            const qint64 announced =
+                reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > kMaxPageBytes) fail(QStringLiteral("page too large"));
+        });
+        connect(reply_, &QNetworkReply::readyRead, this, [this] { take(); });
+        connect(reply_, &QNetworkReply::finished, this, [this] { onFinished(); });
+    }
+
+    void cancel() {
+        done_ = nullptr;
+        detachReply();
+        deleteLater();
+    }
+
+    bool pending() const { return static_cast<bool>(done_); }
+
+private:
+    void detachReply() {
+        if (!reply_) return;
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+
+    void take() {
+        if (!reply_) return;
+        body_ += reply_->readAll();
+        if (body_.size() > kMaxPageBytes) fail(QStringLiteral("page too large"));
+    }
+
+    void onFinished() {
+        take();
+        if (!done_) return;
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply_->error();
+        // An error page is still the server's answer, as it was for WinINet; only a transfer
+        // that did not come back whole is a failure.
+        const bool answered =
+            status.isValid() &&
+            (error == QNetworkReply::NoError ||
+             (error >= QNetworkReply::ContentAccessDenied &&
+              error <= QNetworkReply::UnknownContentError) ||
+             (error >= QNetworkReply::InternalServerError &&
+              error <= QNetworkReply::UnknownServerError));
+        if (!answered) {
+            fail(reply_->errorString());
+            return;
+        }
+        FetchResult result;
+        result.ok = true;
+        result.status = status.toInt();
+        result.method = method_;
+        result.text = DecodePage(body_, reply_->rawHeader("Content-Type"));
+        result.body = std::move(body_);
+        if (wantHeaders_) {
+            QString headers = u"HTTP/1.1 " % QString::number(result.status) % u' ' %
+                              reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                                  .toString() %
+                              u"\r\n";
+            for (const auto& [name, value] : reply_->rawHeaderPairs())
+                headers += QString::fromLatin1(name) % u": " % QString::fromLatin1(value) % u"\r\n";
+            result.responseHeaders = headers + u"\r\n";
+        }
+        finish(std::move(result));
+    }
+
+    void fail(const QString& why) {
+        FetchResult result;
+        result.method = method_;
+        result.error = why;
+        finish(std::move(result));
+    }
+
+    void finish(FetchResult result) {
+        if (!done_) return;
+        FetchCallback done = std::move(done_);
+        done_ = nullptr;
+        detachReply();
+        deleteLater();
+        done(result);
+    }
+
+    QNetworkAccessManager nam_;
+    QPointer<QNetworkReply> reply_;
+    QByteArray body_;
+    FetchCallback done_;
+    QString method_;
+    bool wantHeaders_;
+};
+
+}  // namespace detail
+
+FetchHandle::FetchHandle(detail::FetchTask* task) : task_(task) {}
+
+FetchHandle::FetchHandle(FetchHandle&& other) noexcept : task_(std::exchange(other.task_, nullptr)) {}
+
+FetchHandle& FetchHandle::operator=(FetchHandle&& other) noexcept {
+    if (this != &other) {
+        abort();
+        task_ = std::exchange(other.task_, nullptr);
+    }
+    return *this;
+}
+
+void FetchHandle::abort() {
+    if (task_) task_->cancel();
+    task_ = nullptr;
+}
+
+bool FetchHandle::pending() const { return task_ && task_->pending(); }
+
+FetchHandle FetchPageWinInet(const FetchRequest& request, FetchCallback done) {
+    const QString method = RequestMethod(request.method);
+    const QString headerBlock =
+        CompleteRequestHeaders(request.extraHeaders, request.url, method, request.postData);
+
+    HeaderList headers;
+    for (const QString& line : headerBlock.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon).trimmed().toLatin1();
+        // The real length of the data is set by the request itself.
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) continue;
+        headers.push_back({name, line.mid(colon + 1).trimmed().toUtf8()});
+    }
+
+    // WinINet connected to UrlHost:UrlPort and asked for UrlPath; the address is rebuilt from
+    // those same parts so that "Shop:8080" means what it meant there. Port 0 is the default.
+    QUrl url(u"http://placeholder" % UrlPath(request.url), QUrl::TolerantMode);
+    url.setHost(UrlHost(request.url), QUrl::StrictMode);
+    const int port = UrlPort(request.url);
+    url.setPort(port == 0 ? 80 : port);
+
+    std::optional<QNetworkProxy> proxy;
+    if (!request.proxy.trimmed().isEmpty()) {
+        const int proxyPort = UrlPort(request.proxy.trimmed());
+        proxy = QNetworkProxy(QNetworkProxy::HttpProxy, UrlHost(request.proxy.trimmed()),
+                              static_cast<quint16>(proxyPort == 0 ? 80 : proxyPort));
+    }
+
+    auto* task = new detail::FetchTask(std::move(done), method, request.wantResponseHeaders);
+    task->start(url, headers, method == u"POST" ? request.postData : QByteArray(),
+                request.timeoutMs, proxy ? &*proxy : nullptr);
+    return FetchHandle(task);
+}
+
+FetchHandle FetchPageXmlHttp(const QString& url, FetchCallback done, int timeoutMs) {
+    const HeaderList headers = {{"Accept", "*/*"}, {"Accept-Language", "zh-cn"}};
+    auto* task = new detail::FetchTask(std::move(done), QStringLiteral("GET"), false);
+    task->start(QUrl(url, QUrl::TolerantMode), headers, {}, timeoutMs, nullptr);
+    return FetchHandle(task);
+}
+
+}  // namespace importer

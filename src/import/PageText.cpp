@@ -1,0 +1,137 @@
+#include "import/PageText.h"
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+namespace importer {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openConverter(const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter conv(ucnv_open(name, &status));
+    if (U_FAILURE(status)) return nullptr;
+    return conv;
+}
+
+bool isTokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == ':';
+}
+
+// The token after "charset" (spaces, "=", spaces, an optional quote) starting at `from`, or
+// empty when the text there is not of that form.
+QByteArray charsetTokenAt(QByteArrayView text, qsizetype from) {
+    qsizetype i = from;
+    auto skipSpaces = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+    };
+    skipSpaces();
+    if (i >= text.size() || text[i] != '=') return {};
+    ++i;
+    skipSpaces();
+    if (i < text.size() && (text[i] == '"' || text[i] == '\'')) ++i;
+    const qsizetype start = i;
+    while (i < text.size() && isTokenChar(text[i])) ++i;
+    return text.sliced(start, i - start).toByteArray().toLower();
+}
+
+bool isGbkFamily(const QByteArray& label) {
+    static const char* const labels[] = {"gbk",        "gb2312",  "gb_2312",   "gb_2312-80", "x-gbk",
+                                         "cp936",      "ms936",   "windows-936", "chinese",  "csgb2312",
+                                         "iso-ir-58",  "gb18030", "euc-cn",    "x-euc-cn"};
+    for (const char* l : labels)
+        if (label == l) return true;
+    return false;
+}
+
+}  // namespace
+
+QByteArray CharsetFromContentType(QByteArrayView contentType) {
+    const QByteArray lower = contentType.toByteArray().toLower();
+    const qsizetype at = lower.indexOf("charset");
+    if (at < 0) return {};
+    return charsetTokenAt(lower, at + 7);
+}
+
+QByteArray CharsetFromMeta(QByteArrayView page) {
+    // The declaration belongs in the head; looking further would let a product name that
+    // happens to say "charset=" change how a page is read.
+    constexpr qsizetype kHeadBytes = 8192;
+    const QByteArray head = page.first(std::min(page.size(), kHeadBytes)).toByteArray().toLower();
+    qsizetype pos = 0;
+    while ((pos = head.indexOf("<meta", pos)) >= 0) {
+        const qsizetype end = head.indexOf('>', pos);
+        const QByteArrayView tag = QByteArrayView(head).sliced(pos, (end < 0 ? head.size() : end) - pos);
+        qsizetype at = 0;
+        while ((at = tag.indexOf(QByteArrayView("charset"), at)) >= 0) {
+            const QByteArray token = charsetTokenAt(tag, at + 7);
+            if (!token.isEmpty()) return token;
+            at += 7;
+        }
+        if (end < 0) break;
+        pos = end;
+    }
+    return {};
+}
+
+QString DecodeText(QByteArrayView bytes, QByteArrayView charset) {
+    if (bytes.isEmpty()) return {};
+    const QByteArray label = charset.toByteArray().trimmed().toLower();
+    if (label == "utf-8" || label == "utf8") return QString::fromUtf8(bytes);
+
+    Converter conv;
+    if (!label.isEmpty() && !isGbkFamily(label)) conv = openConverter(label.constData());
+    if (!conv) conv = openConverter("GB18030");
+    if (!conv) return QString::fromLatin1(bytes);
+
+    // No single-byte or multi-byte charset yields more UTF-16 units than it has bytes, except
+    // GB18030's four-byte forms of supplementary characters, which yield two for four; the
+    // retry covers any converter that does more.
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()),
+                              static_cast<int32_t>(out.size()), bytes.data(),
+                              static_cast<int32_t>(bytes.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(n + 1);
+        status = U_ZERO_ERROR;
+        ucnv_reset(conv.get());
+        n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()),
+                          static_cast<int32_t>(out.size()), bytes.data(),
+                          static_cast<int32_t>(bytes.size()), &status);
+    }
+    if (U_FAILURE(status)) return {};
+    out.resize(n);
+    return out;
+}
+
+QString DecodePage(QByteArrayView body, QByteArrayView contentTypeHeader) {
+    if (body.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(body.sliced(3));
+    QByteArray charset = CharsetFromContentType(contentTypeHeader);
+    if (charset.isEmpty()) charset = CharsetFromMeta(body);
+    return DecodeText(body, charset);
+}
+
+QByteArray EncodeGbk(const QString& text) {
+    if (text.isEmpty()) return {};
+    Converter conv = openConverter("GB18030");
+    if (!conv) return text.toLatin1();
+    QByteArray out(text.size() * 4 + 4, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()),
+                                      reinterpret_cast<const UChar*>(text.utf16()),
+                                      static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) return {};
+    out.resize(n);
+    return out;
+}
+
+}  // namespace importer
