@@ -103,8 +103,15 @@ def initial_letter(syllable):
     return first if first in CONSONANTS else NO_INITIAL
 
 
+# Characters whose most-typed reading on its own is not the one their product words use: a shop
+# owner looks for 咖啡 (coffee) as kf, 纤维 (fibre) as xw, 茄子 as qz, 咳嗽 as ks.
+PRODUCT_READINGS = {"咖": "ka", "纤": "xian", "茄": "qie", "咳": "ke"}
+
+
 def choose_reading(ch, single, in_words, mandarin):
     """Returns (reading, how it was chosen)."""
+    if ch in PRODUCT_READINGS:
+        return PRODUCT_READINGS[ch], "product word reading"
     readings = single.get(ch)
     if readings:
         best = max(readings.values())
@@ -164,7 +171,7 @@ def main():
 
     # The readings a shop owner expects for the usual polyphonic and vowel-initial characters.
     expected = {"长": "c", "行": "x", "重": "z", "曾": "c", "中": "z", "国": "g", "网": "w",
-                "卡": "k", "兆": "z", "一": "y", "五": "w", "爱": NO_INITIAL, "安": NO_INITIAL,
+                "卡": "k", "兆": "z", "咖": "k", "纤": "x", "一": "y", "五": "w", "爱": NO_INITIAL, "安": NO_INITIAL,
                 "二": NO_INITIAL, "欧": NO_INITIAL, "啊": NO_INITIAL}
     for ch, letter in expected.items():
         check(initials[ch] == letter, f"{ch} gives {initials[ch]!r}, expected {letter!r}")

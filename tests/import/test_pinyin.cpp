@@ -68,6 +68,7 @@ void TestPinyin::makesKey_data() {
     QTest::newRow("digits, letters and hanzi") << u"3M网卡100兆"_s << u"3Mwk100z"_s;
     QTest::newRow("zh initial") << u"中国"_s << u"zg"_s;
     QTest::newRow("zh ch sh give z c s") << u"纸茶书"_s << u"zcs"_s;
+    QTest::newRow("product word readings") << u"咖啡纤维茄子咳嗽"_s << u"kfxwqzks"_s;
     QTest::newRow("vowel initial stays") << u"爱心"_s << u"爱x"_s;
     QTest::newRow("all vowel initials") << u"啊爱安昂奥鹅恩二欧哦"_s << u"啊爱安昂奥鹅恩二欧哦"_s;
     QTest::newRow("y and w spellings") << u"一五衣袜"_s << u"ywyw"_s;
@@ -158,8 +159,7 @@ void TestPinyin::levelOneFollowsGb2312PinyinOrder() {
     const QHash<char16_t, char> filedUnderAnotherReading = {
         {u'耙', 'p'}, {u'辟', 'p'}, {u'匙', 's'}, {u'幢', 'z'}, {u'弹', 't'}, {u'翟', 'z'},
         {u'调', 't'}, {u'囤', 't'}, {u'脯', 'p'}, {u'蛤', 'h'}, {u'槛', 'k'}, {u'咀', 'z'},
-        {u'咖', 'g'}, {u'咯', 'l'}, {u'咳', 'h'}, {u'曝', 'b'}, {u'茄', 'j'}, {u'挝', 'z'},
-        {u'纤', 'q'}, {u'畜', 'c'}, {u'曾', 'c'}, {u'栅', 's'}, {u'粘', 'n'},
+        {u'咯', 'l'}, {u'曝', 'b'}, {u'挝', 'z'}, {u'畜', 'c'}, {u'曾', 'c'}, {u'栅', 's'}, {u'粘', 'n'},
     };
 
     int section = -1;
