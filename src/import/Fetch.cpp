@@ -125,8 +125,10 @@ public:
 
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kAgentString));
-        for (const auto& [name, value] : headers) request.setRawHeader(name, value);
         // Asks every cache on the way, a proxy's too, for a fresh copy; nothing is kept.
+        request.setRawHeader("Cache-Control", "no-cache");
+        request.setRawHeader("Pragma", "no-cache");
+        for (const auto& [name, value] : headers) request.setRawHeader(name, value);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -163,7 +165,7 @@ private:
     }
 
     void take() {
-        if (!reply_) return;
+        if (!reply_ || !reply_->isOpen()) return;  // closed by a time-out or an abort
         body_ += reply_->readAll();
         if (body_.size() > kMaxPageBytes) fail(QStringLiteral("page too large"));
     }

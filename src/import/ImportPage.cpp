@@ -1,0 +1,162 @@
+#include "import/ImportPage.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "platform/MessageBox.h"
+
+namespace importer {
+
+namespace {
+
+using platform::MessageBox;
+
+QLabel* makeLabel(QWidget* parent, const char16_t* name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromUtf16(name));
+    // Transparent labels: the page's background shows through.
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAutoFillBackground(false);
+    return label;
+}
+
+}  // namespace
+
+ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffix, QWidget* parent)
+    : QWidget(parent), job_(new ImportJob(databasePath, shopHostSuffix, this)) {
+    透明标签48 = makeLabel(this, u"透明标签48", QStringLiteral("温馨提示："));
+    透明标签51 = makeLabel(this, u"透明标签51", QStringLiteral("功能：一次性导入网店的全部商品名称及网址"));
+    透明标签51->setWordWrap(true);
+    透明标签45 = makeLabel(this, u"透明标签45", QStringLiteral("输入你的网店网址："));
+    透明标签46 = makeLabel(this, u"透明标签46", QStringLiteral("http://"));
+    编辑框网店网址 = new QLineEdit(this);
+    编辑框网店网址->setObjectName(QStringLiteral("编辑框网店网址"));
+    编辑框网店网址->setMaxLength(255);
+    透明标签47 = makeLabel(this, u"透明标签47", shopHostSuffix);
+    按钮开始导入 = new QPushButton(QStringLiteral("开始导入"), this);
+    按钮开始导入->setObjectName(QStringLiteral("按钮开始导入"));
+    按钮停止导入 = new QPushButton(QStringLiteral("停止导入"), this);
+    按钮停止导入->setObjectName(QStringLiteral("按钮停止导入"));
+    按钮停止导入->setVisible(false);
+    进度条 = new QProgressBar(this);
+    进度条->setObjectName(QStringLiteral("进度条"));
+    进度条->setRange(0, 100);
+    进度条->setValue(0);
+    进度条->setTextVisible(false);
+    透明标签49 = makeLabel(this, u"透明标签49", QStringLiteral("商品总数量："));
+    透明标签商品总数量 = makeLabel(this, u"透明标签商品总数量", QStringLiteral("0"));
+    透明标签50 = makeLabel(this, u"透明标签50", QStringLiteral("正在导入："));
+    透明标签正在导入 = makeLabel(this, u"透明标签正在导入", QStringLiteral("0"));
+    透明标签网店标题 = makeLabel(this, u"透明标签网店标题", QString());
+    透明标签网店标题->setWordWrap(true);
+    透明标签导入状态 = makeLabel(this, u"透明标签导入状态", QString());
+    透明标签导入状态->setStyleSheet(QStringLiteral("color: #c00000;"));
+    透明标签说明1 = makeLabel(this, u"透明标签说明1", QStringLiteral("本软件完全免费，欢迎推荐给其他掌柜使用"));
+    透明标签说明2 =
+        makeLabel(this, u"透明标签说明2", QStringLiteral("导入后在“寻找链接”页输入拼音首字母即可查找"));
+    透明标签说明3 =
+        makeLabel(this, u"透明标签说明3", QStringLiteral("推荐作者的另一款免费软件：墨笺"));
+    透明标签说明4 =
+        makeLabel(this, u"透明标签说明4", QStringLiteral("墨笺：桌面便笺，随手记下买家的嘱咐"));
+    for (QLabel* l : {透明标签说明1, 透明标签说明2, 透明标签说明3, 透明标签说明4}) l->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addWidget(透明标签48);
+    layout->addWidget(透明标签51);
+    layout->addWidget(透明标签45);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->setSpacing(2);
+    addressRow->addWidget(透明标签46);
+    addressRow->addWidget(编辑框网店网址, 1);
+    addressRow->addWidget(透明标签47);
+    layout->addLayout(addressRow);
+    // Both buttons share one place; only one of them is ever shown.
+    auto* buttonCell = new QGridLayout;
+    buttonCell->addWidget(按钮开始导入, 0, 0);
+    buttonCell->addWidget(按钮停止导入, 0, 0);
+    layout->addLayout(buttonCell);
+    layout->addWidget(进度条);
+    auto* countsRow = new QHBoxLayout;
+    countsRow->addWidget(透明标签49);
+    countsRow->addWidget(透明标签商品总数量);
+    countsRow->addStretch(1);
+    countsRow->addWidget(透明标签50);
+    countsRow->addWidget(透明标签正在导入);
+    countsRow->addStretch(1);
+    layout->addLayout(countsRow);
+    layout->addWidget(透明标签网店标题);
+    layout->addWidget(透明标签导入状态);
+    layout->addStretch(1);
+    for (QLabel* l : {透明标签说明1, 透明标签说明2, 透明标签说明3, 透明标签说明4}) layout->addWidget(l);
+
+    connect(按钮开始导入, &QPushButton::clicked, this, &ImportPage::RunShopImport);
+    connect(按钮停止导入, &QPushButton::clicked, this, &ImportPage::StopShopImport);
+    connect(job_, &ImportJob::shopTitleRead, 透明标签网店标题, &QLabel::setText);
+    connect(job_, &ImportJob::totalAnnounced, this, [this](int total) {
+        进度条->setRange(0, total);
+        进度条->setValue(0);
+        透明标签正在导入->setText(QStringLiteral("0"));
+        透明标签商品总数量->setText(QString::number(total));
+    });
+    connect(job_, &ImportJob::progressChanged, this, [this](int position) {
+        // A page may repeat a product, so the count can pass the announced total.
+        进度条->setValue(std::min(position, 进度条->maximum()));
+        透明标签正在导入->setText(QString::number(position));
+    });
+    connect(job_, &ImportJob::retrying, this, [this](int attempt, int) {
+        透明标签导入状态->setText(QStringLiteral("网店无应答，正在重试（第%1次）…").arg(attempt));
+    });
+    connect(job_, &ImportJob::retryCleared, 透明标签导入状态, &QLabel::clear);
+    connect(job_, &ImportJob::finished, this, &ImportPage::onFinished);
+}
+
+void ImportPage::showStartButton() {
+    按钮开始导入->setText(QStringLiteral("开始导入"));
+    按钮开始导入->setVisible(true);
+    按钮停止导入->setVisible(false);
+    透明标签导入状态->clear();
+}
+
+void ImportPage::RunShopImport() {
+    const QString typed = 编辑框网店网址->text();
+    const QString name = TrimShopName(typed);
+    if (name.isEmpty()) {
+        MessageBox::show(QStringLiteral(" 请先输入您的网店网址！"), QStringLiteral("提示"));
+        编辑框网店网址->setFocus();
+        return;
+    }
+    // The name becomes the first label of a host name in a URL; nothing else may pass.
+    if (!IsValidShopName(name)) {
+        MessageBox::show(QStringLiteral("网店网址只能由英文字母、数字和连字符“-”组成，请重新输入！"),
+                         QStringLiteral("提示"));
+        编辑框网店网址->setFocus();
+        return;
+    }
+    if (!job_->databaseOpen()) {
+        MessageBox::show(QStringLiteral("数据库连接失败，请将程序和数据库放在同一目录！"),
+                         MessageBox::defaultCaption(), platform::Icon::Warning);
+        return;
+    }
+    按钮开始导入->setVisible(false);
+    按钮停止导入->setVisible(true);
+    shopName_ = name;
+    job_->start(name);
+}
+
+void ImportPage::StopShopImport() {
+    showStartButton();
+    job_->stop();
+    进度条->setValue(0);
+    MessageBox::information(QStringLiteral("您已停止导入！"));
+}
+
+void ImportPage::onFinished(ImportJob::Outcome outcome) {
+    showStartButton();
+    进度条->setValue(0);
+    Q_EMIT importEnded(outcome);
+}
+
+}  // namespace importer

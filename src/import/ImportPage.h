@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include "import/ImportJob.h"
+
+namespace importer {
+
+// Page 1 of the main window (添加链接): type the shop's name, start the import, watch it, stop
+// it. The page owns the import job and the job's own database connection.
+class ImportPage : public QWidget {
+    Q_OBJECT
+public:
+    ImportPage(const QString& databasePath, const QString& shopHostSuffix,
+               QWidget* parent = nullptr);
+
+    // The program-wide shop name: loaded from 设置.网店名称 at start-up, replaced by the
+    // trimmed name of every import that starts.
+    void setShopName(const QString& name) { shopName_ = name; }
+    QString shopName() const { return shopName_; }
+
+    ImportJob& job() { return *job_; }
+
+    void RunShopImport();
+    void StopShopImport();
+
+    QLabel* 透明标签48;
+    QLabel* 透明标签51;
+    QLabel* 透明标签45;
+    QLabel* 透明标签46;
+    QLineEdit* 编辑框网店网址;
+    QLabel* 透明标签47;
+    QPushButton* 按钮开始导入;
+    QPushButton* 按钮停止导入;
+    QProgressBar* 进度条;
+    QLabel* 透明标签49;
+    QLabel* 透明标签商品总数量;
+    QLabel* 透明标签50;
+    QLabel* 透明标签正在导入;
+    QLabel* 透明标签网店标题;
+    QLabel* 透明标签导入状态;  // says when the shop does not answer and the page is asked again
+    QLabel* 透明标签说明1;
+    QLabel* 透明标签说明2;
+    QLabel* 透明标签说明3;
+    QLabel* 透明标签说明4;
+
+Q_SIGNALS:
+    // A run has ended by itself (not by the stop button), whatever its outcome.
+    void importEnded(importer::ImportJob::Outcome outcome);
+
+private:
+    void showStartButton();
+    void onFinished(ImportJob::Outcome outcome);
+
+    ImportJob* job_;
+    QString shopName_;
+};
+
+}  // namespace importer
