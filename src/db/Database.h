@@ -54,11 +54,16 @@ public:
     ~Transaction() {
         if (active_) db_.rollback();
     }
+    // A commit that fails (the disk is full, say) rolls back, so later statements on the
+    // connection do not silently join a transaction nobody will finish.
     bool commit() {
         if (!active_) return false;
         active_ = false;
-        return db_.commit();
+        if (db_.commit()) return true;
+        db_.rollback();
+        return false;
     }
+    bool active() const { return active_; }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
