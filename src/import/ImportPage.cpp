@@ -62,8 +62,8 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
     for (QLabel* l : {透明标签说明1, 透明标签说明2, 透明标签说明3, 透明标签说明4}) l->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(4);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
     layout->addWidget(透明标签48);
     layout->addWidget(透明标签51);
     layout->addWidget(透明标签45);

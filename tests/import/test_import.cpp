@@ -1,0 +1,549 @@
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <map>
+#include <optional>
+
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "import/ImportJob.h"
+#include "import/ImportPage.h"
+#include "import/PageText.h"
+#include "support/HttpServer.h"
+#include "support/MessageLog.h"
+
+using importer::ImportPage;
+using platform::Answer;
+using platform::Icon;
+using testsupport::HttpServer;
+using testsupport::MessageLog;
+
+namespace {
+
+constexpr char16_t kSuffix[] = u".shop.test";
+const QByteArray kFront = "/?search=y";
+const QString kSuccess = QStringLiteral("成功导入商品数量：7");
+const QString kStopped = QStringLiteral("您已停止导入！");
+
+QByteArray pagePath(int n) { return kFront + "&pageNum=" + QByteArray::number(n); }
+
+QString suffix() { return QString::fromUtf16(kSuffix); }
+
+struct Row {
+    QString name;
+    QString key;
+    QString link;
+    bool operator==(const Row&) const = default;
+};
+
+QString itemLink(int id) { return QStringLiteral("http://item.taobao.com/item.htm?id=%1").arg(id); }
+
+// The fake shop's seven products, in the order its pages list them.
+QList<Row> shopRows() {
+    return {
+        {QStringLiteral("3M 网卡"), QStringLiteral("3Mwk"), itemLink(1001)},
+        {QStringLiteral("男士\"加绒\"衬衫"), QStringLiteral("ns\"jr\"cs"), itemLink(1002)},
+        {QStringLiteral("（促销）Ｔ恤 it's ok"), QStringLiteral("(cx)Txit'sok"), itemLink(1003)},
+        {QStringLiteral("儿童　保温杯"), QStringLiteral("儿t bwb"), itemLink(1004)},
+        {QStringLiteral("中国结 挂件"), QStringLiteral("zgjgj"), itemLink(1005)},
+        {QStringLiteral("爱心抱枕"), QStringLiteral("爱xbz"), itemLink(1006)},
+        {QStringLiteral("长款羽绒服"), QStringLiteral("ckyrf"), itemLink(1007)},
+    };
+}
+
+// Reads through a connection of its own, as any other window would.
+QList<Row> catalogue(const QString& path) {
+    db::Database db;
+    if (!db.OpenDatabase(path)) return {};
+    QList<Row> rows;
+    for (db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
+         !rs.IsEof(); rs.MoveNext())
+        rows.push_back({rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("拼音")),
+                        rs.ReadText(QStringLiteral("商品网址"))});
+    return rows;
+}
+
+qint64 rowCount(const QString& path, const QString& table) {
+    db::Database db;
+    if (!db.OpenDatabase(path)) return -1;
+    db::RecordSet rs = db.OpenRecordSet(u"select count(ID) from " % table);
+    return rs.IsEof() ? -1 : rs.ReadColumn(0).toLongLong();
+}
+
+QString storedShopName(const QString& path) {
+    db::Database db;
+    if (!db.OpenDatabase(path)) return {};
+    db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select 网店名称 from 设置"));
+    return rs.ReadText(QStringLiteral("网店名称"));
+}
+
+// A page on which the item expression, left unbounded, would take time growing with the cube
+// of its length: every item start, but never the permalink that would end one.
+QByteArray hostilePage(qsizetype bytes) {
+    const QByteArray unit = "</div><div class=\"desc\"><a target=\"_blank\" href=\"x";
+    QByteArray page = "<html><head><title>宝贝列表页-店 - 淘宝网</title></head><body>";
+    page.reserve(bytes + unit.size());
+    while (page.size() < bytes) page += unit;
+    return page;
+}
+
+// A result page of `count` products with ids from `firstId`, in UTF-8 as it says.
+QByteArray generatedPage(int firstId, int count) {
+    QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body><div class=\"list\">\r\n";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = QByteArray::number(firstId + i);
+        page += "<div class=\"item\"><div class=\"pic\"><img src=\"/i/" + id +
+                ".jpg\"></div>\r\n<div class=\"desc\"><a target=\"_blank\" "
+                "href=\"http://item.taobao.com/item.htm?id=" +
+                id + "&\" class=\"permalink\"> 测试商品" + id +
+                "号 长款羽绒服（新品） </a></div></div>\r\n";
+    }
+    return page + "</div></body></html>\r\n";
+}
+
+constexpr int kKillPageItems = 500;
+
+HttpServer::Response killShopAnswer(const HttpServer::Request& request) {
+    if (request.path == kFront)
+        return HttpServer::Response::html(
+            "<title>宝贝列表页-大店 - 淘宝网</title>共搜索到<span> 3000 </span>",
+            "text/html; charset=utf-8");
+    const int n = request.path.mid(pagePath(0).size() - 1).toInt();
+    return HttpServer::Response::html(generatedPage(n * 1000, n <= 6 ? kKillPageItems : 0),
+                                      "text/html; charset=utf-8");
+}
+
+// The child of killDuringImport: imports the big shop until it is killed.
+int runImportChild(const QString& databasePath, const QString& proxy) {
+    qputenv("http_proxy", proxy.toLatin1());
+    qunsetenv("no_proxy");
+    platform::MessageBox::setHandler([](const platform::MessageRecord& r) {
+        return r.buttons == platform::Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    });
+    importer::ImportJob job(databasePath, suffix());
+    QObject::connect(&job, &importer::ImportJob::finished, qApp, &QCoreApplication::quit);
+    if (!job.start(QStringLiteral("bigshop"))) return 2;
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+
+private:
+    // The fake shop: its front page, three result pages, and the last page again for every
+    // higher page number, as the marketplace does. A route set on the server answers its path
+    // instead.
+    static HttpServer::Handler shopHandler(const QString& front = QStringLiteral("shop/front.html"),
+                                           const QString& pages = QString()) {
+        return [front, pages](const HttpServer::Request& r) {
+            using Response = HttpServer::Response;
+            if (r.host != u"lanzhou.shop.test") return Response::withStatus(404);
+            if (r.path == kFront) return Response::html(HttpServer::fixture(front));
+            if (!r.path.startsWith(pagePath(0).chopped(1))) return Response::withStatus(404);
+            if (!pages.isEmpty()) return Response::html(HttpServer::fixture(pages));
+            switch (r.path.mid(pagePath(0).size() - 1).toInt()) {
+                case 1: return Response::html(HttpServer::fixture(QStringLiteral("shop/page1.html")));
+                case 2: return Response::html(HttpServer::fixture(QStringLiteral("shop/page2.html")));
+                default:
+                    return Response::html(HttpServer::fixture(QStringLiteral("shop/page3.html")),
+                                          "text/html; charset=GBK");
+            }
+        };
+    }
+    void serveShop(const QString& front = QStringLiteral("shop/front.html"),
+                   const QString& pages = QString()) {
+        server_.setHandler(shopHandler(front, pages));
+    }
+
+    // The page as the main window holds it: a child filling a 255 x 300 page area.
+    struct OpenPage {
+        std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+        ImportPage* page = nullptr;
+        ImportPage* operator->() const { return page; }
+        ImportPage& operator*() const { return *page; }
+        ImportPage* get() const { return page; }
+    };
+    OpenPage openPage() {
+        OpenPage open;
+        open.window->resize(255, 300);
+        open.page = new ImportPage(dbPath_, suffix(), open.window.get());
+        open.page->setGeometry(0, 0, 255, 300);
+        open.window->show();
+        return open;
+    }
+
+    static void startImport(ImportPage& page, const QString& typed) {
+        page.编辑框网店网址->setText(typed);
+        QTest::mouseClick(page.按钮开始导入, Qt::LeftButton);
+    }
+
+    static void verifyIdle(ImportPage& page) {
+        QVERIFY(page.按钮开始导入->isVisible());
+        QVERIFY(!page.按钮停止导入->isVisible());
+        QCOMPARE(page.按钮开始导入->text(), QStringLiteral("开始导入"));
+        QCOMPARE(page.进度条->value(), 0);
+        QVERIFY(!page.job().isRunning());
+    }
+
+    HttpServer server_;
+    QTemporaryDir dir_;
+    QString dbPath_;
+    int dbNumber_ = 0;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(server_.listen());
+        QVERIFY(dir_.isValid());
+        qputenv("http_proxy", server_.proxyUrl().toLatin1());
+        qunsetenv("HTTP_PROXY");
+        qunsetenv("no_proxy");
+        qunsetenv("NO_PROXY");
+        QVERIFY(!HttpServer::fixture(QStringLiteral("shop/front.html")).isEmpty());
+    }
+
+    void init() {
+        server_.clearRoutes();
+        server_.clearRequests();
+        dbPath_ = dir_.filePath(QStringLiteral("db%1.db").arg(++dbNumber_));
+        QCOMPARE(db::createFromTemplate(dbPath_), db::TemplateResult::Created);
+    }
+
+    void freshImportThenAppendAddsNothing() {
+        serveShop();
+        MessageLog log;
+        auto page = openPage();
+        startImport(*page, QStringLiteral("\u3000lanzhou "));
+        QVERIFY(page->按钮停止导入->isVisible());
+        QVERIFY(!page->按钮开始导入->isVisible());
+        QTRY_COMPARE(log.shown().size(), 1);
+
+        const platform::MessageRecord box = log.shown().first();
+        QCOMPARE(box.text, kSuccess);
+        QCOMPARE(box.caption, QStringLiteral("恭喜，导入成功！"));
+        QCOMPARE(box.icon, Icon::Information);
+        QCOMPARE(catalogue(dbPath_), shopRows());
+        QCOMPARE(storedShopName(dbPath_), QStringLiteral("lanzhou"));
+        QCOMPARE(page->shopName(), QStringLiteral("lanzhou"));
+        QCOMPARE(page->透明标签网店标题->text(), QStringLiteral("澜舟测试小店"));
+        QCOMPARE(page->透明标签商品总数量->text(), QStringLiteral("7"));
+        QCOMPARE(page->进度条->maximum(), 7);
+        // Eight products seen: the repeated one counts, the echoed last page does not.
+        QCOMPARE(page->透明标签正在导入->text(), QStringLiteral("8"));
+        QCOMPARE(server_.requestedPaths(),
+                 (QList<QByteArray>{kFront, pagePath(1), pagePath(2), pagePath(3), pagePath(4)}));
+        verifyIdle(*page);
+
+        server_.clearRequests();
+        log.clear();
+        QTest::mouseClick(page->按钮开始导入, Qt::LeftButton);
+        QTRY_COMPARE(log.shown().size(), 2);
+        const platform::MessageRecord question = log.shown().first();
+        QCOMPARE(question.text,
+                 QStringLiteral("选择“是”追加新记录（软件数据库数据不会被删除）\r\n\r\n"
+                                "选择“否”全新导入（软件数据库数据将被全部删除）"));
+        QCOMPARE(question.caption, QStringLiteral("信息："));
+        QCOMPARE(question.icon, Icon::Question);
+        QCOMPARE(question.buttons, platform::Buttons::YesNo);
+        QCOMPARE(log.shown().last().text, kSuccess);
+        QCOMPARE(catalogue(dbPath_), shopRows());
+        QCOMPARE(page->透明标签正在导入->text(), QStringLiteral("8"));
+    }
+
+    void answerNoEmptiesCatalogueAndHistoryFirst() {
+        {
+            db::Database db;
+            QVERIFY(db.OpenDatabase(dbPath_));
+            QVERIFY(db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                                  {QStringLiteral("3M 网卡"), QStringLiteral("3Mwk"), itemLink(1001)}));
+            QVERIFY(db.ExecuteSql(QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values (?, ?)"),
+                                  {QStringLiteral("旧的"), QStringLiteral("http://old.test/")}));
+        }
+        serveShop();
+        MessageLog log;
+        log.answerNext(Answer::No);
+        std::optional<std::pair<qint64, qint64>> atFirstPage;
+        QObject context;
+        connect(&server_, &HttpServer::requestReceived, &context, [&](int index) {
+            if (server_.requests()[index].path == pagePath(1) && !atFirstPage)
+                atFirstPage = {rowCount(dbPath_, QStringLiteral("找链接")),
+                               rowCount(dbPath_, QStringLiteral("找链接历史"))};
+        });
+        auto page = openPage();
+        startImport(*page, QStringLiteral("lanzhou"));
+        QTRY_COMPARE(log.shown().size(), 2);
+        QCOMPARE(log.shown().last().text, kSuccess);
+        QCOMPARE(atFirstPage, (std::pair<qint64, qint64>(0, 0)));
+        QCOMPARE(catalogue(dbPath_), shopRows());
+        QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接历史")), 0);
+    }
+
+    void stopAtAnyMoment_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("hangs");
+        QTest::addColumn<qint64>("rowsKept");
+        QTest::newRow("shop never answers") << kFront << true << qint64(0);
+        QTest::newRow("result page never answers") << pagePath(2) << true << qint64(3);
+        QTest::newRow("waiting to retry") << pagePath(2) << false << qint64(3);
+    }
+    void stopAtAnyMoment() {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, hangs);
+        QFETCH(qint64, rowsKept);
+        serveShop();
+        server_.route(path, hangs ? HttpServer::Response::never() : HttpServer::Response::withStatus(503));
+        MessageLog log;
+        auto page = openPage();
+        startImport(*page, QStringLiteral("lanzhou"));
+        if (hangs)
+            QTRY_VERIFY(server_.requestedPaths().contains(path));
+        else
+            QTRY_VERIFY(!page->透明标签导入状态->text().isEmpty());
+        // Each page is committed on the job's own connection, so others see it at once.
+        QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), rowsKept);
+
+        QTest::mouseClick(page->按钮停止导入, Qt::LeftButton);
+        QCOMPARE(log.texts(), QStringList{kStopped});
+        QCOMPARE(log.shown().first().icon, Icon::Information);
+        verifyIdle(*page);
+        QTRY_COMPARE(server_.openConnections(), 0);
+        const qsizetype requests = server_.requests().size();
+        QTest::qWait(300);  // longer than any pause the run could still have had
+        QCOMPARE(server_.requests().size(), requests);
+        QCOMPARE(log.texts(), QStringList{kStopped});
+        QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), rowsKept);
+    }
+
+    void shopWithoutProducts() {
+        serveShop(QStringLiteral("shop/front-empty.html"));
+        MessageLog log;
+        auto page = openPage();
+        startImport(*page, QStringLiteral("lanzhou"));
+        QTRY_COMPARE(log.shown().size(), 1);
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("无任何商品，请检查网店网址是否输入正确！")});
+        QCOMPARE(log.shown().first().icon, Icon::Information);
+        verifyIdle(*page);
+        QCOMPARE(server_.requestedPaths(), QList<QByteArray>{kFront});
+        QCOMPARE(storedShopName(dbPath_), QString());
+    }
+
+    void pagesInAnotherLayoutAreNoSuccess() {
+        serveShop(QStringLiteral("shop/front-five.html"), QStringLiteral("shop/new-layout.html"));
+        MessageLog log;
+        auto page = openPage();
+        startImport(*page, QStringLiteral("lanzhou"));
+        QTRY_COMPARE(log.shown().size(), 1);
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("网店页面无法读取，未导入任何商品！")});
+        QCOMPARE(log.shown().first().icon, Icon::Warning);
+        verifyIdle(*page);
+        QCOMPARE(server_.requestedPaths(), (QList<QByteArray>{kFront, pagePath(1)}));
+        QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), 0);
+    }
+
+    void hostilePageIsReportedUnreadable() {
+        serveShop();
+        server_.route(pagePath(2), HttpServer::Response::html(hostilePage(5 * 1024 * 1024)));
+        MessageLog log;
+        auto page = openPage();
+        startImport(*page, QStringLiteral("lanzhou"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 30000);
+        QCOMPARE(log.texts(),
+                 QStringList{QStringLiteral("网店页面无法读取，导入已中止！\r\n\r\n已读取商品数量：3")});
+        verifyIdle(*page);
+        QCOMPARE(catalogue(dbPath_), shopRows().mid(0, 3));
+        QCOMPARE(server_.requestedPaths().last(), pagePath(2));
+    }
+
+    void retriesWithGrowingPause_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("shop breaks off its answer") << kFront << 2 << "cut";
+        QTest::newRow("result page server error") << pagePath(2) << 3 << "503";
+        QTest::newRow("result page empty") << pagePath(1) << 1 << "empty";
+    }
+    void retriesWithGrowingPause() {
+        QFETCH(QByteArray, path);
+        QFETCH(int, failures);
+        QFETCH(QString, how);
+        int failed = 0;
+        server_.setHandler([&, base = shopHandler()](const HttpServer::Request& r) {
+            if (r.path == path && failed < failures) {
+                ++failed;
+                if (how == u"cut") {
+                    HttpServer::Response cut = HttpServer::Response::html(QByteArray(200, 'x'));
+                    cut.cutAfter = 20;
+                    return cut;
+                }
+                if (how == u"empty") return HttpServer::Response::html(QByteArray());
+                return HttpServer::Response::withStatus(503);
+            }
+            return base(r);
+        });
+        MessageLog log;
+        auto page = openPage();
+        QStringList statuses;
+        connect(&page->job(), &importer::ImportJob::retrying, page.get(),
+                [&] { statuses << page->透明标签导入状态->text(); });
+        startImport(*page, QStringLiteral("lanzhou"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 15000);
+        QCOMPARE(log.texts(), QStringList{kSuccess});
+        QStringList expected;
+        for (int i = 1; i <= failures; ++i)
+            expected << QStringLiteral("网店无应答，正在重试（第%1次）…").arg(i);
+        QCOMPARE(statuses, expected);
+        QVERIFY(page->透明标签导入状态->text().isEmpty());
+        QCOMPARE(server_.requestedPaths().count(path), failures + 1);
+        QCOMPARE(catalogue(dbPath_), shopRows());
+    }
+
+    void retryPause_data() {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("first") << 1 << 60;
+        QTest::newRow("second") << 2 << 120;
+        QTest::newRow("third") << 3 << 240;
+        QTest::newRow("seventh") << 7 << 3840;
+        QTest::newRow("many") << 1000 << 3840;
+    }
+    void retryPause() {
+        QFETCH(int, failures);
+        QTEST(importer::RetryPauseMs(failures), "pauseMs");
+    }
+
+    void refusedShopNames_data() {
+        const QString empty = QStringLiteral(" 请先输入您的网店网址！");
+        const QString invalid = QStringLiteral("网店网址只能由英文字母、数字和连字符“-”组成，请重新输入！");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing") << "" << empty;
+        QTest::newRow("only blanks") << " \u3000 " << empty;
+        QTest::newRow("inner space") << "lan zhou" << invalid;
+        QTest::newRow("another host") << "evil.test/x?" << invalid;
+        QTest::newRow("user part") << "a@lanzhou" << invalid;
+        QTest::newRow("path") << "lanzhou/../x" << invalid;
+        QTest::newRow("hanzi") << "澜舟" << invalid;
+        QTest::newRow("leading hyphen") << "-lanzhou" << invalid;
+        QTest::newRow("too long") << QString(64, u'a') << invalid;
+    }
+    void refusedShopNames() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        serveShop();
+        MessageLog log;
+        auto page = openPage();
+        startImport(*page, typed);
+        QCOMPARE(log.texts(), QStringList{message});
+        QCOMPARE(log.shown().first().caption, QStringLiteral("提示"));
+        verifyIdle(*page);
+        QTest::qWait(50);
+        QVERIFY(server_.requests().isEmpty());
+    }
+
+    void killDuringImport_data() {
+        QTest::addColumn<int>("delayMs");
+        for (int delay : {0, 2, 3, 4, 5, 6, 8, 12, 20}) QTest::newRow(qPrintable(QString::number(delay))) << delay;
+    }
+    void killDuringImport() {
+        QFETCH(int, delayMs);
+        server_.setHandler(killShopAnswer);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        bool killed = false;
+        QObject context;
+        connect(&server_, &HttpServer::responseWritten, &context, [&](int index) {
+            if (server_.requests()[index].path != pagePath(3)) return;
+            QTimer::singleShot(delayMs, &context, [&] {
+                child.kill();
+                killed = true;
+            });
+        });
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--import-child"), dbPath_, server_.proxyUrl()});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(killed, 60000);
+        QTRY_COMPARE(child.state(), QProcess::NotRunning);
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        db::Database db;
+        QVERIFY(db.OpenDatabase(dbPath_));
+        db::RecordSet check = db.OpenRecordSet(QStringLiteral("PRAGMA integrity_check"));
+        QCOMPARE(check.ReadColumn(0).toString(), QStringLiteral("ok"));
+        std::map<int, int> perPage;
+        for (db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select 商品网址 from 找链接"));
+             !rs.IsEof(); rs.MoveNext()) {
+            const QString link = rs.ReadText(QStringLiteral("商品网址"));
+            ++perPage[link.mid(link.indexOf(u'=') + 1).toInt() / 1000];
+        }
+        // Whole pages only, and every page before the one being read when the kill came.
+        QVERIFY2(perPage.size() >= 2, qPrintable(QString::number(perPage.size())));
+        int expectedPage = 1;
+        for (const auto& [pageNumber, rows] : perPage) {
+            QCOMPARE(pageNumber, expectedPage++);
+            QCOMPARE(rows, kKillPageItems);
+        }
+    }
+
+    void unitsAndTheirTexts_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("48") << "透明标签48" << "温馨提示：";
+        QTest::newRow("51") << "透明标签51" << "功能：一次性导入网店的全部商品名称及网址";
+        QTest::newRow("45") << "透明标签45" << "输入你的网店网址：";
+        QTest::newRow("46") << "透明标签46" << "http://";
+        QTest::newRow("47 shows the host suffix") << "透明标签47" << ".shop.test";
+        QTest::newRow("49") << "透明标签49" << "商品总数量：";
+        QTest::newRow("50") << "透明标签50" << "正在导入：";
+        QTest::newRow("start") << "按钮开始导入" << "开始导入";
+        QTest::newRow("stop") << "按钮停止导入" << "停止导入";
+    }
+    void unitsAndTheirTexts() {
+        QFETCH(QString, unit);
+        QFETCH(QString, text);
+        auto page = openPage();
+        QWidget* w = page->findChild<QWidget*>(unit);
+        QVERIFY(w);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            QCOMPARE(label->text(), text);
+        else
+            QCOMPARE(qobject_cast<QPushButton*>(w)->text(), text);
+    }
+
+    void fitsTheWindowPage() {
+        auto page = openPage();
+        QVERIFY(QTest::qWaitForWindowExposed(page.window.get()));
+        const QSize hint = page->minimumSizeHint();
+        QVERIFY2(hint.width() <= 255 && hint.height() <= 300,
+                 qPrintable(QStringLiteral("%1x%2").arg(hint.width()).arg(hint.height())));
+        // Show the stop button too: it must sit exactly where the start button is.
+        page->按钮停止导入->show();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(page->按钮停止导入->geometry(), page->按钮开始导入->geometry());
+        const QList<QWidget*> units = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* a : units) {
+            QVERIFY2(page->rect().contains(a->geometry()), qPrintable(a->objectName()));
+            if (auto* label = qobject_cast<QLabel*>(a); label && !label->wordWrap())
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(a->objectName()));
+            for (QWidget* b : units) {
+                if (a == b || (a->objectName().startsWith(u"按钮") && b->objectName().startsWith(u"按钮")))
+                    continue;
+                QVERIFY2(!a->geometry().intersects(b->geometry()),
+                         qPrintable(a->objectName() + u" / " + b->objectName()));
+            }
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--import-child") == 0)
+        return runImportChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestImport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_import.moc"
