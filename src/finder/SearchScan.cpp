@@ -59,6 +59,34 @@ std::size_t findPortable(const unsigned char* s, std::size_t pos, std::size_t en
     return kNotFound;
 }
 
+// The row holding byte `at`, for `at` past the end of row `row`: rows are walked forwards and the
+// next match is usually close, so gallop from there before bisecting.
+inline uint32_t rowOf(const std::size_t* starts, uint32_t row, uint32_t endRow, std::size_t at) {
+    std::size_t lo = std::size_t{row} + 1;  // starts[lo] <= at
+    std::size_t step = 1;
+    while (lo + step < endRow && starts[lo + step] <= at) {
+        lo += step;
+        step <<= 1;
+    }
+    const std::size_t hi = std::min<std::size_t>(lo + step, endRow);
+    return static_cast<uint32_t>(std::upper_bound(starts + lo, starts + hi, at) - starts - 1);
+}
+
+void scanPortable(const unsigned char* s, const std::size_t* starts, uint32_t beginRow,
+                  uint32_t endRow, const Needle& needle, std::vector<uint32_t>& out) {
+    const std::size_t end = starts[endRow];
+    uint32_t row = beginRow;
+    std::size_t pos = starts[row];
+    for (;;) {
+        const std::size_t at = findPortable(s, pos, end, needle);
+        if (at == kNotFound) return;
+        if (starts[row + 1] <= at) row = rowOf(starts, row, endRow, at);
+        out.push_back(row);
+        if (++row == endRow) return;
+        pos = starts[row];
+    }
+}
+
 #if LANZHOU_HAVE_AVX2_PATH
 __attribute__((target("avx2"))) inline __m256i load(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -66,12 +94,18 @@ __attribute__((target("avx2"))) inline __m256i load(const unsigned char* p) {
 
 // 64 candidate positions per step: the bytes at the needle's two filter positions are compared
 // for all of them at once (letters ORed with 0x20, which folds exactly A-Z onto a-z), and only
-// the survivors are compared in full.
-__attribute__((target("avx2"))) std::size_t findAvx2(const unsigned char* s, std::size_t pos,
-                                                     std::size_t end, const Needle& needle) {
+// the survivors are compared in full. Once a row matches, its remaining candidates are dropped
+// and the scan goes on at the next row, so a query that hits most rows costs little more than
+// one that hits none.
+template <bool kOneFilter>
+__attribute__((target("avx2"))) void scanAvx2(const unsigned char* s, const std::size_t* starts,
+                                              uint32_t beginRow, uint32_t endRow,
+                                              const Needle& needle, std::vector<uint32_t>& out) {
     const std::size_t m = needle.folded.size();
-    if (end < pos + m) return kNotFound;
-    const std::size_t last = end - m;
+    const std::size_t end = starts[endRow];
+    std::size_t i = starts[beginRow];
+    if (end < i + m) return;
+    const std::size_t last = end - m;  // the last position a match can start at
     const auto c1 = static_cast<unsigned char>(needle.folded[needle.first]);
     const auto c2 = static_cast<unsigned char>(needle.folded[needle.second]);
     const __m256i want1 = _mm256_set1_epi8(static_cast<char>(c1));
@@ -80,22 +114,44 @@ __attribute__((target("avx2"))) std::size_t findAvx2(const unsigned char* s, std
     const __m256i fold2 = _mm256_set1_epi8(isLowerLetter(c2) ? 0x20 : 0);
     const unsigned char* p1 = s + needle.first;
     const unsigned char* p2 = s + needle.second;
-    for (std::size_t i = pos; i <= last; i += 64) {
-        const __m256i a0 = _mm256_cmpeq_epi8(_mm256_or_si256(load(p1 + i), fold1), want1);
-        const __m256i b0 = _mm256_cmpeq_epi8(_mm256_or_si256(load(p2 + i), fold2), want2);
-        const __m256i a1 = _mm256_cmpeq_epi8(_mm256_or_si256(load(p1 + i + 32), fold1), want1);
-        const __m256i b1 = _mm256_cmpeq_epi8(_mm256_or_si256(load(p2 + i + 32), fold2), want2);
-        uint64_t mask =
-            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a0, b0))) |
-            (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a1, b1)))} << 32);
-        while (mask) {
-            const std::size_t c = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-            if (c > last) return kNotFound;
-            if (matchesAt(s + c, needle)) return c;
-            mask &= mask - 1;
+
+    uint32_t row = beginRow;
+    std::size_t rowEnd = starts[row + 1];
+    while (i <= last) {
+        __m256i lo = _mm256_cmpeq_epi8(_mm256_or_si256(load(p1 + i), fold1), want1);
+        __m256i hi = _mm256_cmpeq_epi8(_mm256_or_si256(load(p1 + i + 32), fold1), want1);
+        if constexpr (!kOneFilter) {
+            lo = _mm256_and_si256(lo,
+                                  _mm256_cmpeq_epi8(_mm256_or_si256(load(p2 + i), fold2), want2));
+            hi = _mm256_and_si256(
+                hi, _mm256_cmpeq_epi8(_mm256_or_si256(load(p2 + i + 32), fold2), want2));
         }
+        uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+                        (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hi))} << 32);
+        std::size_t next = i + 64;
+        while (mask) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+            if (at > last) return;
+            if (at >= rowEnd) {
+                row = rowOf(starts, row, endRow, at);
+                rowEnd = starts[row + 1];
+            }
+            if (!matchesAt(s + at, needle)) {
+                mask &= mask - 1;
+                continue;
+            }
+            out.push_back(row);
+            if (++row == endRow) return;
+            const std::size_t rowStart = rowEnd;
+            rowEnd = starts[row + 1];
+            if (rowStart - i >= 64) {
+                next = rowStart;
+                break;
+            }
+            mask &= ~uint64_t{0} << (rowStart - i);
+        }
+        i = next;
     }
-    return kNotFound;
 }
 
 bool cpuHasAvx2() {
@@ -111,13 +167,16 @@ std::atomic<bool>& vectorEnabled() {
     return enabled;
 }
 
-using Finder = std::size_t (*)(const unsigned char*, std::size_t, std::size_t, const Needle&);
+using Scanner = void (*)(const unsigned char*, const std::size_t*, uint32_t, uint32_t,
+                         const Needle&, std::vector<uint32_t>&);
 
-Finder chooseFinder() {
+Scanner chooseScanner(const Needle& needle) {
 #if LANZHOU_HAVE_AVX2_PATH
-    if (vectorEnabled().load(std::memory_order_relaxed)) return &findAvx2;
+    if (vectorEnabled().load(std::memory_order_relaxed))
+        return needle.first == needle.second ? &scanAvx2<true> : &scanAvx2<false>;
 #endif
-    return &findPortable;
+    (void)needle;
+    return &scanPortable;
 }
 
 }  // namespace
@@ -139,25 +198,12 @@ Needle makeNeedle(const QByteArray& utf8) {
 void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t beginRow,
               uint32_t endRow, std::vector<uint32_t>& out) {
     if (beginRow >= endRow || needle.folded.empty()) return;
-    const Finder find = chooseFinder();
-    const unsigned char* s = snapshot.text();
-    const std::size_t* starts = snapshot.rowStarts();
-    const std::size_t end = starts[endRow];
-    uint32_t row = beginRow;
-    std::size_t pos = starts[row];
-    for (;;) {
-        const std::size_t at = find(s, pos, end, needle);
-        if (at == kNotFound) return;
-        // The rows are walked forwards: the match is usually in this row or one just after.
-        int probes = 0;
-        while (starts[row + 1] <= at && probes++ < 4) ++row;
-        if (starts[row + 1] <= at)
-            row = static_cast<uint32_t>(
-                std::upper_bound(starts + row + 1, starts + endRow + 1, at) - starts - 1);
-        out.push_back(row);
-        ++row;
-        pos = starts[row];
-    }
+    // The rows gather in a vector of this thread's own: two scanning threads appending to
+    // vectors whose ends share a cache line run slower together than one alone.
+    std::vector<uint32_t> rows;
+    rows.swap(out);
+    chooseScanner(needle)(snapshot.text(), snapshot.rowStarts(), beginRow, endRow, needle, rows);
+    rows.swap(out);
 }
 
 namespace {
@@ -169,7 +215,7 @@ void setParallelScanBytes(std::size_t bytes) {
     parallelFrom.store(bytes, std::memory_order_relaxed);
 }
 
-bool vectorScanAvailable() { return chooseFinder() != &findPortable; }
+bool vectorScanAvailable() { return chooseScanner(Needle{}) != &scanPortable; }
 
 void setVectorScanEnabled(bool enabled) {
     vectorEnabled().store(enabled && cpuHasAvx2(), std::memory_order_relaxed);
