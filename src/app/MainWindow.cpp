@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QStyleFactory>
-#include <QVBoxLayout>
 
+#include "app/FrameSkin.h"
+#include "app/HotKeyChoice.h"
 #include "app/Pages.h"
 #include "app/SettingsPage.h"
 #include "db/Schema.h"
 #include "finder/FinderPage.h"
+#include "finder/ProductEditor.h"
+#include "import/ImportPage.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
@@ -19,6 +23,18 @@
 namespace {
 // A drag moves the window hundreds of times a second; the position is written once it rests.
 constexpr int kPositionSaveDelayMs = 400;
+
+const QColor kBorderColour(0x0f, 0x45, 0x88);
+
+QLabel* borderLine(const char* name, QWidget* parent) {
+    auto* line = new QLabel(parent);
+    line->setObjectName(QString::fromUtf8(name));
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, kBorderColour);
+    line->setPalette(p);
+    return line;
+}
 }  // namespace
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
@@ -29,41 +45,77 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/icons/lanzhou.svg")));
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
     托盘图标 = new QSystemTrayIcon(this);
     托盘图标->setObjectName(QStringLiteral("托盘图标"));
+    buildFrame();
     buildNavigation();
     buildPages();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* nav = new QHBoxLayout;
-    nav->setContentsMargins(2, 2, 2, 2);
-    nav->setSpacing(1);
-    for (QPushButton* b : navigationButtons) nav->addWidget(b);
-    layout->addLayout(nav);
-    layout->addWidget(选择夹, 1);
-    resize(267, 390);
+    buildTray();
 
     positionTimer_.setSingleShot(true);
     positionTimer_.setInterval(kPositionSaveDelayMs);
     connect(&positionTimer_, &QTimer::timeout, this, &MainWindow::flushPosition);
-    connect(services_.hotKey.get(), &platform::HotKeyService::activated, this, &MainWindow::OnHotKey);
+    connect(services_.hotKey.get(), &platform::HotKeyService::activated, this,
+            &MainWindow::OnHotKey);
 }
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::buildFrame() {
+    窗口图标 = new app::PictureBox(this);
+    窗口图标->setObjectName(QStringLiteral("窗口图标"));
+    窗口图标->setToolTip(QStringLiteral("双击关闭软件"));
+    connect(窗口图标, &app::PictureBox::doubleClicked, this, &MainWindow::ExitProgram);
+
+    窗口标题 = new QLabel(this);
+    窗口标题->setObjectName(QStringLiteral("窗口标题"));
+    窗口标题->setStyleSheet(QStringLiteral("color: #ffffff; font-weight: bold;"));
+    窗口标题->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    关闭控制按钮 = new app::ImageButton(QStringLiteral(":/skin/close_normal.svg"),
+                                        QStringLiteral(":/skin/close_hover.svg"),
+                                        QStringLiteral(":/skin/close_pressed.svg"), this);
+    关闭控制按钮->setObjectName(QStringLiteral("关闭控制按钮"));
+    关闭控制按钮->setToolTip(QStringLiteral("最小化到托盘"));
+    connect(关闭控制按钮, &QPushButton::clicked, this, &MainWindow::OnCloseButtonClicked);
+
+    上边框边线 = borderLine("上边框边线", this);
+    左边框边线 = borderLine("左边框边线", this);
+    右边框边线 = borderLine("右边框边线", this);
+    下边框边线 = borderLine("下边框边线", this);
+
+    auto* dragger = new app::WindowDragger(this);
+    窗口标题->installEventFilter(dragger);
+    上边框边线->installEventFilter(dragger);
+}
+
 void MainWindow::buildNavigation() {
-    const std::array<std::pair<const char*, const char*>, 6> buttons{{{"按钮寻找", "寻找链接"},
-                                                                      {"按钮添加", "添加链接"},
-                                                                      {"按钮修改", "修改链接"},
-                                                                      {"按钮设置", "软件设置"},
-                                                                      {"按钮闹钟", "闹钟"},
-                                                                      {"按钮关于", "关于"}}};
+    struct Button {
+        const char* name;
+        const char* caption;
+        const char* tip;
+        const char* glyph;
+    };
+    const std::array<Button, 6> buttons{{
+        {"按钮寻找", "寻找", "寻找链接", ":/skin/nav_search.svg"},
+        {"按钮添加", "添加", "添加链接", ":/skin/nav_add.svg"},
+        {"按钮修改", "修改", "修改链接", ":/skin/nav_edit.svg"},
+        {"按钮设置", "设置", "软件设置", ":/skin/nav_settings.svg"},
+        {"按钮闹钟", "闹钟", "闹钟", ":/skin/nav_alarm.svg"},
+        {"按钮关于", "关于", "关于", ":/skin/nav_about.svg"},
+    }};
     for (size_t i = 0; i < buttons.size(); ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(buttons[i].second), this);
-        b->setObjectName(QString::fromUtf8(buttons[i].first));
-        b->setFocusPolicy(Qt::NoFocus);
+        auto* b = new app::NavButton(QString::fromUtf8(buttons[i].caption),
+                                     QString::fromUtf8(buttons[i].glyph), this);
+        b->setObjectName(QString::fromUtf8(buttons[i].name));
+        b->setToolTip(QString::fromUtf8(buttons[i].tip));
+        b->setCurrent(false);
+        // The buttons act when the left button goes down, not on a click.
+        b->installEventFilter(this);
+        navButtons_[i] = b;
         navigationButtons[i] = b;
     }
     按钮寻找 = navigationButtons[0];
@@ -78,38 +130,160 @@ void MainWindow::buildPages() {
     选择夹 = new QStackedWidget(this);
     选择夹->setObjectName(QStringLiteral("选择夹"));
     finderPage = new finder::FinderPage(外部数据库, options_.databasePath, 选择夹);
-    importPage = new QWidget(选择夹);
-    编辑框网店网址 = new QLineEdit(importPage);
-    编辑框网店网址->setObjectName(QStringLiteral("编辑框网店网址"));
+    importPage = new importer::ImportPage(options_.databasePath, options_.shopHostSuffix, 选择夹);
+    编辑框网店网址 = importPage->findChild<QLineEdit*>(QStringLiteral("编辑框网店网址"));
     clockPage = new ClockSettingsPage(选择夹);
-    settingsPage = new SettingsPage(选择夹);
+    settingsPage = new SettingsPage(外部数据库, 选择夹);
     alarmPage = new AlarmPage(选择夹);
     aboutPage = new AboutPage(选择夹);
     for (QWidget* page : std::initializer_list<QWidget*>{finderPage, importPage, clockPage,
                                                          settingsPage, alarmPage, aboutPage})
         选择夹->addWidget(page);
     finderPage->setCopyNameSource([this] { return settingsPage->是否选择商品名称->isChecked(); });
+
+    settingsPage->setHotKeyRegistration(
+        [this](int modifiers, int key) { return registerHotKey(modifiers, key); });
+    connect(settingsPage, &SettingsPage::alwaysOnTopChosen, this, &MainWindow::setAlwaysOnTop);
+    connect(finderPage->选择框自动隐藏, &QCheckBox::clicked, this, [this](bool on) {
+        外部数据库.ExecuteSql(on ? QStringLiteral("update 设置 set 自动隐藏=1")
+                                 : QStringLiteral("update 设置 set 自动隐藏=0"));
+        finderPage->编辑框模糊查找->setFocus();
+    });
+    connect(settingsPage->按钮显示时间设置, &QPushButton::clicked, this, [this] {
+        选择夹->setCurrentIndex(2);
+        if (QWidget* focused = focusWidget()) focused->clearFocus();
+        setCurrentNavigation(按钮设置);
+        Q_EMIT clockSettingsOpened();
+    });
+}
+
+void MainWindow::buildTray() {
+    操作 = new QMenu(QStringLiteral("操作"), this);
+    操作->setObjectName(QStringLiteral("操作"));
+    打开软件 = 操作->addAction(QStringLiteral("打开软件"));
+    打开软件->setObjectName(QStringLiteral("打开软件"));
+    关于软件 = 操作->addAction(QStringLiteral("关于软件"));
+    关于软件->setObjectName(QStringLiteral("关于软件"));
+    操作->addSeparator();
+    关闭软件 = 操作->addAction(QStringLiteral("关闭软件"));
+    关闭软件->setObjectName(QStringLiteral("关闭软件"));
+    connect(打开软件, &QAction::triggered, this, &MainWindow::OnTrayOpen);
+    connect(关于软件, &QAction::triggered, this, &MainWindow::OnTrayAbout);
+    connect(关闭软件, &QAction::triggered, this, &MainWindow::ExitProgram);
+    // The right button opens the menu at the cursor; Qt does that for a context menu.
+    托盘图标->setContextMenu(操作);
+    connect(托盘图标, &QSystemTrayIcon::activated, this, &MainWindow::OnTrayActivated);
+    // Qt has no hover signal for a tray icon. Where the tray is an X11 embedded icon, the
+    // pointer resting on it sends the tray icon a tool-tip event just before the tip shows;
+    // elsewhere (a D-Bus status notifier) nothing arrives, and a click on the icon does the
+    // same refresh.
+    托盘图标->installEventFilter(this);
+}
+
+void MainWindow::ApplyFrameSkin() {
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    setFixedSize(app::kWindowWidth, app::kWindowHeight);
+    setMask(app::roundedWindowRegion(size()));
+
+    const int w = width();
+    const int h = height();
+    窗口图标->setIcon(windowIcon());
+    窗口图标->setGeometry(7, 4, 16, 16);
+    关闭控制按钮->setGeometry(w - 47, 3, 43, 18);
+    窗口标题->setGeometry(23, 1, w - 105, 23);
+    窗口标题->setText(windowTitle());
+    上边框边线->setGeometry(0, 0, w, 1);
+    左边框边线->setGeometry(0, 1, 1, h - 1);
+    右边框边线->setGeometry(w - 1, 1, 1, h - 1);
+    下边框边线->setGeometry(0, h - 1, w, 1);
+    for (size_t i = 0; i < navButtons_.size(); ++i)
+        navButtons_[i]->setGeometry(app::kNavLeft + static_cast<int>(i) * app::kNavButtonStep,
+                                    app::kNavTop, app::kNavButtonWidth, app::kNavButtonHeight);
+    选择夹->setGeometry(1, app::kPagesTop, w - 2, h - app::kPagesTop - 1);
+    for (QLabel* line : {上边框边线, 左边框边线, 右边框边线, 下边框边线}) line->raise();
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    app::paintFrameBackground(p, size());
 }
 
 void MainWindow::setCurrentNavigation(QPushButton* current) {
-    for (QPushButton* b : navigationButtons) {
-        QPalette p = b->palette();
-        p.setColor(QPalette::ButtonText, b == current ? QColor(0xFF, 0, 0) : QColor(0xFF, 0xFF, 0xFF));
-        b->setPalette(p);
-        b->setProperty("current", b == current);
+    for (app::NavButton* b : navButtons_) b->setCurrent(b == current);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == 托盘图标 && event->type() == QEvent::ToolTip) {
+        RefreshTrayTip();
+        return false;  // the tip then shows the refreshed text
     }
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((press || event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (size_t i = 0; i < navButtons_.size(); ++i) {
+            if (watched != navButtons_[i]) continue;
+            if (press)
+                OnNavigationPressed(static_cast<int>(i));
+            else
+                OnNavigationReleased(static_cast<int>(i));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::OnNavigationPressed(int index) {
+    QPushButton* pressed = navigationButtons[static_cast<size_t>(index)];
+    setCurrentNavigation(pressed);
+    if (pressed == 按钮寻找) {
+        选择夹->setCurrentIndex(0);
+        finderPage->编辑框模糊查找->setFocus();
+    } else if (pressed == 按钮添加) {
+        选择夹->setCurrentIndex(1);
+        编辑框网店网址->setFocus();
+    } else if (pressed == 按钮修改) {
+        OpenProductEditor();
+    } else if (pressed == 按钮设置) {
+        选择夹->setCurrentIndex(3);
+    } else if (pressed == 按钮闹钟) {
+        选择夹->setCurrentIndex(4);
+        Q_EMIT alarmPageOpened();
+    } else if (pressed == 按钮关于) {
+        选择夹->setCurrentIndex(5);
+        Q_EMIT aboutPageOpened();
+    }
+}
+
+void MainWindow::OnNavigationReleased(int index) {
+    QPushButton* released = navigationButtons[static_cast<size_t>(index)];
+    if (released == 按钮寻找) finderPage->编辑框模糊查找->setFocus();
+    if (released == 按钮添加) 编辑框网店网址->setFocus();
+}
+
+void MainWindow::OpenProductEditor() {
+    if (productEditor) {
+        productEditor->close();
+        productEditor->deleteLater();  // its connection closes with it
+    }
+    auto* editor = new finder::ProductEditor(options_.databasePath, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    productEditor = editor;
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
 }
 
 bool MainWindow::OnMainWindowCreated() {
     // 1. The themed style of the platform.
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(style);
     // 2. The frame.
-    resize(267, 390);
+    ApplyFrameSkin();
     // 3. One copy per desktop.
     if (options_.singleInstance && !options_.singleInstance->acquire()) return false;
     // 4. The tray icon shows the window's icon.
     托盘图标->setIcon(windowIcon());
     托盘图标->setToolTip(QStringLiteral("欢迎使用--") + caption() + QStringLiteral("！"));
+    if (trayAvailable()) 托盘图标->show();
     // 5. Focus on the search box.
     选择夹->setCurrentIndex(0);
     setCurrentNavigation(按钮寻找);
@@ -130,6 +304,7 @@ bool MainWindow::OnMainWindowCreated() {
     }
     // 8. Settings; 9. the clock's start-up choice.
     loadSettings();
+    importPage->setShopName(ShopName);
     // 10. The copy history.
     finderPage->ShowHistory();
     return true;
@@ -140,7 +315,8 @@ void MainWindow::loadSettings() {
     ShopName = rs.ReadText(QStringLiteral("网店名称"));
     savedX_ = rs.ReadText(QStringLiteral("窗口横坐标"));
     savedY_ = rs.ReadText(QStringLiteral("窗口竖坐标"));
-    move(static_cast<int>(db::leadingNumber(savedX_)), static_cast<int>(db::leadingNumber(savedY_)));
+    move(static_cast<int>(db::leadingNumber(savedX_)),
+         static_cast<int>(db::leadingNumber(savedY_)));
     positionTimer_.stop();  // placing the window is not a move of the user's
 
     RingFilePath = rs.ReadText(QStringLiteral("铃声路径"));
@@ -151,6 +327,8 @@ void MainWindow::loadSettings() {
         外部数据库.ExecuteSql(QStringLiteral("update 设置 set 铃声路径=''"));
         RingFilePath.clear();
     }
+    settingsPage->showSavedHotKey(rs.ReadText(QStringLiteral("功能键")),
+                                  rs.ReadText(QStringLiteral("主热键")));
     registerStartupHotKey();
 
     settingsPage->选择框是否最前->setChecked(rs.ReadBool(QStringLiteral("是否最前")));
@@ -169,16 +347,42 @@ void MainWindow::loadSettings() {
 }
 
 void MainWindow::registerStartupHotKey() {
-    platform::HotKeyService& hotKey = *services_.hotKey;
-    QString problem = hotKey.unavailableReason();
-    if (problem.isEmpty() && !hotKey.registerHotKey(0, 192))
-        problem = QStringLiteral("快捷键“~”已被其他程序占用，无法注册，请通过托盘图标显示或隐藏本软件。");
+    QString problem = services_.hotKey->unavailableReason();
+    if (problem.isEmpty()) {
+        QStringList refused;
+        const auto attempt = [&](int modifiers, int key) {
+            if (!registerHotKey(modifiers, key).isEmpty())
+                refused << app::HotKeyName(modifiers, key);
+        };
+        attempt(0, 192);
+        // The key chosen with 保存热键 in an earlier run works again, beside "~".
+        if (!settingsPage->HotKeyCode.isEmpty()) {
+            const int modifiers = settingsPage->HotKeyModifier.toInt();
+            const int key = settingsPage->HotKeyCode.toInt();
+            if (modifiers != 0 || key != 192) attempt(modifiers, key);
+        }
+        if (!refused.isEmpty())
+            problem =
+                QStringLiteral("快捷键“") + refused.join(QStringLiteral("”、“")) +
+                QStringLiteral("”已被其他程序占用，无法注册，请通过托盘图标显示或隐藏本软件。");
+    }
     if (!problem.isEmpty()) {
         // Told once, after the window is up, so start-up is not held by a box.
         QTimer::singleShot(0, this, [problem] {
-            platform::MessageBox::show(problem, QStringLiteral("提示"), platform::Icon::Information);
+            platform::MessageBox::show(problem, QStringLiteral("提示"),
+                                       platform::Icon::Information);
         });
     }
+}
+
+QString MainWindow::registerHotKey(int modifiers, int key) {
+    platform::HotKeyService& hotKey = *services_.hotKey;
+    if (QString why = hotKey.unavailableReason(); !why.isEmpty()) return why;
+    if (!hotKey.registerHotKey(modifiers, key))
+        return QStringLiteral("这个组合键已被其他程序占用或不能使用，请换一个组合键！");
+    const QString name = app::HotKeyName(modifiers, key);
+    if (!activeHotKeys_.contains(name)) activeHotKeys_ << name;
+    return {};
 }
 
 void MainWindow::OnHotKey() {
@@ -186,13 +390,27 @@ void MainWindow::OnHotKey() {
         hide();
         return;
     }
-    // The hot key is the way to the search: the box can only take the focus on its own page.
-    选择夹->setCurrentIndex(0);
-    setCurrentNavigation(按钮寻找);
+    showAndActivate();
+    finderPage->focusSearchSelectAll();
+}
+
+void MainWindow::showAndActivate() {
     show();
     raise();
     activateWindow();
-    finderPage->focusSearchSelectAll();
+}
+
+void MainWindow::showFinderPage() {
+    选择夹->setCurrentIndex(0);
+    finderPage->编辑框模糊查找->setFocus();
+    setCurrentNavigation(按钮寻找);
+}
+
+void MainWindow::setAlwaysOnTop(bool onTop) {
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing a window flag takes the window off the screen; bring it straight back.
+    if (wasVisible) show();
 }
 
 void MainWindow::ShowClockSettingsPage() {
@@ -207,9 +425,78 @@ void MainWindow::ExitProgram() {
     QCoreApplication::exit(0);
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    托盘图标->show();
+bool MainWindow::trayAvailable() const {
+    return options_.trayAvailable ? options_.trayAvailable()
+                                  : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::tellOnceAboutTray(const QString& text) {
+    if (toldAboutTray_) return;
+    toldAboutTray_ = true;
+    platform::MessageBox::show(text, QStringLiteral("提示"), platform::Icon::Information);
+}
+
+bool MainWindow::hideToTray() {
+    const bool tray = trayAvailable();
+    if (!tray && activeHotKeys_.isEmpty()) {
+        // Hidden without a tray icon or a hot key, the window could never come back.
+        tellOnceAboutTray(
+            QStringLiteral("当前桌面没有系统托盘，也没有可用的快捷键，软件窗口隐藏后将无法再显示，"
+                           "所以保持显示。\r\n"
+                           "要关闭软件，请双击窗口左上角的图标。"));
+        return false;
+    }
+    if (tray) 托盘图标->show();
     hide();
+    if (!tray)
+        tellOnceAboutTray(QStringLiteral("当前桌面没有系统托盘，软件窗口已隐藏。\r\n按快捷键“") +
+                          activeHotKeys_.join(QStringLiteral("”或“")) +
+                          QStringLiteral("”显示或隐藏本软件！"));
+    return true;
+}
+
+void MainWindow::OnCloseButtonClicked() {
+    if (hideToTray() && trayAvailable())
+        托盘图标->showMessage(
+            QStringLiteral("澜舟！"),
+            QStringLiteral("软件已最小化。。。。。。\r\n按快捷键“~”显示或隐藏本软件！"),
+            QSystemTrayIcon::Information);
+}
+
+void MainWindow::RefreshTrayTip() {
+    services_.sound->stopAll();
+    托盘图标->setToolTip(QStringLiteral("欢迎使用--") + windowTitle() + QStringLiteral("！"));
+    PendingReminderText.clear();
+}
+
+void MainWindow::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
+    // A click means the pointer is on the icon: the same refresh as resting on it.
+    RefreshTrayTip();
+    if (reason != QSystemTrayIcon::Trigger) return;
+    showFinderPage();
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    showAndActivate();
+    finderPage->编辑框模糊查找->setFocus();
+}
+
+void MainWindow::OnTrayOpen() {
+    showAndActivate();
+    showFinderPage();
+}
+
+void MainWindow::OnTrayAbout() {
+    选择夹->setCurrentIndex(5);
+    setCurrentNavigation(按钮关于);
+    Q_EMIT aboutPageOpened();
+    // Chosen from the tray the window may be hidden; the user asked to see the page.
+    showAndActivate();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    hideToTray();
     event->ignore();
 }
 

@@ -1,0 +1,67 @@
+#include "app/HotKeyChoice.h"
+
+#include <array>
+
+namespace app {
+
+namespace {
+
+struct Entry {
+    const char16_t* text;
+    int code;
+};
+
+constexpr std::array<Entry, 3> kModifiers{{{u"无", 0}, {u"Ctrl", 1}, {u"Alt", 4}}};
+constexpr std::array<Entry, 4> kKeys{{{u"~", 192}, {u"1", 49}, {u"Q", 81}, {u"A", 65}}};
+
+template <size_t N>
+std::optional<QString> codeFor(const std::array<Entry, N>& table, const QString& text) {
+    // Nothing chosen counts as the first entry.
+    if (text.isEmpty()) return QString::number(table.front().code);
+    for (const Entry& e : table)
+        if (text == QString::fromUtf16(e.text)) return QString::number(e.code);
+    return std::nullopt;
+}
+
+template <size_t N>
+std::optional<QString> textFor(const std::array<Entry, N>& table, int code) {
+    for (const Entry& e : table)
+        if (e.code == code) return QString::fromUtf16(e.text);
+    return std::nullopt;
+}
+
+}  // namespace
+
+QStringList ModifierItems() {
+    QStringList items;
+    for (const Entry& e : kModifiers) items << QString::fromUtf16(e.text);
+    return items;
+}
+
+QStringList KeyItems(const QString& modifierText) {
+    QStringList items;
+    for (const Entry& e : kKeys) items << QString::fromUtf16(e.text);
+    if (modifierText == QStringLiteral("Alt")) items.removeFirst();
+    return items;
+}
+
+std::optional<QString> ModifierCodeFor(const QString& text) { return codeFor(kModifiers, text); }
+std::optional<QString> KeyCodeFor(const QString& text) { return codeFor(kKeys, text); }
+std::optional<QString> ModifierTextFor(int code) { return textFor(kModifiers, code); }
+std::optional<QString> KeyTextFor(int code) { return textFor(kKeys, code); }
+
+QString HotKeyName(int modifiers, int key) {
+    QString name;
+    if (modifiers & 1) name += QStringLiteral("Ctrl+");
+    if (modifiers & 2) name += QStringLiteral("Shift+");
+    if (modifiers & 4) name += QStringLiteral("Alt+");
+    if (key == 192)
+        name += QStringLiteral("~");
+    else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+        name += QChar(key);
+    else
+        name += QString::number(key);
+    return name;
+}
+
+}  // namespace app

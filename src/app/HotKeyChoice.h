@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace app {
+
+// The hot-key choices of the settings page and the codes stored for them: the modifier as the
+// sum of 1 = Ctrl, 2 = Shift, 4 = Alt, the key as its Windows virtual-key code (192 = ~).
+
+// The modifier list: "无", "Ctrl", "Alt".
+QStringList ModifierItems();
+// The key list for a modifier text: Alt offers no "~".
+QStringList KeyItems(const QString& modifierText);
+
+// Code text for a list text ("无" or nothing chosen → "0"); nothing for a text not in the list.
+std::optional<QString> ModifierCodeFor(const QString& text);
+// Code text for a key text ("~" or nothing chosen → "192"); nothing for a text not in the list.
+std::optional<QString> KeyCodeFor(const QString& text);
+
+// The list texts for stored codes, for showing a saved choice; nothing for codes the lists do
+// not offer.
+std::optional<QString> ModifierTextFor(int code);
+std::optional<QString> KeyTextFor(int code);
+
+// How a combination is named to the user: "~", "Ctrl+Q", "Alt+1".
+QString HotKeyName(int modifiers, int key);
+
+}  // namespace app
