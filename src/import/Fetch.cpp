@@ -85,8 +85,7 @@ QString CompleteRequestHeaders(const QString& extraHeaders, const QString& url,
     // A caller's last line without its CR LF would otherwise run into the first added one.
     if (!headers.isEmpty() && !headers.endsWith(u'\n')) headers += u"\r\n";
     auto has = [&](QStringView name) { return headers.contains(name, Qt::CaseInsensitive); };
-    if (!has(u"Accept: "))
-        headers += u"Accept: " % QLatin1StringView(kDefaultAccept) % u"\r\n";
+    if (!has(u"Accept: ")) headers += u"Accept: " % QLatin1StringView(kDefaultAccept) % u"\r\n";
     if (!has(u"Referer: ")) headers += u"Referer: " % url % u"\r\n";
     if (!has(u"Accept-Language: ")) headers += u"Accept-Language: zh-cn\r\n";
     if (RequestMethod(method) == u"POST" && !postData.isEmpty()) {
@@ -119,7 +118,8 @@ public:
         } else {
             const QList<QNetworkProxy> proxies =
                 QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-            nam_.setProxy(proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first());
+            nam_.setProxy(proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                            : proxies.first());
         }
         nam_.setStrictTransportSecurityEnabled(false);
 
@@ -177,13 +177,11 @@ private:
         const QNetworkReply::NetworkError error = reply_->error();
         // An error page is still the server's answer, as it was for WinINet; only a transfer
         // that did not come back whole is a failure.
-        const bool answered =
-            status.isValid() &&
-            (error == QNetworkReply::NoError ||
-             (error >= QNetworkReply::ContentAccessDenied &&
-              error <= QNetworkReply::UnknownContentError) ||
-             (error >= QNetworkReply::InternalServerError &&
-              error <= QNetworkReply::UnknownServerError));
+        const bool answered = status.isValid() && (error == QNetworkReply::NoError ||
+                                                   (error >= QNetworkReply::ContentAccessDenied &&
+                                                    error <= QNetworkReply::UnknownContentError) ||
+                                                   (error >= QNetworkReply::InternalServerError &&
+                                                    error <= QNetworkReply::UnknownServerError));
         if (!answered) {
             fail(reply_->errorString());
             return;
@@ -195,10 +193,9 @@ private:
         result.text = DecodePage(body_, reply_->rawHeader("Content-Type"));
         result.body = std::move(body_);
         if (wantHeaders_) {
-            QString headers = u"HTTP/1.1 " % QString::number(result.status) % u' ' %
-                              reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
-                                  .toString() %
-                              u"\r\n";
+            QString headers =
+                u"HTTP/1.1 " % QString::number(result.status) % u' ' %
+                reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString() % u"\r\n";
             for (const auto& [name, value] : reply_->rawHeaderPairs())
                 headers += QString::fromLatin1(name) % u": " % QString::fromLatin1(value) % u"\r\n";
             result.responseHeaders = headers + u"\r\n";
@@ -234,7 +231,8 @@ private:
 
 FetchHandle::FetchHandle(detail::FetchTask* task) : task_(task) {}
 
-FetchHandle::FetchHandle(FetchHandle&& other) noexcept : task_(std::exchange(other.task_, nullptr)) {}
+FetchHandle::FetchHandle(FetchHandle&& other) noexcept
+    : task_(std::exchange(other.task_, nullptr)) {}
 
 FetchHandle& FetchHandle::operator=(FetchHandle&& other) noexcept {
     if (this != &other) {

@@ -38,10 +38,10 @@ QString CompleteRequestHeaders(const QString& extraHeaders, const QString& url,
 
 struct FetchRequest {
     QString url;
-    QString method;         // GET unless POST, in any letter case
-    QByteArray postData;    // sent only with POST
-    QString extraHeaders;   // CR LF separated "Name: value" lines
-    QString proxy;          // "host:port" of an HTTP proxy; empty: the system's proxy settings
+    QString method;        // GET unless POST, in any letter case
+    QByteArray postData;   // sent only with POST
+    QString extraHeaders;  // CR LF separated "Name: value" lines
+    QString proxy;         // "host:port" of an HTTP proxy; empty: the system's proxy settings
     bool wantResponseHeaders = false;
     int timeoutMs = kFetchTimeoutMs;  // connect, send and receive each give up after this
 };

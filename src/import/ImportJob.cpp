@@ -49,9 +49,7 @@ ImportJob::ImportJob(const QString& databasePath, const QString& shopHostSuffix,
 
 ImportJob::~ImportJob() { stop(); }
 
-QString ImportJob::shopUrl() const {
-    return u"http://" % shopName_ % suffix_ % u"/?search=y";
-}
+QString ImportJob::shopUrl() const { return u"http://" % shopName_ % suffix_ % u"/?search=y"; }
 
 QString ImportJob::pageUrl(int pageNumber) const {
     return shopUrl() % u"&pageNum=" % QString::number(pageNumber);

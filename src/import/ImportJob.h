@@ -41,7 +41,8 @@ public:
     };
     Q_ENUM(Outcome)
 
-    ImportJob(const QString& databasePath, const QString& shopHostSuffix, QObject* parent = nullptr);
+    ImportJob(const QString& databasePath, const QString& shopHostSuffix,
+              QObject* parent = nullptr);
     ~ImportJob() override;
 
     bool databaseOpen() const { return db_.isOpen(); }

@@ -26,7 +26,8 @@ QLabel* makeLabel(QWidget* parent, const char16_t* name, const QString& text) {
 ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffix, QWidget* parent)
     : QWidget(parent), job_(new ImportJob(databasePath, shopHostSuffix, this)) {
     透明标签48 = makeLabel(this, u"透明标签48", QStringLiteral("温馨提示："));
-    透明标签51 = makeLabel(this, u"透明标签51", QStringLiteral("功能：一次性导入网店的全部商品名称及网址"));
+    透明标签51 =
+        makeLabel(this, u"透明标签51", QStringLiteral("功能：一次性导入网店的全部商品名称及网址"));
     透明标签51->setWordWrap(true);
     透明标签45 = makeLabel(this, u"透明标签45", QStringLiteral("输入你的网店网址："));
     透明标签46 = makeLabel(this, u"透明标签46", QStringLiteral("http://"));
@@ -52,14 +53,16 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
     透明标签网店标题->setWordWrap(true);
     透明标签导入状态 = makeLabel(this, u"透明标签导入状态", QString());
     透明标签导入状态->setStyleSheet(QStringLiteral("color: #c00000;"));
-    透明标签说明1 = makeLabel(this, u"透明标签说明1", QStringLiteral("本软件完全免费，欢迎推荐给其他掌柜使用"));
-    透明标签说明2 =
-        makeLabel(this, u"透明标签说明2", QStringLiteral("导入后在“寻找链接”页输入拼音首字母即可查找"));
+    透明标签说明1 =
+        makeLabel(this, u"透明标签说明1", QStringLiteral("本软件完全免费，欢迎推荐给其他掌柜使用"));
+    透明标签说明2 = makeLabel(this, u"透明标签说明2",
+                              QStringLiteral("导入后在“寻找链接”页输入拼音首字母即可查找"));
     透明标签说明3 =
         makeLabel(this, u"透明标签说明3", QStringLiteral("推荐作者的另一款免费软件：墨笺"));
     透明标签说明4 =
         makeLabel(this, u"透明标签说明4", QStringLiteral("墨笺：桌面便笺，随手记下买家的嘱咐"));
-    for (QLabel* l : {透明标签说明1, 透明标签说明2, 透明标签说明3, 透明标签说明4}) l->setWordWrap(true);
+    for (QLabel* l : {透明标签说明1, 透明标签说明2, 透明标签说明3, 透明标签说明4})
+        l->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -90,7 +93,8 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
     layout->addWidget(透明标签网店标题);
     layout->addWidget(透明标签导入状态);
     layout->addStretch(1);
-    for (QLabel* l : {透明标签说明1, 透明标签说明2, 透明标签说明3, 透明标签说明4}) layout->addWidget(l);
+    for (QLabel* l : {透明标签说明1, 透明标签说明2, 透明标签说明3, 透明标签说明4})
+        layout->addWidget(l);
 
     connect(按钮开始导入, &QPushButton::clicked, this, &ImportPage::RunShopImport);
     connect(按钮停止导入, &QPushButton::clicked, this, &ImportPage::StopShopImport);
@@ -130,8 +134,9 @@ void ImportPage::RunShopImport() {
     }
     // The name becomes the first label of a host name in a URL; nothing else may pass.
     if (!IsValidShopName(name)) {
-        MessageBox::show(QStringLiteral("网店网址只能由英文字母、数字和连字符“-”组成，请重新输入！"),
-                         QStringLiteral("提示"));
+        MessageBox::show(
+            QStringLiteral("网店网址只能由英文字母、数字和连字符“-”组成，请重新输入！"),
+            QStringLiteral("提示"));
         编辑框网店网址->setFocus();
         return;
     }

@@ -30,7 +30,8 @@ bool isTokenChar(char c) {
 QByteArray charsetTokenAt(QByteArrayView text, qsizetype from) {
     qsizetype i = from;
     auto skipSpaces = [&] {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        while (i < text.size() &&
+               (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
             ++i;
     };
     skipSpaces();
@@ -44,9 +45,9 @@ QByteArray charsetTokenAt(QByteArrayView text, qsizetype from) {
 }
 
 bool isGbkFamily(const QByteArray& label) {
-    static const char* const labels[] = {"gbk",        "gb2312",  "gb_2312",   "gb_2312-80", "x-gbk",
-                                         "cp936",      "ms936",   "windows-936", "chinese",  "csgb2312",
-                                         "iso-ir-58",  "gb18030", "euc-cn",    "x-euc-cn"};
+    static const char* const labels[] = {
+        "gbk",         "gb2312",  "gb_2312",  "gb_2312-80", "x-gbk",   "cp936",  "ms936",
+        "windows-936", "chinese", "csgb2312", "iso-ir-58",  "gb18030", "euc-cn", "x-euc-cn"};
     for (const char* l : labels)
         if (label == l) return true;
     return false;
@@ -69,7 +70,8 @@ QByteArray CharsetFromMeta(QByteArrayView page) {
     qsizetype pos = 0;
     while ((pos = head.indexOf("<meta", pos)) >= 0) {
         const qsizetype end = head.indexOf('>', pos);
-        const QByteArrayView tag = QByteArrayView(head).sliced(pos, (end < 0 ? head.size() : end) - pos);
+        const QByteArrayView tag =
+            QByteArrayView(head).sliced(pos, (end < 0 ? head.size() : end) - pos);
         qsizetype at = 0;
         while ((at = tag.indexOf(QByteArrayView("charset"), at)) >= 0) {
             const QByteArray token = charsetTokenAt(tag, at + 7);

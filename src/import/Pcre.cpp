@@ -29,9 +29,9 @@ Regex::Result Regex::find(std::string_view subject, size_t offset, std::vector<G
                           bool checked) {
     groups.assign(static_cast<size_t>(groupCount_) + 1, Group{});
     if (!code_ || offset > subject.size()) return Result::Failed;
-    const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                               subject.size(), offset, checked ? 0 : PCRE2_NO_UTF_CHECK,
-                               data_.get(), context_.get());
+    const int rc =
+        pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                    offset, checked ? 0 : PCRE2_NO_UTF_CHECK, data_.get(), context_.get());
     if (rc == PCRE2_ERROR_NOMATCH) return Result::NoMatch;
     if (rc < 0) return Result::Failed;  // match, depth or heap limit, JIT stack, bad UTF-8
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data_.get());

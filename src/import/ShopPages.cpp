@@ -36,9 +36,12 @@ std::optional<QString> ShopPageReader::firstGroup(Regex& regex, const QString& t
     const std::string_view subject(utf8.constData(), static_cast<size_t>(utf8.size()));
     std::vector<Regex::Group> groups;
     switch (regex.find(subject, 0, groups, false)) {
-        case Regex::Result::Found: return fromUtf8(groups[1].in(subject));
-        case Regex::Result::NoMatch: return QString();
-        case Regex::Result::Failed: break;
+        case Regex::Result::Found:
+            return fromUtf8(groups[1].in(subject));
+        case Regex::Result::NoMatch:
+            return QString();
+        case Regex::Result::Failed:
+            break;
     }
     return std::nullopt;
 }
@@ -55,7 +58,8 @@ std::optional<int> ShopPageReader::ReadAnnouncedTotal(const QString& page) {
     qint64 value = 0;
     for (const QChar c : *group) {
         if (c < u'0' || c > u'9') break;
-        value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
+        value =
+            std::min<qint64>(value * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
     }
     return static_cast<int>(value);
 }
@@ -98,8 +102,9 @@ StoredPage StorePageItems(db::Database& db, const std::vector<ShopItem>& items, 
             if (stored) continue;
         }
         const QString key = MakePinyinKey(withoutSpaces(item.name));
-        if (db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
-                          {item.name, key, item.link}))
+        if (db.ExecuteSql(
+                QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                {item.name, key, item.link}))
             ++result.stored;
     }
     result.committed = transaction.commit();

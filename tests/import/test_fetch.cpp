@@ -58,11 +58,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("path");
-        QTest::newRow("host, port and path") << "http://Shop:8080/a/b?x=1" << "shop" << 8080 << "/a/b?x=1";
-        QTest::newRow("host alone") << "http://shop.test" << "shop.test" << 80 << "/";
-        QTest::newRow("scheme in capitals") << "HTTP://Big.Shop.Test/p" << "big.shop.test" << 80 << "/p";
-        QTest::newRow("no scheme") << "shop.test:81/q?a=b" << "shop.test" << 81 << "/q?a=b";
-        QTest::newRow("colon without number") << "http://shop:/x" << "shop" << 0 << "/x";
+        QTest::newRow("host, port and path") << "http://Shop:8080/a/b?x=1"
+                                             << "shop" << 8080 << "/a/b?x=1";
+        QTest::newRow("host alone") << "http://shop.test"
+                                    << "shop.test" << 80 << "/";
+        QTest::newRow("scheme in capitals") << "HTTP://Big.Shop.Test/p"
+                                            << "big.shop.test" << 80 << "/p";
+        QTest::newRow("no scheme") << "shop.test:81/q?a=b"
+                                   << "shop.test" << 81 << "/q?a=b";
+        QTest::newRow("colon without number") << "http://shop:/x"
+                                              << "shop" << 0 << "/x";
         QTest::newRow("search page") << "http://lanzhou.taobao.com/?search=y&pageNum=3"
                                      << "lanzhou.taobao.com" << 80 << "/?search=y&pageNum=3";
     }
@@ -76,13 +81,20 @@ private Q_SLOTS:
     void urlEncodeText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("space") << "a b" << "a%20b";
-        QTest::newRow("letters and digits stay") << "AZaz09" << "AZaz09";
-        QTest::newRow("line feed has two digits") << "\n" << "%0A";
-        QTest::newRow("punctuation") << "-_.~&=" << "%2D%5F%2E%7E%26%3D";
-        QTest::newRow("hanzi as GBK bytes") << "中国" << "%D6%D0%B9%FA";
-        QTest::newRow("full-width letter") << "Ｔ" << "%A3%D4";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("space") << "a b"
+                               << "a%20b";
+        QTest::newRow("letters and digits stay") << "AZaz09"
+                                                 << "AZaz09";
+        QTest::newRow("line feed has two digits") << "\n"
+                                                  << "%0A";
+        QTest::newRow("punctuation") << "-_.~&="
+                                     << "%2D%5F%2E%7E%26%3D";
+        QTest::newRow("hanzi as GBK bytes") << "中国"
+                                            << "%D6%D0%B9%FA";
+        QTest::newRow("full-width letter") << "Ｔ"
+                                           << "%A3%D4";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void urlEncodeText() {
         QFETCH(QString, text);
@@ -92,37 +104,47 @@ private Q_SLOTS:
     void headerCompletion_data() {
         const QString accept = QString::fromLatin1(importer::kDefaultAccept);
         const QString url = QStringLiteral("http://s.test/");
-        const QString standard = u"Accept: " % accept % u"\r\nReferer: " % url %
-                                 u"\r\nAccept-Language: zh-cn\r\n";
+        const QString standard =
+            u"Accept: " % accept % u"\r\nReferer: " % url % u"\r\nAccept-Language: zh-cn\r\n";
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("nothing given") << "" << "" << QByteArray() << standard;
+        QTest::newRow("nothing given") << ""
+                                       << "" << QByteArray() << standard;
         QTest::newRow("accept in other letter case")
-            << "aCCEPT: text/html\r\n" << "GET" << QByteArray()
+            << "aCCEPT: text/html\r\n"
+            << "GET" << QByteArray()
             << u"aCCEPT: text/html\r\nReferer: " % url % u"\r\nAccept-Language: zh-cn\r\n";
         QTest::newRow("referer and language given")
-            << "REFERER: http://r.test/\r\naccept-language: en\r\n" << "" << QByteArray()
+            << "REFERER: http://r.test/\r\naccept-language: en\r\n"
+            << "" << QByteArray()
             << u"REFERER: http://r.test/\r\naccept-language: en\r\nAccept: " % accept % u"\r\n";
         QTest::newRow("last line without CR LF")
-            << "X-Shop: 1" << "" << QByteArray() << u"X-Shop: 1\r\n" % standard;
+            << "X-Shop: 1"
+            << "" << QByteArray() << u"X-Shop: 1\r\n" % standard;
         QTest::newRow("post with data")
-            << "" << "post" << QByteArray("a=1&b=\xD6\xD0") << standard %
+            << ""
+            << "post" << QByteArray("a=1&b=\xD6\xD0")
+            << standard %
                    u"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 8\r\n";
         QTest::newRow("post keeps its content type")
-            << "Content-Type: text/plain\r\n" << "POST" << QByteArray("abc")
+            << "Content-Type: text/plain\r\n"
+            << "POST" << QByteArray("abc")
             << u"Content-Type: text/plain\r\nAccept: " % accept % u"\r\nReferer: " % url %
                    u"\r\nAccept-Language: zh-cn\r\nContent-Length: 3\r\n";
-        QTest::newRow("post without data") << "" << "POST" << QByteArray() << standard;
-        QTest::newRow("put carries no data") << "" << "put" << QByteArray("x=1") << standard;
+        QTest::newRow("post without data") << ""
+                                           << "POST" << QByteArray() << standard;
+        QTest::newRow("put carries no data") << ""
+                                             << "put" << QByteArray("x=1") << standard;
     }
     void headerCompletion() {
         QFETCH(QString, extra);
         QFETCH(QString, method);
         QFETCH(QByteArray, data);
-        QCOMPARE(importer::CompleteRequestHeaders(extra, QStringLiteral("http://s.test/"), method, data),
-                 fetched<QString>("expected"));
+        QCOMPARE(
+            importer::CompleteRequestHeaders(extra, QStringLiteral("http://s.test/"), method, data),
+            fetched<QString>("expected"));
     }
 
     // What the general fetch puts on the wire, seen by the server at the proxy's place.
@@ -134,8 +156,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("accept");
         const QByteArray accept(importer::kDefaultAccept);
-        QTest::newRow("plain get") << "" << QByteArray() << "" << QByteArray("GET") << QByteArray()
-                                   << accept;
+        QTest::newRow("plain get")
+            << "" << QByteArray() << "" << QByteArray("GET") << QByteArray() << accept;
         QTest::newRow("post in lower case")
             << "post" << QByteArray("q=\xD6\xD0\xB9\xFA&n=1") << "" << QByteArray("POST")
             << QByteArray("application/x-www-form-urlencoded") << accept;
@@ -144,8 +166,9 @@ private Q_SLOTS:
             << QByteArray("POST") << QByteArray("application/json") << accept;
         QTest::newRow("put is sent as get")
             << "put" << QByteArray("x=1") << "" << QByteArray("GET") << QByteArray() << accept;
-        QTest::newRow("own accept line") << "" << QByteArray() << "ACCEPT: text/html\r\n"
-                                         << QByteArray("GET") << QByteArray() << QByteArray("text/html");
+        QTest::newRow("own accept line")
+            << "" << QByteArray() << "ACCEPT: text/html\r\n"
+            << QByteArray("GET") << QByteArray() << QByteArray("text/html");
     }
     void requestOnTheWire() {
         QFETCH(QString, method);
@@ -189,8 +212,8 @@ private Q_SLOTS:
         server_.route("/p?n=1", HttpServer::Response::html("page"));
         for (int i = 0; i < 2; ++i) {
             Outcome outcome;
-            FetchHandle handle =
-                importer::FetchPageXmlHttp(QStringLiteral("http://x.shop.test/p?n=1"), outcome.callback());
+            FetchHandle handle = importer::FetchPageXmlHttp(
+                QStringLiteral("http://x.shop.test/p?n=1"), outcome.callback());
             QTRY_VERIFY(outcome.result);
             QVERIFY(outcome.result->ok);
             QCOMPARE(outcome.result->text, QStringLiteral("page"));
@@ -224,7 +247,8 @@ private Q_SLOTS:
         server_.route("/direct", HttpServer::Response::html("direct"));
         qputenv("no_proxy", "127.0.0.1");
         Outcome outcome;
-        FetchHandle handle = importer::FetchPageXmlHttp(server_.baseUrl() + u"/direct", outcome.callback());
+        FetchHandle handle =
+            importer::FetchPageXmlHttp(server_.baseUrl() + u"/direct", outcome.callback());
         QTRY_VERIFY(outcome.result);
         qunsetenv("no_proxy");
         QVERIFY(outcome.result->ok);
@@ -260,25 +284,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("text");
-        QTest::newRow("nothing declared is GBK") << QByteArray("\xD6\xD0\xB9\xFA") << QByteArray("text/html")
-                                                 << "中国";
-        QTest::newRow("header says utf-8") << QByteArray("中国") << QByteArray("text/html; charset=UTF-8")
-                                           << "中国";
+        QTest::newRow("nothing declared is GBK")
+            << QByteArray("\xD6\xD0\xB9\xFA") << QByteArray("text/html") << "中国";
+        QTest::newRow("header says utf-8")
+            << QByteArray("中国") << QByteArray("text/html; charset=UTF-8") << "中国";
         QTest::newRow("quoted header charset")
-            << QByteArray("\xA4\xA4\xB0\xEA") << QByteArray("text/html; charset=\"big5\"") << "中國";
+            << QByteArray("\xA4\xA4\xB0\xEA") << QByteArray("text/html; charset=\"big5\"")
+            << "中國";
         const QByteArray metaUtf8 = "<html><head><meta charset=\"utf-8\"></head>中国";
         QTest::newRow("meta charset") << metaUtf8 << QByteArray() << QString::fromUtf8(metaUtf8);
         const QByteArray metaEquiv =
             "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=gb2312\">\xD6\xD0";
         QTest::newRow("meta http-equiv")
-            << metaEquiv << QByteArray() << QString::fromLatin1(metaEquiv.left(metaEquiv.size() - 2)) + u"中";
+            << metaEquiv << QByteArray()
+            << QString::fromLatin1(metaEquiv.left(metaEquiv.size() - 2)) + u"中";
         const QByteArray lying = "<meta charset=\"utf-8\">\xD6\xD0";
         QTest::newRow("header wins over meta") << lying << QByteArray("text/html;charset=gbk")
                                                << QStringLiteral("<meta charset=\"utf-8\">中");
         QTest::newRow("unknown charset is read as GBK")
             << QByteArray("\xD6\xD0") << QByteArray("text/html; charset=x-nonsense") << "中";
-        QTest::newRow("zero bytes are kept") << QByteArray("a\0b", 3) << QByteArray("text/plain")
-                                             << QString::fromLatin1("a\0b", 3);
+        QTest::newRow("zero bytes are kept")
+            << QByteArray("a\0b", 3) << QByteArray("text/plain") << QString::fromLatin1("a\0b", 3);
     }
     void decodesByDeclaredCharset() {
         QFETCH(QByteArray, body);
@@ -314,7 +340,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("timeoutMs");
         QTest::newRow("body over 32 MiB, length announced") << "http://f.shop.test/big" << 18000;
-        QTest::newRow("body over 32 MiB, length not announced") << "http://f.shop.test/big-stream" << 18000;
+        QTest::newRow("body over 32 MiB, length not announced")
+            << "http://f.shop.test/big-stream" << 18000;
         QTest::newRow("transfer broken off") << "http://f.shop.test/cut" << 18000;
         QTest::newRow("no answer within the time-out") << "http://f.shop.test/hang" << 300;
         QTest::newRow("connection refused") << "http://127.0.0.1:%1/" << 18000;
@@ -357,8 +384,8 @@ private Q_SLOTS:
     void abortedRequestNeverCallsBack() {
         server_.route("/hang", HttpServer::Response::never());
         Outcome outcome;
-        std::optional<FetchHandle> handle =
-            importer::FetchPageXmlHttp(QStringLiteral("http://a.shop.test/hang"), outcome.callback());
+        std::optional<FetchHandle> handle = importer::FetchPageXmlHttp(
+            QStringLiteral("http://a.shop.test/hang"), outcome.callback());
         QTRY_COMPARE(server_.requests().size(), 1);
         QVERIFY(handle->pending());
         handle.reset();

@@ -60,7 +60,8 @@ QList<Row> catalogue(const QString& path) {
     QList<Row> rows;
     for (db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
          !rs.IsEof(); rs.MoveNext())
-        rows.push_back({rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("拼音")),
+        rows.push_back({rs.ReadText(QStringLiteral("商品名称")),
+                        rs.ReadText(QStringLiteral("拼音")),
                         rs.ReadText(QStringLiteral("商品网址"))});
     return rows;
 }
@@ -146,8 +147,10 @@ private:
             if (!r.path.startsWith(pagePath(0).chopped(1))) return Response::withStatus(404);
             if (!pages.isEmpty()) return Response::html(HttpServer::fixture(pages));
             switch (r.path.mid(pagePath(0).size() - 1).toInt()) {
-                case 1: return Response::html(HttpServer::fixture(QStringLiteral("shop/page1.html")));
-                case 2: return Response::html(HttpServer::fixture(QStringLiteral("shop/page2.html")));
+                case 1:
+                    return Response::html(HttpServer::fixture(QStringLiteral("shop/page1.html")));
+                case 2:
+                    return Response::html(HttpServer::fixture(QStringLiteral("shop/page2.html")));
                 default:
                     return Response::html(HttpServer::fixture(QStringLiteral("shop/page3.html")),
                                           "text/html; charset=GBK");
@@ -257,10 +260,12 @@ private Q_SLOTS:
         {
             db::Database db;
             QVERIFY(db.OpenDatabase(dbPath_));
-            QVERIFY(db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
-                                  {QStringLiteral("3M 网卡"), QStringLiteral("3Mwk"), itemLink(1001)}));
-            QVERIFY(db.ExecuteSql(QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values (?, ?)"),
-                                  {QStringLiteral("旧的"), QStringLiteral("http://old.test/")}));
+            QVERIFY(db.ExecuteSql(
+                QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                {QStringLiteral("3M 网卡"), QStringLiteral("3Mwk"), itemLink(1001)}));
+            QVERIFY(db.ExecuteSql(
+                QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values (?, ?)"),
+                {QStringLiteral("旧的"), QStringLiteral("http://old.test/")}));
         }
         serveShop();
         MessageLog log;
@@ -294,7 +299,8 @@ private Q_SLOTS:
         QFETCH(bool, hangs);
         QFETCH(qint64, rowsKept);
         serveShop();
-        server_.route(path, hangs ? HttpServer::Response::never() : HttpServer::Response::withStatus(503));
+        server_.route(
+            path, hangs ? HttpServer::Response::never() : HttpServer::Response::withStatus(503));
         MessageLog log;
         auto page = openPage();
         startImport(*page, QStringLiteral("lanzhou"));
@@ -323,7 +329,8 @@ private Q_SLOTS:
         auto page = openPage();
         startImport(*page, QStringLiteral("lanzhou"));
         QTRY_COMPARE(log.shown().size(), 1);
-        QCOMPARE(log.texts(), QStringList{QStringLiteral("无任何商品，请检查网店网址是否输入正确！")});
+        QCOMPARE(log.texts(),
+                 QStringList{QStringLiteral("无任何商品，请检查网店网址是否输入正确！")});
         QCOMPARE(log.shown().first().icon, Icon::Information);
         verifyIdle(*page);
         QCOMPARE(server_.requestedPaths(), QList<QByteArray>{kFront});
@@ -350,8 +357,9 @@ private Q_SLOTS:
         auto page = openPage();
         startImport(*page, QStringLiteral("lanzhou"));
         QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 30000);
-        QCOMPARE(log.texts(),
-                 QStringList{QStringLiteral("网店页面无法读取，导入已中止！\r\n\r\n已读取商品数量：3")});
+        QCOMPARE(
+            log.texts(),
+            QStringList{QStringLiteral("网店页面无法读取，导入已中止！\r\n\r\n已读取商品数量：3")});
         verifyIdle(*page);
         QCOMPARE(catalogue(dbPath_), shopRows().mid(0, 3));
         QCOMPARE(server_.requestedPaths().last(), pagePath(2));
@@ -416,7 +424,8 @@ private Q_SLOTS:
 
     void refusedShopNames_data() {
         const QString empty = QStringLiteral(" 请先输入您的网店网址！");
-        const QString invalid = QStringLiteral("网店网址只能由英文字母、数字和连字符“-”组成，请重新输入！");
+        const QString invalid =
+            QStringLiteral("网店网址只能由英文字母、数字和连字符“-”组成，请重新输入！");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing") << "" << empty;
@@ -445,7 +454,8 @@ private Q_SLOTS:
 
     void killDuringImport_data() {
         QTest::addColumn<int>("delayMs");
-        for (int delay : {0, 2, 3, 4, 5, 6, 8, 12, 20}) QTest::newRow(qPrintable(QString::number(delay))) << delay;
+        for (int delay : {0, 2, 3, 4, 5, 6, 8, 12, 20})
+            QTest::newRow(qPrintable(QString::number(delay))) << delay;
     }
     void killDuringImport() {
         QFETCH(int, delayMs);
@@ -490,15 +500,24 @@ private Q_SLOTS:
     void unitsAndTheirTexts_data() {
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("text");
-        QTest::newRow("48") << "透明标签48" << "温馨提示：";
-        QTest::newRow("51") << "透明标签51" << "功能：一次性导入网店的全部商品名称及网址";
-        QTest::newRow("45") << "透明标签45" << "输入你的网店网址：";
-        QTest::newRow("46") << "透明标签46" << "http://";
-        QTest::newRow("47 shows the host suffix") << "透明标签47" << ".shop.test";
-        QTest::newRow("49") << "透明标签49" << "商品总数量：";
-        QTest::newRow("50") << "透明标签50" << "正在导入：";
-        QTest::newRow("start") << "按钮开始导入" << "开始导入";
-        QTest::newRow("stop") << "按钮停止导入" << "停止导入";
+        QTest::newRow("48") << "透明标签48"
+                            << "温馨提示：";
+        QTest::newRow("51") << "透明标签51"
+                            << "功能：一次性导入网店的全部商品名称及网址";
+        QTest::newRow("45") << "透明标签45"
+                            << "输入你的网店网址：";
+        QTest::newRow("46") << "透明标签46"
+                            << "http://";
+        QTest::newRow("47 shows the host suffix") << "透明标签47"
+                                                  << ".shop.test";
+        QTest::newRow("49") << "透明标签49"
+                            << "商品总数量：";
+        QTest::newRow("50") << "透明标签50"
+                            << "正在导入：";
+        QTest::newRow("start") << "按钮开始导入"
+                               << "开始导入";
+        QTest::newRow("stop") << "按钮停止导入"
+                              << "停止导入";
     }
     void unitsAndTheirTexts() {
         QFETCH(QString, unit);
@@ -528,7 +547,8 @@ private Q_SLOTS:
             if (auto* label = qobject_cast<QLabel*>(a); label && !label->wordWrap())
                 QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(a->objectName()));
             for (QWidget* b : units) {
-                if (a == b || (a->objectName().startsWith(u"按钮") && b->objectName().startsWith(u"按钮")))
+                if (a == b ||
+                    (a->objectName().startsWith(u"按钮") && b->objectName().startsWith(u"按钮")))
                     continue;
                 QVERIFY2(!a->geometry().intersects(b->geometry()),
                          qPrintable(a->objectName() + u" / " + b->objectName()));

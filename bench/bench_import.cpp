@@ -1,0 +1,99 @@
+// What the import adds to each page besides the network: reading a result page with the
+// expressions and storing its products (target: at most 5 ms for a 40-item page, well inside
+// the 60 ms pause between pages), and how soon a hostile page is given up as unreadable
+// (target: at most 100 ms for 5 MB).
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "import/PageText.h"
+#include "import/ShopPages.h"
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+    QString root = qEnvironmentVariable("LANZHOU_FIXTURES");
+    if (root.isEmpty())
+        root = QFileInfo(QString::fromUtf8(__FILE__))
+                   .dir()
+                   .filePath(QStringLiteral("../tests/fixtures"));
+    QFile file(QDir(root).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray hostilePage(qsizetype bytes) {
+    const QByteArray unit = "</div><div class=\"desc\"><a target=\"_blank\" href=\"x";
+    QByteArray page = "<html><body>";
+    page.reserve(bytes + unit.size());
+    while (page.size() < bytes) page += unit;
+    return page;
+}
+
+// Decode, read and store one 40-item page; arg 1 = append mode (each link looked up first).
+void BM_ParseAndStorePage40(benchmark::State& state) {
+    const QByteArray body = fixture(QStringLiteral("shop/bench-page40.html"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.db"));
+    db::Database db;
+    if (body.isEmpty() || db::createFromTemplate(path) != db::TemplateResult::Created ||
+        !db.OpenDatabase(path)) {
+        state.SkipWithError("fixture or database missing");
+        return;
+    }
+    const bool append = state.range(0) == 1;
+    importer::ShopPageReader reader;
+    QSet<QString> runLinks;
+    int stored = 0;
+    for (auto _ : state) {
+        const QString text = importer::DecodePage(body, "text/html");
+        const auto items = reader.ReadItems(text);
+        if (!items || items->size() != 40) {
+            state.SkipWithError("page not read");
+            return;
+        }
+        stored = importer::StorePageItems(db, *items, !append, runLinks).stored;
+        state.PauseTiming();
+        db.ExecuteSql(QStringLiteral("delete from 找链接"));
+        runLinks.clear();
+        state.ResumeTiming();
+    }
+    state.counters["stored"] = stored;
+    state.counters["page_KiB"] = static_cast<double>(body.size()) / 1024.0;
+}
+BENCHMARK(BM_ParseAndStorePage40)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The expressions alone on the same page.
+void BM_ReadItemsPage40(benchmark::State& state) {
+    const QString text =
+        importer::DecodePage(fixture(QStringLiteral("shop/bench-page40.html")), {});
+    importer::ShopPageReader reader;
+    for (auto _ : state) {
+        const auto items = reader.ReadItems(text);
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(BM_ReadItemsPage40)->Unit(benchmark::kMillisecond);
+
+void BM_HostilePage5MB(benchmark::State& state) {
+    const QByteArray body = hostilePage(5 * 1024 * 1024);
+    importer::ShopPageReader reader;
+    for (auto _ : state) {
+        const QString text = importer::DecodePage(body, "text/html");
+        const auto items = reader.ReadItems(text);
+        if (items) {
+            state.SkipWithError("hostile page was not reported unreadable");
+            return;
+        }
+    }
+    state.counters["page_MiB"] = static_cast<double>(body.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_HostilePage5MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
