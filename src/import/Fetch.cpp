@@ -121,7 +121,6 @@ public:
             nam_.setProxy(proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy)
                                             : proxies.first());
         }
-        nam_.setStrictTransportSecurityEnabled(false);
 
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kAgentString));
