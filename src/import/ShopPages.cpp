@@ -89,7 +89,7 @@ StoredPage StorePageItems(db::Database& db, const std::vector<ShopItem>& items, 
     result.seen = static_cast<int>(items.size());
     db::Transaction transaction(db);
     // Without the transaction the page could be half stored; leave it out instead.
-    if (!db.handle() || sqlite3_get_autocommit(db.handle()) != 0) return result;
+    if (!transaction.active()) return result;
     QSet<QString> added;
     for (const ShopItem& item : items) {
         if (runLinks.contains(item.link) || added.contains(item.link)) continue;
