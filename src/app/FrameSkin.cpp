@@ -52,6 +52,10 @@ void paintFrameBackground(QPainter& p, QSize size) {
     p.fillRect(QRect(0, navBottom, w, 1), QColor(0x0f, 0x45, 0x88));
 
     p.fillRect(QRect(0, kPagesTop, w, size.height() - kPagesTop), QColor(0xee, 0xf4, 0xfb));
+
+    // The border labels draw the straight edges; the round top corners get their arc here.
+    p.setPen(QColor(0x0f, 0x45, 0x88));
+    p.drawRoundedRect(QRectF(0, 0, w - 1, size.height() + 10), 6, 6);
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {

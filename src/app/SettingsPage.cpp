@@ -19,7 +19,7 @@ T* unit(const char* name, QWidget* parent, Args&&... args) {
 
 QGridLayout* groupGrid(QGroupBox* group) {
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(8, 2, 8, 5);
+    grid->setContentsMargins(8, 9, 8, 5);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
     return grid;
@@ -116,9 +116,16 @@ SettingsPage::SettingsPage(db::Database& db, QWidget* parent) : QWidget(parent),
     clock->addWidget(按钮显示时间设置, 0, 0);
     clock->setColumnStretch(1, 1);
 
+    // Group titles sit on the frame line, as on a classic dialog: the page holds five groups
+    // in a small window.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid #b4c9e4; border-radius: 4px; margin-top: 8px;"
+        " background: #f8fbfe; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 8px; padding: 0 3px; color: #1a5fb4; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 3, 5, 4);
-    layout->setSpacing(3);
+    layout->setSpacing(4);
     for (QGroupBox* group :
          {分组框快捷键, 分组框是否最前, 分组框闹铃信息框, 分组框复制选项, 分组框显示时间})
         layout->addWidget(group);

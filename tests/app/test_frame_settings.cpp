@@ -1,0 +1,577 @@
+// The main window as the user handles it: its frame, the navigation buttons, the tray icon and
+// its menu, and the settings page with the hot key and the switches.
+#include <QComboBox>
+#include <QFile>
+#include <QHelpEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/AppFixture.h"
+#include "app/FrameSkin.h"
+#include "app/HotKeyChoice.h"
+#include "app/SettingsPage.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "finder/FinderPage.h"
+#include "finder/ProductEditor.h"
+#include "support/MessageLog.h"
+
+using platform::FakeHotKey;
+using testsupport::AppFixture;
+using testsupport::MessageLog;
+using Registrations = std::vector<FakeHotKey::Registration>;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+QString setting(const QString& dbPath, const QString& column) {
+    db::Database db;
+    if (!db.OpenDatabase(dbPath)) return QStringLiteral("<unopenable>");
+    return db.OpenRecordSet(QStringLiteral("select * from 设置")).ReadText(column);
+}
+
+void writeSettings(const QString& dbPath, const QString& assignments) {
+    if (!QFileInfo::exists(dbPath)) db::createFromTemplate(dbPath);
+    db::Database db;
+    QVERIFY(db.OpenDatabase(dbPath));
+    QVERIFY(db.ExecuteSql(QStringLiteral("update 设置 set ") + assignments));
+}
+
+// A window over an existing database (no first-run hint), shown and active.
+void startShown(AppFixture& app, std::function<bool()> trayAvailable = {}) {
+    if (!QFileInfo::exists(app.dbPath)) db::createFromTemplate(app.dbPath);
+    app.window = std::make_unique<MainWindow>(
+        app.services, MainWindow::Options{app.dbPath, QStringLiteral(".taobao.com"), nullptr,
+                                          std::move(trayAvailable)});
+    QVERIFY(app.window->OnMainWindowCreated());
+    app.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
+}
+
+QPushButton* navButton(MainWindow& w, const QString& name) {
+    return w.findChild<QPushButton*>(name);
+}
+
+void expectOnlyRed(MainWindow& w, QPushButton* red) {
+    for (QPushButton* b : w.navigationButtons)
+        QCOMPARE(b->palette().color(QPalette::ButtonText), b == red ? kRed : kWhite);
+}
+
+QStringList items(QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+}
+
+// The left button goes down on the list, as it does when the user opens it.
+void openList(QComboBox* box) {
+    QTest::mousePress(box, Qt::LeftButton);
+    box->hidePopup();
+    QTest::mouseRelease(box, Qt::LeftButton);
+}
+
+void choose(QComboBox* box, const QString& text) {
+    box->setCurrentIndex(text.isEmpty() ? -1 : static_cast<int>(box->findText(text)));
+    QCOMPARE(box->currentText(), text);
+}
+
+}  // namespace
+
+class FrameSettingsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+
+    void theFrameIsOurOwnWithRoundTopCorners() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(w.size(), QSize(267, 390));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        const QRegion mask = w.mask();
+        QVERIFY(!mask.contains(QPoint(0, 0)));
+        QVERIFY(!mask.contains(QPoint(266, 0)));
+        QVERIFY(mask.contains(QPoint(133, 0)));
+        QVERIFY(mask.contains(QPoint(0, 389)));  // the bottom corners stay square
+        QVERIFY(mask.contains(QPoint(266, 389)));
+        QCOMPARE(w.窗口图标->geometry(), QRect(7, 4, 16, 16));
+        QCOMPARE(w.关闭控制按钮->geometry(), QRect(220, 3, 43, 18));
+        QCOMPARE(w.窗口标题->geometry(), QRect(23, 1, 162, 23));
+        QCOMPARE(w.窗口标题->text(), MainWindow::caption());
+        QCOMPARE(w.上边框边线->geometry(), QRect(0, 0, 267, 1));
+        QCOMPARE(w.下边框边线->geometry().bottom(), 389);
+        QCOMPARE(w.左边框边线->geometry().left(), 0);
+        QCOMPARE(w.右边框边线->geometry().right(), 266);
+    }
+
+    void draggingTheTitleMovesTheWindowAndSavesWhereItRests_data() {
+        QTest::addColumn<QString>("handle");
+        QTest::newRow("title") << QStringLiteral("窗口标题");
+        QTest::newRow("top border") << QStringLiteral("上边框边线");
+    }
+    void draggingTheTitleMovesTheWindowAndSavesWhereItRests() {
+        QFETCH(QString, handle);
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QWidget* grip = w.findChild<QWidget*>(handle);
+        QVERIFY(grip);
+        const QPoint start = w.pos();
+        // Without a window manager to run the move, the window follows the pointer itself.
+        QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(40, 0));
+        QTest::mouseMove(grip, QPoint(70, 20));
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(70, 20));
+        QCOMPARE(w.pos(), start + QPoint(30, 20));
+        QTRY_COMPARE(setting(app.dbPath, QStringLiteral("窗口横坐标")),
+                     QString::number(start.x() + 30));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("窗口竖坐标")),
+                 QString::number(start.y() + 20));
+    }
+
+    void navigationActsWhenTheButtonGoesDown_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("page");  // -1: the page stays
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("寻找") << QStringLiteral("按钮寻找") << 0
+                              << QStringLiteral("编辑框模糊查找");
+        QTest::newRow("添加") << QStringLiteral("按钮添加") << 1
+                              << QStringLiteral("编辑框网店网址");
+        QTest::newRow("修改") << QStringLiteral("按钮修改") << -1 << QString();
+        QTest::newRow("设置") << QStringLiteral("按钮设置") << 3 << QString();
+        QTest::newRow("闹钟") << QStringLiteral("按钮闹钟") << 4 << QString();
+        QTest::newRow("关于") << QStringLiteral("按钮关于") << 5 << QString();
+    }
+    void navigationActsWhenTheButtonGoesDown() {
+        QFETCH(QString, button);
+        QFETCH(int, page);
+        QFETCH(QString, focus);
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QSignalSpy alarm(&w, &MainWindow::alarmPageOpened);
+        QSignalSpy about(&w, &MainWindow::aboutPageOpened);
+        // Start from the settings page with the focus away from the target.
+        QTest::mousePress(w.按钮设置, Qt::LeftButton);
+        QTest::mouseRelease(w.按钮设置, Qt::LeftButton);
+        w.settingsPage->保存热键->setFocus();
+        const int before = w.选择夹->currentIndex();
+
+        QPushButton* b = navButton(w, button);
+        QTest::mousePress(b, Qt::LeftButton);
+        QCOMPARE(w.选择夹->currentIndex(), page < 0 ? before : page);
+        expectOnlyRed(w, b);
+        if (!focus.isEmpty()) QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(alarm.count(), button == QStringLiteral("按钮闹钟") ? 1 : 0);
+        QCOMPARE(about.count(), button == QStringLiteral("按钮关于") ? 1 : 0);
+
+        // The release puts the focus there again, wherever a click on the page took it.
+        if (!focus.isEmpty()) w.settingsPage->保存热键->setFocus();
+        QTest::mouseRelease(b, Qt::LeftButton);
+        expectOnlyRed(w, b);
+        if (!focus.isEmpty()) QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(w.选择夹->currentIndex(), page < 0 ? before : page);
+        QCOMPARE(w.productEditor.isNull(), button != QStringLiteral("按钮修改"));
+
+        // Other buttons of the mouse do nothing.
+        QTest::mousePress(w.按钮关于, Qt::RightButton);
+        QTest::mouseRelease(w.按钮关于, Qt::RightButton);
+        expectOnlyRed(w, b);
+    }
+
+    void theEditButtonReplacesAnOpenEditorByAFreshOne() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QTest::mouseClick(w.按钮修改, Qt::LeftButton);
+        QPointer<finder::ProductEditor> first = w.productEditor;
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        QVERIFY(first->isConnected());
+        QTest::mouseClick(w.按钮修改, Qt::LeftButton);
+        QVERIFY(w.productEditor);
+        QVERIFY(w.productEditor != first);
+        QVERIFY(w.productEditor->isVisible());
+        QTRY_VERIFY(!first);  // closed and gone, with its connection
+        // The user closing it ends it too.
+        QPointer<finder::ProductEditor> second = w.productEditor;
+        second->close();
+        QTRY_VERIFY(!second);
+        QVERIFY(!w.productEditor);
+    }
+
+    void theCloseButtonHidesButNeverEnds_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("hotKeyWorks");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("tray") << true << true << true << QString();
+        QTest::newRow("no tray, hot key")
+            << false << true << true << QStringLiteral("按快捷键“~”显示或隐藏本软件！");
+        QTest::newRow("no tray, no hot key")
+            << false << false << false << QStringLiteral("保持显示");
+    }
+    void theCloseButtonHidesButNeverEnds() {
+        QFETCH(bool, tray);
+        QFETCH(bool, hotKeyWorks);
+        QFETCH(bool, hidden);
+        QFETCH(QString, told);
+        MessageLog log;
+        AppFixture app;
+        app.hotKey().refuseNext = !hotKeyWorks;
+        startShown(app, [tray] { return tray; });
+        MainWindow& w = *app.window;
+        QSignalSpy ended(&w, &MainWindow::programEnded);
+        log.clear();  // the start-up note about a refused key
+
+        QTest::mouseClick(w.关闭控制按钮, Qt::LeftButton);
+        QCOMPARE(w.isVisible(), !hidden);
+        QCOMPARE(log.shown().size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty())
+            QVERIFY2(log.texts().first().contains(told), qPrintable(log.texts().first()));
+
+        // Said once: the system close and the button again add nothing.
+        w.show();
+        QVERIFY(!w.close());
+        QCOMPARE(w.isVisible(), !hidden);
+        w.show();
+        QTest::mouseClick(w.关闭控制按钮, Qt::LeftButton);
+        QCOMPARE(log.shown().size(), told.isEmpty() ? 0 : 1);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(w.database().isOpen());
+    }
+
+    void theTrayIconTogglesOnPageZero() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QCOMPARE(w.托盘图标->contextMenu(), w.操作);
+        QStringList menu;
+        for (QAction* a : w.操作->actions())
+            if (!a->isSeparator()) menu << a->text();
+        QCOMPARE(menu, (QStringList{QStringLiteral("打开软件"), QStringLiteral("关于软件"),
+                                    QStringLiteral("关闭软件")}));
+
+        QTest::mousePress(w.按钮设置, Qt::LeftButton);
+        Q_EMIT w.托盘图标->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.选择夹->currentIndex(), 0);
+        expectOnlyRed(w, w.按钮寻找);
+
+        QTest::mousePress(w.按钮设置, Qt::LeftButton);  // still possible while hidden
+        w.settingsPage->保存热键->setFocus();
+        Q_EMIT w.托盘图标->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.选择夹->currentIndex(), 0);
+        expectOnlyRed(w, w.按钮寻找);
+        // The widget that gets the keyboard once the window is active again.
+        QCOMPARE(w.focusWidget(), w.finderPage->编辑框模糊查找);
+
+        // The right button only opens the menu.
+        Q_EMIT w.托盘图标->activated(QSystemTrayIcon::Context);
+        QVERIFY(w.isVisible());
+    }
+
+    void theTrayMenuOpensShowsAboutAndEnds() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QSignalSpy about(&w, &MainWindow::aboutPageOpened);
+        QSignalSpy ended(&w, &MainWindow::programEnded);
+
+        QTest::mousePress(w.按钮设置, Qt::LeftButton);
+        w.settingsPage->保存热键->setFocus();
+        w.hide();
+        w.打开软件->trigger();
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.选择夹->currentIndex(), 0);
+        expectOnlyRed(w, w.按钮寻找);
+        QCOMPARE(w.focusWidget(), w.finderPage->编辑框模糊查找);
+
+        w.hide();
+        w.关于软件->trigger();
+        QCOMPARE(w.选择夹->currentIndex(), 5);
+        expectOnlyRed(w, w.按钮关于);
+        QCOMPARE(about.count(), 1);
+        QVERIFY(w.isVisible());
+
+        QCOMPARE(ended.count(), 0);
+        w.关闭软件->trigger();
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!w.database().isOpen());
+    }
+
+    void aDoubleClickOnTheWindowIconEnds() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QSignalSpy ended(&w, &MainWindow::programEnded);
+        QTest::mouseClick(w.窗口图标, Qt::LeftButton);
+        QCOMPARE(ended.count(), 0);
+        QTest::mouseDClick(w.窗口图标, Qt::LeftButton);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!w.database().isOpen());
+    }
+
+    void pointingAtTheTrayIconStopsSoundsAndWelcomes() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        auto& sound = static_cast<platform::SilentSound&>(*app.services.sound);
+        w.PendingReminderText = QStringLiteral("08:00 开会");
+        w.托盘图标->setToolTip(QStringLiteral("澜舟提醒您！"));
+        const int stopsBefore = sound.stopCount;
+        QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), QPoint(1000, 760));
+        QCoreApplication::sendEvent(w.托盘图标, &hover);
+        QCOMPARE(sound.stopCount, stopsBefore + 1);
+        QCOMPARE(w.托盘图标->toolTip(), QStringLiteral("欢迎使用-- 澜舟 3.2（正式版）！"));
+        QVERIFY(w.PendingReminderText.isEmpty());
+    }
+
+    void switchesStoreTheirStateWhenClicked_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("是否最前") << QStringLiteral("选择框是否最前") << QStringLiteral("是否最前");
+        QTest::newRow("自动隐藏") << QStringLiteral("选择框自动隐藏") << QStringLiteral("自动隐藏");
+        QTest::newRow("商品名称") << QStringLiteral("是否选择商品名称")
+                                  << QStringLiteral("是否选择商品名称");
+        QTest::newRow("闹铃信息框")
+            << QStringLiteral("选择框闹铃信息框") << QStringLiteral("闹铃信息框");
+    }
+    void switchesStoreTheirStateWhenClicked() {
+        QFETCH(QString, box);
+        QFETCH(QString, column);
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        auto* check = w.findChild<QCheckBox*>(box);
+        QVERIFY(check);
+        const bool onTopBox = box == QStringLiteral("选择框是否最前");
+        QVERIFY(check->isChecked());  // the template's choice
+        QCOMPARE(setting(app.dbPath, column), QStringLiteral("1"));
+
+        check->click();
+        QCOMPARE(setting(app.dbPath, column), QStringLiteral("0"));
+        if (onTopBox) QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(w.isVisible());
+        if (box == QStringLiteral("选择框自动隐藏"))
+            QTRY_COMPARE(QApplication::focusWidget(), w.finderPage->编辑框模糊查找);
+
+        check->click();
+        QCOMPARE(setting(app.dbPath, column), QStringLiteral("1"));
+        if (onTopBox) QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(w.isVisible());
+
+        // A state set by the program (as loading does) is not a choice of the user's.
+        check->setChecked(false);
+        QCOMPARE(setting(app.dbPath, column), QStringLiteral("1"));
+
+        // The next start shows what was stored.
+        check->click();
+        check->click();
+        QVERIFY(!check->isChecked());
+        QCOMPARE(setting(app.dbPath, column), QStringLiteral("0"));
+        startShown(app);
+        QVERIFY(!app.window->findChild<QCheckBox*>(box)->isChecked());
+        if (onTopBox) QVERIFY(!app.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void theLinkBoxHasNoEffect() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        SettingsPage* page = app.window->settingsPage;
+        QVERIFY(page->复制商品网址->isChecked());
+        const QString before = setting(app.dbPath, QStringLiteral("是否选择商品名称"));
+        page->复制商品网址->click();
+        QCOMPARE(setting(app.dbPath, QStringLiteral("是否选择商品名称")), before);
+        QVERIFY(log.shown().isEmpty());
+    }
+
+    void theKeyListsAreRefilledWhenOpened() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QTest::mousePress(w.按钮设置, Qt::LeftButton);
+        SettingsPage* page = w.settingsPage;
+        const QStringList allKeys{QStringLiteral("~"), QStringLiteral("1"), QStringLiteral("Q"),
+                                  QStringLiteral("A")};
+
+        openList(page->功能键组合框);
+        QCOMPARE(
+            items(page->功能键组合框),
+            (QStringList{QStringLiteral("无"), QStringLiteral("Ctrl"), QStringLiteral("Alt")}));
+        choose(page->功能键组合框, QStringLiteral("Alt"));
+        openList(page->主热键组合框);
+        QCOMPARE(items(page->主热键组合框),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("Q"), QStringLiteral("A")}));
+        choose(page->主热键组合框, QStringLiteral("Q"));
+
+        // A choice still offered stays chosen when the list is refilled.
+        choose(page->功能键组合框, QStringLiteral("Ctrl"));
+        openList(page->主热键组合框);
+        QCOMPARE(items(page->主热键组合框), allKeys);
+        QCOMPARE(page->主热键组合框->currentText(), QStringLiteral("Q"));
+        choose(page->功能键组合框, QString());
+        openList(page->主热键组合框);
+        QCOMPARE(items(page->主热键组合框), allKeys);
+        QVERIFY(log.shown().isEmpty());
+    }
+
+    void savingTheHotKeyStoresTheCodesAndRegistersThem_data() {
+        QTest::addColumn<QString>("modifier");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("modifierCode");
+        QTest::addColumn<int>("keyCode");
+        QTest::newRow("untouched") << QString() << QStringLiteral("~") << 0 << 192;
+        QTest::newRow("nothing chosen") << QString() << QString() << 0 << 192;
+        QTest::newRow("无 + 1") << QStringLiteral("无") << QStringLiteral("1") << 0 << 49;
+        QTest::newRow("Ctrl + Q") << QStringLiteral("Ctrl") << QStringLiteral("Q") << 1 << 81;
+        QTest::newRow("Ctrl + ~") << QStringLiteral("Ctrl") << QStringLiteral("~") << 1 << 192;
+        QTest::newRow("Alt + A") << QStringLiteral("Alt") << QStringLiteral("A") << 4 << 65;
+        QTest::newRow("Alt + 1") << QStringLiteral("Alt") << QStringLiteral("1") << 4 << 49;
+    }
+    void savingTheHotKeyStoresTheCodesAndRegistersThem() {
+        QFETCH(QString, modifier);
+        QFETCH(QString, key);
+        QFETCH(int, modifierCode);
+        QFETCH(int, keyCode);
+        MessageLog log;
+        AppFixture app;
+        writeSettings(app.dbPath, QStringLiteral("功能键=NULL, 主热键=NULL"));
+        startShown(app);
+        SettingsPage* page = app.window->settingsPage;
+        choose(page->功能键组合框, modifier);
+        choose(page->主热键组合框, key);
+
+        QTest::mouseClick(page->保存热键, Qt::LeftButton);
+        QCOMPARE(setting(app.dbPath, QStringLiteral("功能键")), QString::number(modifierCode));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QString::number(keyCode));
+        QCOMPARE(page->HotKeyModifier, QString::number(modifierCode));
+        QCOMPARE(page->HotKeyCode, QString::number(keyCode));
+        // The start-up key stays registered beside the new one.
+        QCOMPARE(app.hotKey().registrations, (Registrations{{0, 192}, {modifierCode, keyCode}}));
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("热键设置成功")});
+        QCOMPARE(log.shown().first().caption, QStringLiteral("成功!"));
+        QCOMPARE(log.shown().first().icon, platform::Icon::Information);
+
+        // Either key shows and hides the window: both reach the same handler.
+        app.hotKey().press();
+        QVERIFY(!app.window->isVisible());
+        app.hotKey().press();
+        QVERIFY(app.window->isVisible());
+    }
+
+    void aRefusedKeyIsNotReportedAsSet() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        SettingsPage* page = app.window->settingsPage;
+        choose(page->功能键组合框, QStringLiteral("Ctrl"));
+        choose(page->主热键组合框, QStringLiteral("Q"));
+        app.hotKey().refuseNext = true;
+        QTest::mouseClick(page->保存热键, Qt::LeftButton);
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(!log.texts().contains(QStringLiteral("热键设置成功")));
+        QVERIFY2(log.texts().first().startsWith(QStringLiteral("热键“Ctrl+Q”设置失败")),
+                 qPrintable(log.texts().first()));
+        QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
+        // The choice is kept (a later start tries it again); "~" still works.
+        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QStringLiteral("81"));
+        app.hotKey().press();
+        QVERIFY(!app.window->isVisible());
+    }
+
+    void theSavedKeyWorksAgainAfterARestart_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<Registrations>("registered");
+        QTest::addColumn<QString>("modifierShown");
+        QTest::addColumn<QString>("keyShown");
+        QTest::newRow("Ctrl+Q") << QStringLiteral("功能键='1', 主热键='81'")
+                                << Registrations{{0, 192}, {1, 81}} << QStringLiteral("Ctrl")
+                                << QStringLiteral("Q");
+        QTest::newRow("Alt+A") << QStringLiteral("功能键='4', 主热键='65'")
+                               << Registrations{{0, 192}, {4, 65}} << QStringLiteral("Alt")
+                               << QStringLiteral("A");
+        QTest::newRow("the default")
+            << QStringLiteral("功能键='0', 主热键='192'") << Registrations{{0, 192}}
+            << QStringLiteral("无") << QStringLiteral("~");
+        QTest::newRow("never saved") << QStringLiteral("功能键=NULL, 主热键=NULL")
+                                     << Registrations{{0, 192}} << QString() << QStringLiteral("~");
+        QTest::newRow("not a choice of ours")
+            << QStringLiteral("功能键='x', 主热键='300'") << Registrations{{0, 192}} << QString()
+            << QStringLiteral("~");
+    }
+    void theSavedKeyWorksAgainAfterARestart() {
+        QFETCH(QString, stored);
+        QFETCH(Registrations, registered);
+        QFETCH(QString, modifierShown);
+        QFETCH(QString, keyShown);
+        MessageLog log;
+        AppFixture app;
+        writeSettings(app.dbPath, stored);
+        QVERIFY(app.start());
+        QCOMPARE(app.hotKey().registrations, registered);
+        QCOMPARE(app.window->settingsPage->功能键组合框->currentText(), modifierShown);
+        QCOMPARE(app.window->settingsPage->主热键组合框->currentText(), keyShown);
+        QVERIFY(log.shown().isEmpty());
+    }
+
+    void aSavedKeyTakenByAnotherProgramIsToldAtStartUp() {
+        MessageLog log;
+        AppFixture app;
+        writeSettings(app.dbPath, QStringLiteral("功能键='1', 主热键='81'"));
+        QVERIFY(app.start());
+        QVERIFY(log.shown().isEmpty());
+        // A key refused at start-up is told once the window is up.
+        AppFixture refused;
+        writeSettings(refused.dbPath, QStringLiteral("功能键='1', 主热键='81'"));
+        refused.hotKey().refuseNext = true;
+        QVERIFY(refused.start());
+        QTRY_COMPARE(log.shown().size(), 1);
+        QVERIFY2(log.texts().first().contains(QStringLiteral("“~”")),
+                 qPrintable(log.texts().first()));
+        QCOMPARE(refused.hotKey().registrations, (Registrations{{0, 192}, {1, 81}}));
+    }
+
+    void theClockButtonLeadsToTheClockPage() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QSignalSpy opened(&w, &MainWindow::clockSettingsOpened);
+        QTest::mousePress(w.按钮设置, Qt::LeftButton);
+        QTest::mouseClick(w.settingsPage->按钮显示时间设置, Qt::LeftButton);
+        QCOMPARE(w.选择夹->currentIndex(), 2);
+        expectOnlyRed(w, w.按钮设置);
+        QCOMPARE(opened.count(), 1);
+    }
+
+    void hotKeyNames() {
+        QCOMPARE(app::HotKeyName(0, 192), QStringLiteral("~"));
+        QCOMPARE(app::HotKeyName(1, 81), QStringLiteral("Ctrl+Q"));
+        QCOMPARE(app::HotKeyName(4, 49), QStringLiteral("Alt+1"));
+        QCOMPARE(app::HotKeyName(5, 65), QStringLiteral("Ctrl+Alt+A"));
+    }
+};
+
+QTEST_MAIN(FrameSettingsTest)
+#include "test_frame_settings.moc"
