@@ -202,11 +202,12 @@ bool sameRows(const finder::SearchResult& got, const std::vector<finder::Product
     return true;
 }
 
-void BM_Search(benchmark::State& state, const char* query, bool vector) {
+void BM_Search(benchmark::State& state, const char* query, finder::ScanPath path,
+               bool summary = true) {
     const int size = static_cast<int>(state.range(0));
     Catalogue& c = catalogue(size);
     const QString text = QString::fromUtf8(query);
-    finder::setVectorScanEnabled(vector);
+    finder::setScanPath(path);
 
     std::vector<double> times;
     int rows = 0;
@@ -218,7 +219,7 @@ void BM_Search(benchmark::State& state, const char* query, bool vector) {
         benchmark::DoNotOptimize(result);
         if (!result.fromSnapshot()) state.SkipWithError("the search did not use the snapshot");
     }
-    finder::setVectorScanEnabled(true);
+    finder::setScanPath(finder::bestScanPath());
 
     // The baseline: the same query through SQLite, a few times.
     const int sqlRuns = size >= 1000000 ? 3 : 7;
@@ -233,7 +234,7 @@ void BM_Search(benchmark::State& state, const char* query, bool vector) {
     if (!same) state.SkipWithError("rows differ from SQLite's");
 
     Figure f{median(times), median(sqlTimes), rows, same};
-    if (vector) figures()[{size, query}] = f;
+    if (summary && path == finder::bestScanPath()) figures()[{size, query}] = f;
     state.counters["p50_ms"] = f.fastMs;
     state.counters["sql_p50_ms"] = f.sqlMs;
     state.counters["speedup"] = f.fastMs > 0 ? f.sqlMs / f.fastMs : 0;
@@ -275,7 +276,9 @@ void printSummary() {
         std::printf("%-10d %-12s %10.3f %12.1f %9.0fx %9d %s\n", key.first, key.second.c_str(),
                     f.fastMs, f.sqlMs, f.fastMs > 0 ? f.sqlMs / f.fastMs : 0.0, f.rows,
                     f.same ? "yes" : "NO");
-    std::printf("vector scan: %s\n", finder::vectorScanAvailable() ? "AVX2" : "portable");
+    const char* const paths[] = {"portable", "SSE2", "AVX2"};
+    std::printf("scan: %s, two threads from 1 MiB of keys and names\n",
+                paths[static_cast<int>(finder::bestScanPath())]);
 }
 
 }  // namespace
@@ -285,17 +288,37 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     for (const int size : {100000, 1000000}) {
         for (const auto& q : kQueries) {
-            benchmark::RegisterBenchmark(
-                (std::string("search/") + q[0]).c_str(),
-                [query = q[1]](benchmark::State& s) { BM_Search(s, query, true); })
+            benchmark::RegisterBenchmark((std::string("search/") + q[0]).c_str(),
+                                         [query = q[1]](benchmark::State& s) {
+                                             BM_Search(s, query, finder::bestScanPath());
+                                         })
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(size >= 1000000 ? 1.0 : 0.5);
         }
-        benchmark::RegisterBenchmark("search portable/no match",
-                                     [](benchmark::State& s) { BM_Search(s, "qqzz", false); })
-            ->Arg(size)
-            ->Unit(benchmark::kMillisecond);
+        // The slower scanners, for processors without AVX2, and one thread alone.
+        const std::pair<const char*, finder::ScanPath> others[] = {
+            {"search SSE2", finder::ScanPath::Sse2},
+            {"search portable", finder::ScanPath::Portable}};
+        for (const auto& [label, path] : others) {
+            for (const auto& q : {kQueries[0], kQueries[6]}) {
+                benchmark::RegisterBenchmark(
+                    (std::string(label) + "/" + q[0]).c_str(),
+                    [query = q[1], path = path](benchmark::State& s) { BM_Search(s, query, path); })
+                    ->Arg(size)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+        for (const auto& q : kQueries) {
+            benchmark::RegisterBenchmark((std::string("search one thread/") + q[0]).c_str(),
+                                         [query = q[1]](benchmark::State& s) {
+                                             finder::setParallelScanBytes(SIZE_MAX);
+                                             BM_Search(s, query, finder::bestScanPath(), false);
+                                             finder::setParallelScanBytes(std::size_t{1} << 20);
+                                         })
+                ->Arg(size)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::RegisterBenchmark("model reset + paint", BM_ModelResetAndPaint)
         ->Arg(1000000)

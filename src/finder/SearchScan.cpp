@@ -6,11 +6,12 @@
 
 #include "finder/SearchSnapshot.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define LANZHOU_HAVE_AVX2_PATH 1
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define LANZHOU_X86_SCAN 1
 #include <immintrin.h>
 #else
-#define LANZHOU_HAVE_AVX2_PATH 0
+#define LANZHOU_X86_SCAN 0
 #endif
 
 namespace finder {
@@ -30,9 +31,22 @@ inline bool matchesAt(const unsigned char* at, const Needle& needle) {
     return true;
 }
 
-// Both finders return the first position in [pos, end - m] where the needle starts, or
-// kNotFound. `end` is a row boundary; the bytes after it (the next rows, or the snapshot's
-// padding) may be read but never match.
+// The row holding byte `at`, for `at` past the end of row `row`: rows are walked forwards and the
+// next match is usually close, so gallop from there before bisecting.
+inline uint32_t rowOf(const std::size_t* starts, uint32_t row, uint32_t endRow, std::size_t at) {
+    std::size_t lo = std::size_t{row} + 1;  // starts[lo] <= at
+    std::size_t step = 1;
+    while (lo + step < endRow && starts[lo + step] <= at) {
+        lo += step;
+        step <<= 1;
+    }
+    const std::size_t hi = std::min<std::size_t>(lo + step, endRow);
+    return static_cast<uint32_t>(std::upper_bound(starts + lo, starts + hi, at) - starts - 1);
+}
+
+// ---- Portable: byte by byte ----
+
+// The first position in [pos, end - m] where the needle starts, or kNotFound.
 std::size_t findPortable(const unsigned char* s, std::size_t pos, std::size_t end,
                          const Needle& needle) {
     const std::size_t m = needle.folded.size();
@@ -59,19 +73,6 @@ std::size_t findPortable(const unsigned char* s, std::size_t pos, std::size_t en
     return kNotFound;
 }
 
-// The row holding byte `at`, for `at` past the end of row `row`: rows are walked forwards and the
-// next match is usually close, so gallop from there before bisecting.
-inline uint32_t rowOf(const std::size_t* starts, uint32_t row, uint32_t endRow, std::size_t at) {
-    std::size_t lo = std::size_t{row} + 1;  // starts[lo] <= at
-    std::size_t step = 1;
-    while (lo + step < endRow && starts[lo + step] <= at) {
-        lo += step;
-        step <<= 1;
-    }
-    const std::size_t hi = std::min<std::size_t>(lo + step, endRow);
-    return static_cast<uint32_t>(std::upper_bound(starts + lo, starts + hi, at) - starts - 1);
-}
-
 void scanPortable(const unsigned char* s, const std::size_t* starts, uint32_t beginRow,
                   uint32_t endRow, const Needle& needle, std::vector<uint32_t>& out) {
     const std::size_t end = starts[endRow];
@@ -87,51 +88,31 @@ void scanPortable(const unsigned char* s, const std::size_t* starts, uint32_t be
     }
 }
 
-#if LANZHOU_HAVE_AVX2_PATH
-__attribute__((target("avx2"))) inline __m256i load(const unsigned char* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
+// ---- Vector: 64 candidate positions per step ----
+//
+// The bytes at the needle's two filter positions are compared for 64 start positions at once
+// (letters ORed with 0x20, which folds exactly A-Z onto a-z), and only the survivors are compared
+// in full. Once a row matches, its remaining candidates are dropped and the scan goes on at the
+// next row, so a query that hits most rows costs little more than one that hits none. Loads
+// reach up to 63 + needle.second bytes past a start position; the snapshot's padding covers
+// that at its end.
 
-// 64 candidate positions per step: the bytes at the needle's two filter positions are compared
-// for all of them at once (letters ORed with 0x20, which folds exactly A-Z onto a-z), and only
-// the survivors are compared in full. Once a row matches, its remaining candidates are dropped
-// and the scan goes on at the next row, so a query that hits most rows costs little more than
-// one that hits none.
-template <bool kOneFilter>
-__attribute__((target("avx2"))) void scanAvx2(const unsigned char* s, const std::size_t* starts,
-                                              uint32_t beginRow, uint32_t endRow,
-                                              const Needle& needle, std::vector<uint32_t>& out) {
-    const std::size_t m = needle.folded.size();
-    const std::size_t end = starts[endRow];
-    std::size_t i = starts[beginRow];
-    if (end < i + m) return;
-    const std::size_t last = end - m;  // the last position a match can start at
-    const auto c1 = static_cast<unsigned char>(needle.folded[needle.first]);
-    const auto c2 = static_cast<unsigned char>(needle.folded[needle.second]);
-    const __m256i want1 = _mm256_set1_epi8(static_cast<char>(c1));
-    const __m256i want2 = _mm256_set1_epi8(static_cast<char>(c2));
-    const __m256i fold1 = _mm256_set1_epi8(isLowerLetter(c1) ? 0x20 : 0);
-    const __m256i fold2 = _mm256_set1_epi8(isLowerLetter(c2) ? 0x20 : 0);
-    const unsigned char* p1 = s + needle.first;
-    const unsigned char* p2 = s + needle.second;
+struct BlockScan {
+    const unsigned char* s;
+    const std::size_t* starts;
+    uint32_t endRow;
+    std::size_t last;  // the last position a match can start at
+    const Needle& needle;
+    std::vector<uint32_t>& out;
+    uint32_t row;
+    std::size_t rowEnd;
 
-    uint32_t row = beginRow;
-    std::size_t rowEnd = starts[row + 1];
-    while (i <= last) {
-        __m256i lo = _mm256_cmpeq_epi8(_mm256_or_si256(load(p1 + i), fold1), want1);
-        __m256i hi = _mm256_cmpeq_epi8(_mm256_or_si256(load(p1 + i + 32), fold1), want1);
-        if constexpr (!kOneFilter) {
-            lo = _mm256_and_si256(lo,
-                                  _mm256_cmpeq_epi8(_mm256_or_si256(load(p2 + i), fold2), want2));
-            hi = _mm256_and_si256(
-                hi, _mm256_cmpeq_epi8(_mm256_or_si256(load(p2 + i + 32), fold2), want2));
-        }
-        uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
-                        (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hi))} << 32);
-        std::size_t next = i + 64;
+    // Takes the candidates of the block at `i`; returns where the next block starts, or
+    // kNotFound when the scan is over.
+    std::size_t take(std::size_t i, uint64_t mask) {
         while (mask) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-            if (at > last) return;
+            if (at > last) return kNotFound;
             if (at >= rowEnd) {
                 row = rowOf(starts, row, endRow, at);
                 rowEnd = starts[row + 1];
@@ -141,16 +122,82 @@ __attribute__((target("avx2"))) void scanAvx2(const unsigned char* s, const std:
                 continue;
             }
             out.push_back(row);
-            if (++row == endRow) return;
-            const std::size_t rowStart = rowEnd;
+            if (++row == endRow) return kNotFound;
+            const std::size_t next = rowEnd;
             rowEnd = starts[row + 1];
-            if (rowStart - i >= 64) {
-                next = rowStart;
-                break;
-            }
-            mask &= ~uint64_t{0} << (rowStart - i);
+            if (next - i >= 64) return next;
+            mask &= ~uint64_t{0} << (next - i);
         }
-        i = next;
+        return i + 64;
+    }
+};
+
+#if LANZHOU_X86_SCAN
+__attribute__((target("avx2"))) inline __m256i load32(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+template <bool kOneFilter>
+__attribute__((target("avx2"))) void scanAvx2(const unsigned char* s, const std::size_t* starts,
+                                              uint32_t beginRow, uint32_t endRow,
+                                              const Needle& needle, std::vector<uint32_t>& out) {
+    const std::size_t m = needle.folded.size();
+    std::size_t i = starts[beginRow];
+    if (starts[endRow] < i + m) return;
+    BlockScan scan{s,      starts, endRow,   starts[endRow] - m,
+                   needle, out,    beginRow, starts[beginRow + 1]};
+    const auto c1 = static_cast<unsigned char>(needle.folded[needle.first]);
+    const auto c2 = static_cast<unsigned char>(needle.folded[needle.second]);
+    const __m256i want1 = _mm256_set1_epi8(static_cast<char>(c1));
+    const __m256i want2 = _mm256_set1_epi8(static_cast<char>(c2));
+    const __m256i fold1 = _mm256_set1_epi8(isLowerLetter(c1) ? 0x20 : 0);
+    const __m256i fold2 = _mm256_set1_epi8(isLowerLetter(c2) ? 0x20 : 0);
+    const unsigned char* p1 = s + needle.first;
+    const unsigned char* p2 = s + needle.second;
+    while (i <= scan.last) {
+        __m256i lo = _mm256_cmpeq_epi8(_mm256_or_si256(load32(p1 + i), fold1), want1);
+        __m256i hi = _mm256_cmpeq_epi8(_mm256_or_si256(load32(p1 + i + 32), fold1), want1);
+        if constexpr (!kOneFilter) {
+            lo = _mm256_and_si256(lo,
+                                  _mm256_cmpeq_epi8(_mm256_or_si256(load32(p2 + i), fold2), want2));
+            hi = _mm256_and_si256(
+                hi, _mm256_cmpeq_epi8(_mm256_or_si256(load32(p2 + i + 32), fold2), want2));
+        }
+        const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+                              (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hi))} << 32);
+        i = mask ? scan.take(i, mask) : i + 64;
+    }
+}
+
+// Every x86-64 processor has SSE2: the same scan, 16 bytes per load.
+inline uint64_t sse2Mask(const unsigned char* p, __m128i fold, __m128i want) {
+    auto eq = [&](int offset) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset));
+        return uint64_t{
+            static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, fold), want)))};
+    };
+    return eq(0) | (eq(16) << 16) | (eq(32) << 32) | (eq(48) << 48);
+}
+
+template <bool kOneFilter>
+void scanSse2(const unsigned char* s, const std::size_t* starts, uint32_t beginRow, uint32_t endRow,
+              const Needle& needle, std::vector<uint32_t>& out) {
+    const std::size_t m = needle.folded.size();
+    std::size_t i = starts[beginRow];
+    if (starts[endRow] < i + m) return;
+    BlockScan scan{s,      starts, endRow,   starts[endRow] - m,
+                   needle, out,    beginRow, starts[beginRow + 1]};
+    const auto c1 = static_cast<unsigned char>(needle.folded[needle.first]);
+    const auto c2 = static_cast<unsigned char>(needle.folded[needle.second]);
+    const __m128i want1 = _mm_set1_epi8(static_cast<char>(c1));
+    const __m128i want2 = _mm_set1_epi8(static_cast<char>(c2));
+    const __m128i fold1 = _mm_set1_epi8(isLowerLetter(c1) ? 0x20 : 0);
+    const __m128i fold2 = _mm_set1_epi8(isLowerLetter(c2) ? 0x20 : 0);
+    while (i <= scan.last) {
+        uint64_t mask = sse2Mask(s + needle.first + i, fold1, want1);
+        if constexpr (!kOneFilter)
+            if (mask) mask &= sse2Mask(s + needle.second + i, fold2, want2);
+        i = mask ? scan.take(i, mask) : i + 64;
     }
 }
 
@@ -158,25 +205,41 @@ bool cpuHasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
-#else
-bool cpuHasAvx2() { return false; }
 #endif
 
-std::atomic<bool>& vectorEnabled() {
-    static std::atomic<bool> enabled{cpuHasAvx2()};
-    return enabled;
+ScanPath detectBestPath() {
+#if LANZHOU_X86_SCAN
+    return cpuHasAvx2() ? ScanPath::Avx2 : ScanPath::Sse2;
+#else
+    return ScanPath::Portable;
+#endif
+}
+
+std::atomic<ScanPath>& chosenPath() {
+    static std::atomic<ScanPath> path{detectBestPath()};
+    return path;
+}
+
+std::atomic<std::size_t>& parallelFrom() {
+    static std::atomic<std::size_t> bytes{std::size_t{1} << 20};
+    return bytes;
 }
 
 using Scanner = void (*)(const unsigned char*, const std::size_t*, uint32_t, uint32_t,
                          const Needle&, std::vector<uint32_t>&);
 
 Scanner chooseScanner(const Needle& needle) {
-#if LANZHOU_HAVE_AVX2_PATH
-    if (vectorEnabled().load(std::memory_order_relaxed))
-        return needle.first == needle.second ? &scanAvx2<true> : &scanAvx2<false>;
+    const bool one = needle.first == needle.second;
+    switch (chosenPath().load(std::memory_order_relaxed)) {
+#if LANZHOU_X86_SCAN
+        case ScanPath::Avx2:
+            return one ? &scanAvx2<true> : &scanAvx2<false>;
+        case ScanPath::Sse2:
+            return one ? &scanSse2<true> : &scanSse2<false>;
 #endif
-    (void)needle;
-    return &scanPortable;
+        default:
+            return &scanPortable;
+    }
 }
 
 }  // namespace
@@ -206,19 +269,21 @@ void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t 
     rows.swap(out);
 }
 
-namespace {
-std::atomic<std::size_t> parallelFrom{std::size_t{1} << 20};
-}  // namespace
-
-std::size_t parallelScanBytes() { return parallelFrom.load(std::memory_order_relaxed); }
-void setParallelScanBytes(std::size_t bytes) {
-    parallelFrom.store(bytes, std::memory_order_relaxed);
+ScanPath bestScanPath() {
+    static const ScanPath best = detectBestPath();
+    return best;
 }
 
-bool vectorScanAvailable() { return chooseScanner(Needle{}) != &scanPortable; }
+ScanPath scanPath() { return chosenPath().load(std::memory_order_relaxed); }
 
-void setVectorScanEnabled(bool enabled) {
-    vectorEnabled().store(enabled && cpuHasAvx2(), std::memory_order_relaxed);
+void setScanPath(ScanPath path) {
+    chosenPath().store(std::min(path, bestScanPath()), std::memory_order_relaxed);
+}
+
+std::size_t parallelScanBytes() { return parallelFrom().load(std::memory_order_relaxed); }
+
+void setParallelScanBytes(std::size_t bytes) {
+    parallelFrom().store(bytes, std::memory_order_relaxed);
 }
 
 }  // namespace finder

@@ -25,13 +25,16 @@ Needle makeNeedle(const QByteArray& utf8);
 void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t beginRow,
               uint32_t endRow, std::vector<uint32_t>& out);
 
+// The ways of scanning, fastest last. The best one the processor has is chosen at start;
+// tests and benchmarks may pick a slower one to compare.
+enum class ScanPath { Portable, Sse2, Avx2 };
+ScanPath bestScanPath();
+ScanPath scanPath();
+// Takes `path` if the processor has it, else the best one below it.
+void setScanPath(ScanPath path);
+
 // Catalogues of at least this many bytes are scanned by two threads.
 std::size_t parallelScanBytes();
 void setParallelScanBytes(std::size_t bytes);
-
-// Whether scanRows uses the AVX2 path on this processor.
-bool vectorScanAvailable();
-// Forces the portable path (for comparing the two in tests and benchmarks).
-void setVectorScanEnabled(bool enabled);
 
 }  // namespace finder

@@ -1,8 +1,8 @@
 #include "finder/SearchSnapshot.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace finder {
 
@@ -26,21 +26,21 @@ ValueClass classOf(sqlite3_stmt* stmt, int column) {
     }
 }
 
-// One row as read, in ID order; its bytes live in a shared pool until the sorted copy is made.
-struct RawRow {
-    uint64_t keyPrefix;  // first 8 key bytes, big-endian: settles most comparisons at once
-    std::size_t keyOffset;
-    std::size_t nameOffset;
+// The sort key of one row, kept by value so that sorting walks one array: the first 16 key
+// bytes big-endian (zero-padded) settle most comparisons without touching the key itself.
+struct SortEntry {
+    uint64_t head;
+    uint64_t tail;
+    uint32_t row;  // index in reading order, which is ID order
     uint32_t keyLength;
-    uint32_t nameLength;
     ValueClass keyClass;
-    ValueClass nameClass;
 };
 
-uint64_t prefixOf(const unsigned char* bytes, std::size_t length) {
-    uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? bytes[i] : 0u);
-    return prefix;
+uint64_t bigEndianAt(const unsigned char* bytes, std::size_t length, std::size_t from) {
+    uint64_t value = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        value = (value << 8) | (i < length ? bytes[i] : 0u);
+    return value;
 }
 
 // The part of a value that LIKE looks at: text up to an embedded NUL; nothing of a BLOB where
@@ -51,6 +51,22 @@ std::size_t searchableLength(const unsigned char* bytes, std::size_t length, Val
     const void* nul = length ? std::memchr(bytes, 0, length) : nullptr;
     return nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes) : length;
 }
+
+// Bytes appended one value after another; the offsets say where each value begins.
+struct Pool {
+    std::vector<unsigned char> bytes;
+    std::vector<std::size_t> starts{0};
+
+    void add(const void* data, std::size_t length) {
+        if (length) {
+            const auto* p = static_cast<const unsigned char*>(data);
+            bytes.insert(bytes.end(), p, p + length);
+        }
+        starts.push_back(bytes.size());
+    }
+    const unsigned char* at(uint32_t i) const { return bytes.data() + starts[i]; }
+    std::size_t length(uint32_t i) const { return starts[i + 1] - starts[i]; }
+};
 
 }  // namespace
 
@@ -65,105 +81,107 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     }
     std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(raw);
 
-    std::vector<unsigned char> pool;
-    std::vector<RawRow> rows;
+    std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
+    CatalogueSnapshot& s = *snapshot;
+    Pool keys;   // searchable part of each key
+    Pool names;  // searchable part of each name
+    Pool links;
+    std::vector<SortEntry> entries;
     std::vector<qint64> ids;
-    std::vector<char> links;
-    std::vector<std::size_t> linkStart{0};
-    auto append = [&pool](const void* data, int bytes) {
-        const std::size_t at = pool.size();
-        if (bytes > 0) {
-            const auto* p = static_cast<const unsigned char*>(data);
-            pool.insert(pool.end(), p, p + bytes);
-        }
-        return at;
-    };
+    // The rare values whose searchable part is not all of them, by reading order.
+    std::unordered_map<uint32_t, QByteArray> wholeKeys;
+    std::vector<std::pair<uint32_t, QString>> shownNames;
 
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        if ((rows.size() & 4095) == 0 && cancel.load(std::memory_order_relaxed)) return nullptr;
-        RawRow row{};
-        row.nameClass = classOf(stmt.get(), 1);
-        const void* name = sqlite3_column_text(stmt.get(), 1);
-        row.nameLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt.get(), 1));
-        row.nameOffset = append(name, static_cast<int>(row.nameLength));
-        row.keyClass = classOf(stmt.get(), 2);
-        const void* key = sqlite3_column_text(stmt.get(), 2);
-        row.keyLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt.get(), 2));
-        row.keyOffset = append(key, static_cast<int>(row.keyLength));
-        row.keyPrefix = prefixOf(pool.data() + row.keyOffset, row.keyLength);
-        const auto* link = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 3));
-        const int linkBytes = sqlite3_column_bytes(stmt.get(), 3);
-        if (linkBytes > 0) links.insert(links.end(), link, link + linkBytes);
-        linkStart.push_back(links.size());
-        ids.push_back(sqlite3_column_int64(stmt.get(), 0));
-        rows.push_back(row);
+        const auto row = static_cast<uint32_t>(ids.size());
+        if ((row & 4095) == 0 && cancel.load(std::memory_order_relaxed)) return nullptr;
+        sqlite3_stmt* st = stmt.get();
+        ids.push_back(sqlite3_column_int64(st, 0));
+
+        const ValueClass nameClass = classOf(st, 1);
+        const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
+        const auto nameBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
+        const std::size_t nameLength = searchableLength(name, nameBytes, nameClass);
+        names.add(name, nameLength);
+        if (nameLength != nameBytes)
+            shownNames.emplace_back(row, QString::fromUtf8(reinterpret_cast<const char*>(name),
+                                                           static_cast<qsizetype>(nameBytes)));
+
+        const ValueClass keyClass = classOf(st, 2);
+        const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));
+        const auto keyBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 2));
+        const std::size_t keyLength = searchableLength(key, keyBytes, keyClass);
+        keys.add(key, keyLength);
+        if (keyLength != keyBytes)
+            wholeKeys.emplace(row, QByteArray(reinterpret_cast<const char*>(key),
+                                              static_cast<qsizetype>(keyBytes)));
+        entries.push_back({bigEndianAt(key, keyBytes, 0), bigEndianAt(key, keyBytes, 8), row,
+                           static_cast<uint32_t>(keyBytes), keyClass});
+
+        links.add(sqlite3_column_text(st, 3),
+                  static_cast<std::size_t>(sqlite3_column_bytes(st, 3)));
     }
     if (rc != SQLITE_DONE) return nullptr;
     stmt.reset();
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
+    // The sort compares whole keys, so it reads those from wholeKeys.
+    auto keyBytesOf = [&](uint32_t row) {
+        if (!wholeKeys.empty()) {
+            const auto it = wholeKeys.find(row);
+            if (it != wholeKeys.end())
+                return reinterpret_cast<const unsigned char*>(it->second.constData());
+        }
+        return keys.at(row);
+    };
+
     // The query's order: 拼音 by BINARY collation (bytes, shorter first) with NULL first and
     // BLOB last, then ID.
-    std::vector<uint32_t> order(rows.size());
-    std::iota(order.begin(), order.end(), 0u);
-    const unsigned char* bytes = pool.data();
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const RawRow& x = rows[a];
-        const RawRow& y = rows[b];
+    std::sort(entries.begin(), entries.end(), [&](const SortEntry& x, const SortEntry& y) {
         if (x.keyClass != y.keyClass) return x.keyClass < y.keyClass;
-        if (x.keyPrefix != y.keyPrefix) return x.keyPrefix < y.keyPrefix;
+        if (x.head != y.head) return x.head < y.head;
+        if (x.tail != y.tail) return x.tail < y.tail;
         const uint32_t common = std::min(x.keyLength, y.keyLength);
-        if (common > 8) {
-            const int c = std::memcmp(bytes + x.keyOffset + 8, bytes + y.keyOffset + 8, common - 8);
+        if (common > 16) {
+            const int c = std::memcmp(keyBytesOf(x.row) + 16, keyBytesOf(y.row) + 16, common - 16);
             if (c != 0) return c < 0;
         }
         if (x.keyLength != y.keyLength) return x.keyLength < y.keyLength;
-        return ids[a] < ids[b];
+        return x.row < y.row;
     });
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
-    std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
-    CatalogueSnapshot& s = *snapshot;
-    s.ids_.reserve(rows.size());
-    s.keyLength_.reserve(rows.size());
-    s.rowStart_.reserve(rows.size() + 1);
-    s.text_.reserve(pool.size() + 2 * rows.size() + kPadding);
-    s.links_.reserve(links.size());
-    s.linkStart_.reserve(rows.size() + 1);
-    s.linkStart_.push_back(0);
-    for (const uint32_t index : order) {
-        const RawRow& row = rows[index];
-        const auto out = static_cast<uint32_t>(s.ids_.size());
-        s.rowStart_.push_back(s.text_.size());
-        s.ids_.push_back(ids[index]);
-
-        const unsigned char* key = bytes + row.keyOffset;
-        const std::size_t keyLength = searchableLength(key, row.keyLength, row.keyClass);
-        s.text_.insert(s.text_.end(), key, key + keyLength);
-        s.text_.push_back(kSeparator);
-        s.keyLength_.push_back(static_cast<uint32_t>(keyLength));
-        if (keyLength != row.keyLength)
-            s.shownText_.emplace(uint64_t{out} * 2 + kKey,
-                                 QString::fromUtf8(reinterpret_cast<const char*>(key),
-                                                   static_cast<qsizetype>(row.keyLength)));
-
-        const unsigned char* name = bytes + row.nameOffset;
-        const std::size_t nameLength = searchableLength(name, row.nameLength, row.nameClass);
-        s.text_.insert(s.text_.end(), name, name + nameLength);
-        s.text_.push_back(kSeparator);
-        if (nameLength != row.nameLength)
-            s.shownText_.emplace(uint64_t{out} * 2 + kName,
-                                 QString::fromUtf8(reinterpret_cast<const char*>(name),
-                                                   static_cast<qsizetype>(row.nameLength)));
-
-        s.links_.insert(s.links_.end(),
-                        links.begin() + static_cast<std::ptrdiff_t>(linkStart[index]),
-                        links.begin() + static_cast<std::ptrdiff_t>(linkStart[index + 1]));
-        s.linkStart_.push_back(s.links_.size());
+    const std::size_t count = entries.size();
+    s.text_.resize(keys.bytes.size() + names.bytes.size() + 2 * count + kPadding, kSeparator);
+    s.rowStart_.resize(count + 1);
+    s.keyLength_.resize(count);
+    s.ids_.resize(count);
+    s.linkRow_.resize(count);
+    std::vector<uint32_t> sortedIndexOf(wholeKeys.empty() && shownNames.empty() ? 0 : count);
+    unsigned char* out = s.text_.data();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t row = entries[i].row;
+        s.rowStart_[i] = at;
+        s.ids_[i] = ids[row];
+        s.linkRow_[i] = row;
+        if (!sortedIndexOf.empty()) sortedIndexOf[row] = static_cast<uint32_t>(i);
+        const std::size_t keyLength = keys.length(row);
+        std::memcpy(out + at, keys.at(row), keyLength);
+        at += keyLength + 1;  // the separator is already there
+        s.keyLength_[i] = static_cast<uint32_t>(keyLength);
+        const std::size_t nameLength = names.length(row);
+        std::memcpy(out + at, names.at(row), nameLength);
+        at += nameLength + 1;
     }
-    s.rowStart_.push_back(s.text_.size());
-    s.text_.insert(s.text_.end(), kPadding, kSeparator);
+    s.rowStart_[count] = at;
+    s.links_ = std::move(links.bytes);
+    s.linkStart_ = std::move(links.starts);
+    for (const auto& [row, bytes] : wholeKeys)
+        s.shownText_.emplace(uint64_t{sortedIndexOf[row]} * 2 + kKey, QString::fromUtf8(bytes));
+    for (auto& [row, text] : shownNames)
+        s.shownText_.emplace(uint64_t{sortedIndexOf[row]} * 2 + kName, std::move(text));
     return snapshot;
 }
 
@@ -188,8 +206,9 @@ QString CatalogueSnapshot::key(uint32_t row) const {
 }
 
 QString CatalogueSnapshot::link(uint32_t row) const {
-    return QString::fromUtf8(links_.data() + linkStart_[row],
-                             static_cast<qsizetype>(linkStart_[row + 1] - linkStart_[row]));
+    const uint32_t i = linkRow_[row];
+    return QString::fromUtf8(reinterpret_cast<const char*>(links_.data() + linkStart_[i]),
+                             static_cast<qsizetype>(linkStart_[i + 1] - linkStart_[i]));
 }
 
 }  // namespace finder

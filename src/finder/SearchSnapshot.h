@@ -17,7 +17,7 @@ namespace finder {
 // separator, one row after the other in one buffer. The separator byte never occurs in UTF-8,
 // so a match of a UTF-8 query can never run from one field into the next.
 class CatalogueSnapshot {
-  public:
+public:
     static constexpr unsigned char kSeparator = 0xFF;
     // Bytes after the last row, so that vector loads near the end stay inside the buffer.
     static constexpr std::size_t kPadding = 64;
@@ -38,15 +38,17 @@ class CatalogueSnapshot {
     const std::size_t* rowStarts() const { return rowStart_.data(); }
     std::size_t textSize() const { return rowStart_.back(); }
 
-  private:
+private:
     enum Field : uint8_t { kKey = 0, kName = 1 };
     CatalogueSnapshot() = default;
 
     std::vector<unsigned char> text_;
     std::vector<std::size_t> rowStart_;  // size() + 1 entries
     std::vector<uint32_t> keyLength_;
-    std::vector<char> links_;
-    std::vector<std::size_t> linkStart_;  // size() + 1 entries
+    // Links stay in reading (ID) order; linkRow_ maps a sorted row to its place there.
+    std::vector<unsigned char> links_;
+    std::vector<std::size_t> linkStart_;
+    std::vector<uint32_t> linkRow_;
     std::vector<qint64> ids_;
     // The few values whose shown text is not their searchable bytes: SQLite's LIKE stops at an
     // embedded NUL and never matches a BLOB, so only the searchable part goes into text_ and the

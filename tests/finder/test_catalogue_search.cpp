@@ -60,7 +60,7 @@ bool waitForIndex(CatalogueSearch& search) {
 class TestCatalogueSearch : public QObject {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanupTestCase();
@@ -73,7 +73,7 @@ class TestCatalogueSearch : public QObject {
     void sqlPathReadsNullAsEmpty();
     void modelShowsResultInOneReset();
 
-  private:
+private:
     void addRow(db::Database& db, const QVariant& name, const QVariant& key, const QString& link) {
         QVERIFY(db.ExecuteSql(kInsert, {name, key, link}));
     }
@@ -124,8 +124,8 @@ void TestCatalogueSearch::initTestCase() {
            QStringLiteral("https://item.example/quote"));
     addRow(db_, QStringLiteral("😀手机壳"), QStringLiteral("😀sjk"),
            QStringLiteral("https://item.example/emoji"));
-    addRow(db_, QStringLiteral("全角！"), QStringLiteral("！"), QStringLiteral("https://x/fw"));
-    addRow(db_, QStringLiteral("表情"), QStringLiteral("😀"), QStringLiteral("https://x/em"));
+    addRow(db_, QStringLiteral("排序全角！"), QStringLiteral("！"), QStringLiteral("https://x/fw"));
+    addRow(db_, QStringLiteral("排序表情"), QStringLiteral("😀"), QStringLiteral("https://x/em"));
     addRow(db_, longName(), QStringLiteral("wk").repeated(5000), QStringLiteral("https://x/long"));
     addRow(db_, nameWithNul(), QStringLiteral("abc"), QStringLiteral("https://x/nul"));
     addRow(db_, QVariant(), QStringLiteral("nullname"), QStringLiteral("https://x/nullname"));
@@ -135,7 +135,7 @@ void TestCatalogueSearch::initTestCase() {
 }
 
 void TestCatalogueSearch::init() {
-    finder::setVectorScanEnabled(true);
+    finder::setScanPath(finder::bestScanPath());
     finder::setParallelScanBytes(std::size_t{1} << 20);
 }
 
@@ -163,6 +163,7 @@ void TestCatalogueSearch::fastPathEqualsSql_data() {
     QTest::newRow("semicolon") << QStringLiteral("; wk") << true;
     QTest::newRow("emoji") << QStringLiteral("😀") << true;
     QTest::newRow("full-width") << QStringLiteral("！") << true;
+    QTest::newRow("keys in UTF-8 order") << QStringLiteral("排序") << true;
     QTest::newRow("text after a NUL") << QStringLiteral("xyz") << true;
     QTest::newRow("space") << QStringLiteral(" ") << true;
     QTest::newRow("10,000 characters, found") << longName() << true;
@@ -183,17 +184,19 @@ void TestCatalogueSearch::fastPathEqualsSql() {
     QVERIFY(waitForIndex(search));
 
     const std::vector<ProductRow> want = finder::searchWithSql(db_, query);
-    // Both scanners, on one thread and split over two.
-    for (const bool vector : {true, false}) {
+    // Every scanner this processor has, on one thread and split over two.
+    for (const auto path :
+         {finder::ScanPath::Portable, finder::ScanPath::Sse2, finder::ScanPath::Avx2}) {
+        finder::setScanPath(path);
+        if (finder::scanPath() != path) continue;
         for (const std::size_t parallelFrom : {std::size_t{1} << 30, std::size_t{0}}) {
-            finder::setVectorScanEnabled(vector);
             finder::setParallelScanBytes(parallelFrom);
             const SearchResult got = search.RunSearch(query);
             QCOMPARE(got.fromSnapshot(), fast);
-            QVERIFY2(
-                sameRows(got, want),
-                qPrintable(
-                    QStringLiteral("vector %1, parallel from %2").arg(vector).arg(parallelFrom)));
+            QVERIFY2(sameRows(got, want),
+                     qPrintable(QStringLiteral("scan path %1, parallel from %2")
+                                    .arg(static_cast<int>(path))
+                                    .arg(parallelFrom)));
         }
     }
 }
