@@ -36,8 +36,8 @@ int RetryPauseMs(int failures) {
 }
 
 ImportJob::ImportJob(const QString& databasePath, const QString& shopHostSuffix, QObject* parent)
-    : QObject(parent), suffix_(shopHostSuffix) {
-    db_.OpenDatabase(databasePath);
+    : QObject(parent), databasePath_(databasePath), suffix_(shopHostSuffix) {
+    databaseOpen();
     pause_.setSingleShot(true);
     connect(&pause_, &QTimer::timeout, this, [this] {
         if (state_ == State::FirstPage)
@@ -56,7 +56,7 @@ QString ImportJob::pageUrl(int pageNumber) const {
 }
 
 bool ImportJob::start(const QString& shopName) {
-    if (!IsValidShopName(shopName) || isRunning() || !db_.isOpen()) return false;
+    if (!IsValidShopName(shopName) || isRunning() || !databaseOpen()) return false;
     shopName_ = shopName;
     total_ = 0;
     fresh_ = false;

@@ -45,7 +45,9 @@ public:
               QObject* parent = nullptr);
     ~ImportJob() override;
 
-    bool databaseOpen() const { return db_.isOpen(); }
+    // The connection is made when first needed: on a first run the page exists before the
+    // database file does.
+    bool databaseOpen() { return db_.isOpen() || db_.OpenDatabase(databasePath_); }
     bool isRunning() const { return state_ != State::Idle; }
     QString shopHostSuffix() const { return suffix_; }
 
@@ -90,6 +92,7 @@ private:
     void end(Outcome outcome);
     void showClosingBox(Outcome outcome);
 
+    QString databasePath_;
     db::Database db_;
     QString suffix_;
     ShopPageReader reader_;

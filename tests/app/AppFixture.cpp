@@ -13,7 +13,7 @@ AppFixture::AppFixture() {
 }
 
 bool AppFixture::start() {
-    window = std::make_unique<MainWindow>(services, MainWindow::Options{dbPath});
+    window = std::make_unique<MainWindow>(services, MainWindow::Options{dbPath, shopHostSuffix});
     return window->OnMainWindowCreated();
 }
 

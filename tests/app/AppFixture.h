@@ -20,6 +20,7 @@ struct AppFixture {
 
     QTemporaryDir dir;
     QString dbPath;
+    QString shopHostSuffix = QStringLiteral(".taobao.com");
     platform::Services services;
     std::unique_ptr<MainWindow> window;
 };

@@ -11,6 +11,7 @@
 #include "import/ImportJob.h"
 #include "import/ImportPage.h"
 #include "import/PageText.h"
+#include "support/FakeShop.h"
 #include "support/HttpServer.h"
 #include "support/MessageLog.h"
 
@@ -22,14 +23,13 @@ using testsupport::MessageLog;
 
 namespace {
 
-constexpr char16_t kSuffix[] = u".shop.test";
-const QByteArray kFront = "/?search=y";
+const QByteArray& kFront = testsupport::kFakeShopFront;
 const QString kSuccess = QStringLiteral("成功导入商品数量：7");
 const QString kStopped = QStringLiteral("您已停止导入！");
 
-QByteArray pagePath(int n) { return kFront + "&pageNum=" + QByteArray::number(n); }
+QByteArray pagePath(int n) { return testsupport::fakeShopPagePath(n); }
 
-QString suffix() { return QString::fromUtf16(kSuffix); }
+QString suffix() { return testsupport::fakeShopSuffix(); }
 
 struct Row {
     QString name;
@@ -135,31 +135,9 @@ class TestImport : public QObject {
     Q_OBJECT
 
 private:
-    // The fake shop: its front page, three result pages, and the last page again for every
-    // higher page number, as the marketplace does. A route set on the server answers its path
-    // instead.
-    static HttpServer::Handler shopHandler(const QString& front = QStringLiteral("shop/front.html"),
-                                           const QString& pages = QString()) {
-        return [front, pages](const HttpServer::Request& r) {
-            using Response = HttpServer::Response;
-            if (r.host != u"lanzhou.shop.test") return Response::withStatus(404);
-            if (r.path == kFront) return Response::html(HttpServer::fixture(front));
-            if (!r.path.startsWith(pagePath(0).chopped(1))) return Response::withStatus(404);
-            if (!pages.isEmpty()) return Response::html(HttpServer::fixture(pages));
-            switch (r.path.mid(pagePath(0).size() - 1).toInt()) {
-                case 1:
-                    return Response::html(HttpServer::fixture(QStringLiteral("shop/page1.html")));
-                case 2:
-                    return Response::html(HttpServer::fixture(QStringLiteral("shop/page2.html")));
-                default:
-                    return Response::html(HttpServer::fixture(QStringLiteral("shop/page3.html")),
-                                          "text/html; charset=GBK");
-            }
-        };
-    }
     void serveShop(const QString& front = QStringLiteral("shop/front.html"),
                    const QString& pages = QString()) {
-        server_.setHandler(shopHandler(front, pages));
+        server_.setHandler(testsupport::fakeShopHandler(front, pages));
     }
 
     // The page as the main window holds it: a child filling a 255 x 300 page area.
@@ -378,7 +356,7 @@ private Q_SLOTS:
         QFETCH(int, failures);
         QFETCH(QString, how);
         int failed = 0;
-        server_.setHandler([&, base = shopHandler()](const HttpServer::Request& r) {
+        server_.setHandler([&, base = testsupport::fakeShopHandler()](const HttpServer::Request& r) {
             if (r.path == path && failed < failures) {
                 ++failed;
                 if (how == u"cut") {

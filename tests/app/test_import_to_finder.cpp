@@ -1,0 +1,92 @@
+// The whole way through the real window: import the fake shop from page 1, then find its
+// products on page 0 by their pinyin initials and copy one.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/AppFixture.h"
+#include "app/SettingsPage.h"
+#include "finder/FinderPage.h"
+#include "import/ImportPage.h"
+#include "support/FakeShop.h"
+#include "support/HttpServer.h"
+#include "support/MessageLog.h"
+
+using testsupport::AppFixture;
+using testsupport::HttpServer;
+using testsupport::MessageLog;
+
+class ImportToFinderTest : public QObject {
+    Q_OBJECT
+
+    HttpServer server_;
+
+    static QStringList names(finder::FinderPage* page) {
+        QStringList out;
+        auto* model = page->超级列表框查找->model();
+        for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, 0).data().toString();
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(server_.listen());
+        server_.setHandler(testsupport::fakeShopHandler());
+        qputenv("http_proxy", server_.proxyUrl().toLatin1());
+        qunsetenv("no_proxy");
+        qunsetenv("NO_PROXY");
+    }
+
+    void importedProductsAreFoundByTheirInitials() {
+        MessageLog log;
+        AppFixture app;
+        app.shopHostSuffix = testsupport::fakeShopSuffix();
+        QVERIFY(app.start());
+        MainWindow& w = *app.window;
+        QCOMPARE(log.texts(),
+                 QStringList{QStringLiteral("您是第一次使用本软件，建议先导入网店数据！")});
+        QCOMPARE(w.选择夹->currentIndex(), 1);  // the first run opens the import page
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        // Something to search while the import runs: the finder must see the import's pages
+        // as they are committed through the import's own connection.
+        auto* page = w.finderPage;
+        page->编辑框模糊查找->setText(QStringLiteral("zgj"));
+        QCOMPARE(names(page), QStringList());
+
+        auto* import = w.findChild<importer::ImportPage*>();
+        QVERIFY(import);
+        w.编辑框网店网址->setText(QStringLiteral("lanzhou"));
+        QTest::mouseClick(import->findChild<QPushButton*>(QStringLiteral("按钮开始导入")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(log.shown().size(), 2);
+        QCOMPARE(log.shown().last().text, QStringLiteral("成功导入商品数量：7"));
+
+        page->编辑框模糊查找->setText(QStringLiteral("zg"));
+        QCOMPARE(names(page), QStringList{QStringLiteral("中国结 挂件")});
+        page->编辑框模糊查找->setText(QStringLiteral("zgj"));
+        QCOMPARE(names(page), QStringList{QStringLiteral("中国结 挂件")});
+        page->编辑框模糊查找->setText(QStringLiteral("CKYRF"));
+        QCOMPARE(names(page), QStringList{QStringLiteral("长款羽绒服")});
+        page->编辑框模糊查找->setText(QStringLiteral("\"jr\""));
+        QCOMPARE(names(page), QStringList{QStringLiteral("男士\"加绒\"衬衫")});
+
+        // And the fast path, once built, answers the same.
+        QTRY_VERIFY(page->search().indexReady());
+        page->编辑框模糊查找->setText(QStringLiteral("ZGJ"));
+        QCOMPARE(names(page), QStringList{QStringLiteral("中国结 挂件")});
+
+        w.settingsPage->findChild<QCheckBox*>(QStringLiteral("是否选择商品名称"))
+            ->setChecked(false);
+        page->超级列表框查找->selectRow(0);
+        page->CopySelectedProduct();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("http://item.taobao.com/item.htm?id=1005"));
+    }
+};
+
+QTEST_MAIN(ImportToFinderTest)
+#include "test_import_to_finder.moc"
