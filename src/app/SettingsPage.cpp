@@ -173,11 +173,12 @@ void SettingsPage::showSavedHotKey(const QString& modifierCode, const QString& k
     const int key = keyCode.toInt(&keyOk);
     const std::optional<QString> modText = modOk ? app::ModifierTextFor(mod) : std::nullopt;
     const std::optional<QString> keyText = keyOk ? app::KeyTextFor(key) : std::nullopt;
-    if (!modText || !keyText || !app::KeyItems(*modText).contains(*keyText)) return;
+    if (!modText || !keyText) return;
     HotKeyModifier = QString::number(mod);
     HotKeyCode = QString::number(key);
+    // The key list still holds every key here (it is refilled when opened), so a saved Alt + ~
+    // shows as it was saved.
     功能键组合框->setCurrentIndex(static_cast<int>(功能键组合框->findText(*modText)));
-    refill(主热键组合框, app::KeyItems(*modText));
     主热键组合框->setCurrentIndex(static_cast<int>(主热键组合框->findText(*keyText)));
 }
 

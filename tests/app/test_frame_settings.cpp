@@ -511,6 +511,10 @@ private Q_SLOTS:
         QTest::newRow("Alt+A") << QStringLiteral("功能键='4', 主热键='65'")
                                << Registrations{{0, 192}, {4, 65}} << QStringLiteral("Alt")
                                << QStringLiteral("A");
+        // Alt offers no ~ in its list, but a list left unopened saves it.
+        QTest::newRow("Alt+~") << QStringLiteral("功能键='4', 主热键='192'")
+                               << Registrations{{0, 192}, {4, 192}} << QStringLiteral("Alt")
+                               << QStringLiteral("~");
         QTest::newRow("the default")
             << QStringLiteral("功能键='0', 主热键='192'") << Registrations{{0, 192}}
             << QStringLiteral("无") << QStringLiteral("~");
