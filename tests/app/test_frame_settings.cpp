@@ -43,8 +43,8 @@ void writeSettings(const QString& dbPath, const QString& assignments) {
 void startShown(AppFixture& app, std::function<bool()> trayAvailable = {}) {
     if (!QFileInfo::exists(app.dbPath)) db::createFromTemplate(app.dbPath);
     app.window = std::make_unique<MainWindow>(
-        app.services, MainWindow::Options{app.dbPath, QStringLiteral(".taobao.com"), nullptr,
-                                          std::move(trayAvailable)});
+        app.services,
+        MainWindow::Options{app.dbPath, app.shopHostSuffix, nullptr, std::move(trayAvailable)});
     QVERIFY(app.window->OnMainWindowCreated());
     app.window->show();
     QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
