@@ -184,14 +184,22 @@ Catalogue& catalogue(int rows) {
     return c;
 }
 
+const char* const kQueries[][2] = {
+    {"1 char", "x"},         {"2 chars", "sj"},        {"4 chars", "cmdx"},  {"2 hanzi", "耳机"},
+    {"4 hanzi", "蓝牙耳机"}, {"mixed case", "IPHONE"}, {"no match", "qqzz"},
+};
+constexpr int kOneChar = 0;
+constexpr int kNoMatch = 6;
+
 struct Figure {
     double fastMs = 0;
+    double oneThreadMs = 0;
     double sqlMs = 0;
     int rows = 0;
     bool same = false;
 };
-std::map<std::pair<int, std::string>, Figure>& figures() {
-    static std::map<std::pair<int, std::string>, Figure> f;
+std::map<std::pair<int, int>, Figure>& figures() {
+    static std::map<std::pair<int, int>, Figure> f;
     return f;
 }
 
@@ -202,12 +210,14 @@ bool sameRows(const finder::SearchResult& got, const std::vector<finder::Product
     return true;
 }
 
-void BM_Search(benchmark::State& state, const char* query, finder::ScanPath path,
-               bool summary = true) {
+enum class Mode { Best, OneThread, SlowerPath };
+
+void BM_Search(benchmark::State& state, int query, Mode mode, finder::ScanPath path) {
     const int size = static_cast<int>(state.range(0));
     Catalogue& c = catalogue(size);
-    const QString text = QString::fromUtf8(query);
+    const QString text = QString::fromUtf8(kQueries[query][1]);
     finder::setScanPath(path);
+    if (mode == Mode::OneThread) finder::setParallelScanBytes(SIZE_MAX);
 
     std::vector<double> times;
     int rows = 0;
@@ -220,6 +230,7 @@ void BM_Search(benchmark::State& state, const char* query, finder::ScanPath path
         if (!result.fromSnapshot()) state.SkipWithError("the search did not use the snapshot");
     }
     finder::setScanPath(finder::bestScanPath());
+    finder::setParallelScanBytes(std::size_t{1} << 20);
 
     // The baseline: the same query through SQLite, a few times.
     const int sqlRuns = size >= 1000000 ? 3 : 7;
@@ -233,18 +244,21 @@ void BM_Search(benchmark::State& state, const char* query, finder::ScanPath path
     const bool same = sameRows(c.search->RunSearch(text), want);
     if (!same) state.SkipWithError("rows differ from SQLite's");
 
-    Figure f{median(times), median(sqlTimes), rows, same};
-    if (summary && path == finder::bestScanPath()) figures()[{size, query}] = f;
-    state.counters["p50_ms"] = f.fastMs;
-    state.counters["sql_p50_ms"] = f.sqlMs;
-    state.counters["speedup"] = f.fastMs > 0 ? f.sqlMs / f.fastMs : 0;
+    const double p50 = median(times);
+    Figure& f = figures()[{size, query}];
+    if (mode == Mode::Best) {
+        f.fastMs = p50;
+        f.sqlMs = median(sqlTimes);
+        f.rows = rows;
+        f.same = same;
+    } else if (mode == Mode::OneThread) {
+        f.oneThreadMs = p50;
+    }
+    state.counters["p50_ms"] = p50;
+    state.counters["sql_p50_ms"] = median(sqlTimes);
+    state.counters["speedup"] = p50 > 0 ? median(sqlTimes) / p50 : 0;
     state.counters["rows"] = rows;
 }
-
-const char* const kQueries[][2] = {
-    {"1 char", "x"},         {"2 chars", "sj"},        {"4 chars", "cmdx"},  {"2 hanzi", "耳机"},
-    {"4 hanzi", "蓝牙耳机"}, {"mixed case", "IPHONE"}, {"no match", "qqzz"},
-};
 
 void BM_ModelResetAndPaint(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
@@ -269,15 +283,30 @@ void BM_ModelResetAndPaint(benchmark::State& state) {
     state.counters["rows"] = model.rowCount();
 }
 
+// What a change costs: the background rebuild, during which searches go through SQLite.
+void BM_SnapshotBuild(benchmark::State& state) {
+    Catalogue& c = catalogue(static_cast<int>(state.range(0)));
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(c.path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    std::atomic<bool> never{false};
+    for (auto _ : state) {
+        auto snapshot = finder::CatalogueSnapshot::load(handle, never);
+        benchmark::DoNotOptimize(snapshot);
+    }
+    sqlite3_close(handle);
+}
+
 void printSummary() {
-    std::printf("\n%-10s %-12s %10s %12s %10s %9s %s\n", "products", "query", "p50 ms", "SQLite ms",
-                "ratio", "rows", "rows equal");
-    for (const auto& [key, f] : figures())
-        std::printf("%-10d %-12s %10.3f %12.1f %9.0fx %9d %s\n", key.first, key.second.c_str(),
-                    f.fastMs, f.sqlMs, f.fastMs > 0 ? f.sqlMs / f.fastMs : 0.0, f.rows,
-                    f.same ? "yes" : "NO");
+    std::printf("\n%-9s %-11s %-10s %9s %11s %10s %7s %8s %s\n", "products", "query", "text",
+                "p50 ms", "1 thread ms", "SQLite ms", "ratio", "rows", "rows equal");
+    for (const auto& [key, f] : figures()) {
+        if (f.fastMs <= 0) continue;
+        std::printf("%-9d %-11s %-10s %9.3f %11.3f %10.1f %6.0fx %8d %s\n", key.first,
+                    kQueries[key.second][0], kQueries[key.second][1], f.fastMs, f.oneThreadMs,
+                    f.sqlMs, f.sqlMs / f.fastMs, f.rows, f.same ? "yes" : "NO");
+    }
     const char* const paths[] = {"portable", "SSE2", "AVX2"};
-    std::printf("scan: %s, two threads from 1 MiB of keys and names\n",
+    std::printf("scan: %s; two threads from 1 MiB of keys and names\n",
                 paths[static_cast<int>(finder::bestScanPath())]);
 }
 
@@ -286,40 +315,41 @@ void printSummary() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const finder::ScanPath best = finder::bestScanPath();
     for (const int size : {100000, 1000000}) {
-        for (const auto& q : kQueries) {
-            benchmark::RegisterBenchmark((std::string("search/") + q[0]).c_str(),
-                                         [query = q[1]](benchmark::State& s) {
-                                             BM_Search(s, query, finder::bestScanPath());
-                                         })
+        const double minTime = size >= 1000000 ? 1.0 : 0.5;
+        for (int q = 0; q < static_cast<int>(std::size(kQueries)); ++q)
+            benchmark::RegisterBenchmark(
+                (std::string("search/") + kQueries[q][0]).c_str(),
+                [q, best](benchmark::State& s) { BM_Search(s, q, Mode::Best, best); })
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)
-                ->MinTime(size >= 1000000 ? 1.0 : 0.5);
-        }
-        // The slower scanners, for processors without AVX2, and one thread alone.
-        const std::pair<const char*, finder::ScanPath> others[] = {
-            {"search SSE2", finder::ScanPath::Sse2},
-            {"search portable", finder::ScanPath::Portable}};
-        for (const auto& [label, path] : others) {
-            for (const auto& q : {kQueries[0], kQueries[6]}) {
-                benchmark::RegisterBenchmark(
-                    (std::string(label) + "/" + q[0]).c_str(),
-                    [query = q[1], path = path](benchmark::State& s) { BM_Search(s, query, path); })
+                ->MinTime(minTime);
+        for (int q = 0; q < static_cast<int>(std::size(kQueries)); ++q)
+            benchmark::RegisterBenchmark(
+                (std::string("search one thread/") + kQueries[q][0]).c_str(),
+                [q, best](benchmark::State& s) { BM_Search(s, q, Mode::OneThread, best); })
+                ->Arg(size)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(minTime);
+        // The scanners for processors without AVX2.
+        const std::pair<const char*, finder::ScanPath> slower[] = {
+            {"search SSE2/", finder::ScanPath::Sse2},
+            {"search portable/", finder::ScanPath::Portable}};
+        for (const auto& [label, path] : slower)
+            for (const int q : {kOneChar, kNoMatch})
+                benchmark::RegisterBenchmark((std::string(label) + kQueries[q][0]).c_str(),
+                                             [q, path = path](benchmark::State& s) {
+                                                 BM_Search(s, q, Mode::SlowerPath, path);
+                                             })
                     ->Arg(size)
                     ->Unit(benchmark::kMillisecond);
-            }
-        }
-        for (const auto& q : kQueries) {
-            benchmark::RegisterBenchmark((std::string("search one thread/") + q[0]).c_str(),
-                                         [query = q[1]](benchmark::State& s) {
-                                             finder::setParallelScanBytes(SIZE_MAX);
-                                             BM_Search(s, query, finder::bestScanPath(), false);
-                                             finder::setParallelScanBytes(std::size_t{1} << 20);
-                                         })
-                ->Arg(size)
-                ->Unit(benchmark::kMillisecond);
-        }
     }
+    benchmark::RegisterBenchmark("snapshot build", BM_SnapshotBuild)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("model reset + paint", BM_ModelResetAndPaint)
         ->Arg(1000000)
         ->Unit(benchmark::kMillisecond);

@@ -131,7 +131,7 @@ namespace {
 // One helper thread kept for the life of the search, so that a keystroke does not pay for
 // starting a thread.
 class ScanHelper {
-  public:
+public:
     ScanHelper() = default;
     ScanHelper(const ScanHelper&) = delete;
     ScanHelper& operator=(const ScanHelper&) = delete;
@@ -157,7 +157,7 @@ class ScanHelper {
         done_.wait(lock, [this] { return job_ == nullptr; });
     }
 
-  private:
+private:
     void loop() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -316,7 +316,12 @@ void CatalogueSearch::startLoading() {
 
 bool CatalogueSearch::indexReady() const { return impl_->current(); }
 
-void CatalogueSearch::catalogueChanged() { impl_->markChanged(); }
+void CatalogueSearch::catalogueChanged() {
+    // A writer with a connection of its own also moves data_version: take that in now, so that
+    // one change makes one rebuild, not two.
+    impl_->pollVersion();
+    impl_->markChanged();
+}
 
 SearchResult CatalogueSearch::RunSearch(const QString& text) {
     if (impl_->pollVersion()) impl_->markChanged();
