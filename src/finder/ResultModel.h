@@ -10,7 +10,7 @@ namespace finder {
 // and reads the texts of the rows the view asks for, so showing a million rows costs one reset.
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
-  public:
+public:
     explicit ResultModel(QObject* parent = nullptr);
 
     void setResult(SearchResult result);
@@ -22,7 +22,7 @@ class ResultModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-  private:
+private:
     SearchResult result_;
 };
 
