@@ -197,6 +197,8 @@ void MainWindow::OnHotKey() {
         hide();
         return;
     }
+    // The hot key is the way to the search: the box can only take the focus on its own page.
+    showFinderPage();
     showAndActivate();
     finderPage->focusSearchSelectAll();
 }

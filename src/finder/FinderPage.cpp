@@ -65,7 +65,10 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, QWidget* p
     超级列表框查找->verticalHeader()->setDefaultSectionSize(20);
     超级列表框查找->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     超级列表框查找->horizontalHeader()->setStretchLastSection(true);
-    超级列表框查找->setColumnWidth(0, 170);
+    超级列表框查找->horizontalHeader()->setMinimumSectionSize(40);
+    超级列表框查找->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    超级列表框查找->setTextElideMode(Qt::ElideRight);
+    超级列表框查找->setColumnWidth(0, 150);
 
     透明标签查找提示 = new QLabel(this);
     透明标签查找提示->setObjectName(QStringLiteral("透明标签查找提示"));

@@ -305,8 +305,10 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), 0);
 
         w.finderPage->编辑框模糊查找->setText(QStringLiteral("abc"));
+        w.选择夹->setCurrentIndex(1);
         app.hotKey().press();
         QVERIFY(w.isVisible());
+        QCOMPARE(w.选择夹->currentIndex(), 0);
         QCOMPARE(w.finderPage->编辑框模糊查找->selectedText(), QStringLiteral("abc"));
         app.hotKey().press();
         QVERIFY(!w.isVisible());
