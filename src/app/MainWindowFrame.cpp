@@ -197,6 +197,11 @@ void MainWindow::OpenProductEditor() {
     }
     auto* editor = new finder::ProductEditor(options_.databasePath, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
+    // An always-on-top main window would otherwise cover the editor it opened.
+    editor->setWindowFlag(Qt::WindowStaysOnTopHint, windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    connect(editor, &QObject::destroyed, this, [this] {
+        if (isVisible()) activateWindow();
+    });
     productEditor = editor;
     editor->show();
     editor->raise();
