@@ -1,11 +1,22 @@
 #include "app/AppFixture.h"
 
+#include <QFile>
+
 #include "db/Database.h"
 #include "db/Schema.h"
 
 namespace testsupport {
 
 AppFixture::AppFixture() {
+    // The single-instance lock and other per-session files go to a runtime folder of this
+    // test process, never the desktop session's.
+    static QTemporaryDir runtime;
+    static const bool runtimeSet = [] {
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }();
+    Q_UNUSED(runtimeSet);
     dbPath = dir.filePath(QStringLiteral("岚铺数据库.db"));
     services.hotKey = std::make_unique<platform::FakeHotKey>();
     services.sound = std::make_unique<platform::SilentSound>();

@@ -56,13 +56,6 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() {
-        static QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    }
-
     void firstRunCreatesTheTemplateAndSuggestsAnImport() {
         MessageLog log;
         AppFixture app;
@@ -337,6 +330,7 @@ private Q_SLOTS:
     }
 
     void oneCopyPerDesktopAndStaleLocksAreTakenOver() {
+        AppFixture app;  // for its private runtime folder, where the lock lives
         {
             platform::SingleInstance first;
             QVERIFY(first.acquire());
