@@ -112,4 +112,49 @@ pids+=($app)
 wait_for 100 main_visible || fail "no window after restart"
 visible "温馨提示" >/dev/null && fail "first-run hint shown again"
 import -window root "$artifacts/restart.png"
+
+# The tray icon is a small window named lanzhou embedded in trayer; its absolute position is the
+# last +X+Y of its line in the window tree.
+tray_xy() {
+  xwininfo -root -tree | grep '"lanzhou"' | grep -E ' [0-9]+x[0-9]+\+' |
+    awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, s, /[x+]/); if (s[1] >= 16 && s[1] <= 64 && s[2] >= 16 && s[2] <= 64) { print $(i+1); exit } } }' |
+    awk -F+ '{ print $2 + 8, $3 + 8 }'
+}
+hidden() { ! main_visible >/dev/null 2>&1; }
+
+step "a left click on the tray icon hides and shows the window"
+wait_for 100 bash -c "xwininfo -root -tree | grep -q '\"lanzhou\"'" || fail "no tray icon"
+read -r tx ty < <(tray_xy)
+[ -n "${tx:-}" ] || fail "tray icon position unknown"
+xdotool mousemove "$tx" "$ty" click 1
+wait_for 50 hidden || fail "tray click did not hide the window"
+sleep 0.8  # two quick clicks would be a double click
+xdotool mousemove "$tx" "$ty" click 1
+wait_for 50 main_visible || fail "tray click did not show the window"
+
+step "a saved Ctrl+Q works after a restart"
+sqlite3 "$db" "update 设置 set 功能键='1', 主热键='81'" || fail "cannot store the hot key"
+
+step "the tray menu's 关闭软件 ends the program with code 0"
+xdotool mousemove "$tx" "$ty" click 3
+sleep 0.5
+import -window root "$artifacts/tray-menu.png"
+xdotool key Up Return
+for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+kill -0 $app 2>/dev/null && fail "关闭软件 did not end the program"
+wait $app
+code=$?
+[ $code -eq 0 ] || fail "关闭软件 ended with code $code"
+
+( cd "$work" && exec ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 main_visible || fail "no window after the second restart"
+sleep 0.5
+xdotool key ctrl+q
+wait_for 50 hidden || fail "Ctrl+Q did not hide the window"
+xdotool key ctrl+q
+wait_for 50 main_visible || fail "Ctrl+Q did not show the window"
+xdotool key grave
+wait_for 50 hidden || fail "~ stopped working next to Ctrl+Q"
 echo "e2e: 1 passed, 0 failed"
