@@ -114,6 +114,9 @@ bool MainWindow::OnMainWindowCreated() {
     importPage->setShopName(ShopName);
     // 10. The copy history.
     finderPage->ShowHistory();
+    // The in-memory copy for fast searches builds in the background; until it is ready the
+    // searches go through SQLite.
+    finderPage->search().startLoading();
     return true;
 }
 

@@ -89,7 +89,6 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, QWidget* p
     编辑框模糊查找->installEventFilter(this);
     超级列表框查找->installEventFilter(this);
     setFocusProxy(编辑框模糊查找);
-    search_->startLoading();
 }
 
 FinderPage::~FinderPage() = default;
