@@ -1,17 +1,20 @@
 // The batch-edit window on a catalogue of 10^5 products: how long it takes to open (construct,
 // read every row, first paint) and how long one keystroke in its filter box takes (query,
-// model reset, repaint).
+// model reset, repaint), with its rows read through SQLite and from the finder's in-memory copy.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -47,7 +50,7 @@ QString MakeName(std::mt19937& random) {
 
 // One database for the whole run, filled once in a single transaction.
 class Catalogue {
-  public:
+public:
     Catalogue() {
         path_ = dir_.filePath(QStringLiteral("grid.db"));
         if (db::createFromTemplate(path_) != db::TemplateResult::Created) qFatal("no database");
@@ -67,7 +70,7 @@ class Catalogue {
     }
     const QString& path() const { return path_; }
 
-  private:
+private:
     QTemporaryDir dir_;
     QString path_;
 };
@@ -79,122 +82,177 @@ const Catalogue& catalogue() {
 
 double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
+// Where the window's rows come from: SQLite on its own connection (no search given, or the
+// search's copy not current), or the finder's in-memory copy, as the main window opens it.
+enum class Source { Sql, Search };
+
+// The finder's search on a connection of its own, as the main window has it, with its copy of
+// the catalogue loaded before any timing starts.
+class FinderSearch {
+public:
+    FinderSearch() {
+        if (!db_.OpenDatabase(catalogue().path())) qFatal("cannot open");
+        search_ = std::make_unique<finder::CatalogueSearch>(catalogue().path(), db_);
+        QEventLoop loop;
+        QObject::connect(search_.get(), &finder::CatalogueSearch::indexLoaded, &loop,
+                         &QEventLoop::quit);
+        search_->startLoading();
+        if (!search_->indexReady()) loop.exec();
+        if (!search_->indexReady()) qFatal("no index");
+    }
+    finder::CatalogueSearch& search() { return *search_; }
+
+private:
+    db::Database db_;
+    std::unique_ptr<finder::CatalogueSearch> search_;
+};
+
+finder::CatalogueSearch* searchFor(Source source) {
+    static FinderSearch instance;
+    return source == Source::Search ? &instance.search() : nullptr;
+}
+
+// Every figure of the window's own also says whether its rows came from the in-memory copy, so
+// that a search figure measured on the SQLite path by mistake shows as such.
+void countRows(benchmark::State& state, const finder::ProductEditor& editor, double rows) {
+    state.counters["rows"] = rows;
+    state.counters["fromCopy"] = editor.gridModel()->filledFromSnapshot() ? 1 : 0;
+}
+
 // Construct the window, read all 10^5 rows, and paint it once.
-void BM_OpenEditor(benchmark::State& state) {
+void Open(benchmark::State& state, Source source) {
     const QString& path = catalogue().path();
-    int rows = 0;
+    finder::CatalogueSearch* search = searchFor(source);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto editor = std::make_unique<finder::ProductEditor>(path);
+        auto editor = std::make_unique<finder::ProductEditor>(path, search);
         editor->show();
         QPixmap painted = editor->grab();
         state.SetIterationTime(seconds(timer));
         benchmark::DoNotOptimize(painted);
-        rows = editor->gridModel()->rowCount();
+        countRows(state, *editor, editor->gridModel()->rowCount());
     }
-    state.counters["rows"] = rows;
 }
-BENCHMARK(BM_OpenEditor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Open, sql, Source::Sql)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Open, search, Source::Search)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One keystroke in the filter box: the filter text changes, the grid refills and repaints.
-// Each iteration types the next prefix of the word (after its last prefix, its first again).
-void FilterKeystroke(benchmark::State& state, const QString& word) {
-    finder::ProductEditor editor(catalogue().path());
+// One keystroke in the filter box: the box holds `before` (typed untimed), the keystroke makes
+// it `after`, and the grid refills and repaints. An empty `after` is the backspace that takes
+// the last character away: the grid goes back to every product, ordered by name.
+void Keystroke(benchmark::State& state, Source source, const QString& before,
+               const QString& after) {
+    finder::ProductEditor editor(catalogue().path(), searchFor(source));
     editor.show();
     editor.grab();
     auto* box = editor.findChild<QLineEdit*>(QStringLiteral("模糊查找编辑框修改"));
-    int k = 0;
     qint64 rows = 0;
     for (auto _ : state) {
-        k = k % int(word.size()) + 1;
-        if (word.size() == 1) box->clear();  // a one-letter word: time typing it into an empty box
+        box->setText(before);
         QElapsedTimer timer;
         timer.start();
-        box->setText(word.left(k));
+        box->setText(after);
         QPixmap painted = editor.grab();
         state.SetIterationTime(seconds(timer));
         benchmark::DoNotOptimize(painted);
         rows += editor.gridModel()->rowCount();
     }
-    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+    countRows(state, editor, double(rows) / double(std::max<qint64>(1, state.iterations())));
 }
-BENCHMARK_CAPTURE(FilterKeystroke, initial_w, QStringLiteral("w"))
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FilterKeystroke, initials_wkzg, QStringLiteral("wkzg"))
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FilterKeystroke, name_wangka, QStringLiteral("网卡"))
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FilterKeystroke, model_X12, QStringLiteral("X12"))
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
-// Backspace on the last character: the grid goes back to every product, ordered by name.
-void BM_ClearFilter(benchmark::State& state) {
-    finder::ProductEditor editor(catalogue().path());
-    editor.show();
-    auto* box = editor.findChild<QLineEdit*>(QStringLiteral("模糊查找编辑框修改"));
-    for (auto _ : state) {
-        box->setText(QStringLiteral("网"));
-        QElapsedTimer timer;
-        timer.start();
-        box->clear();
-        QPixmap painted = editor.grab();
-        state.SetIterationTime(seconds(timer));
-        benchmark::DoNotOptimize(painted);
-    }
-    state.counters["rows"] = editor.gridModel()->rowCount();
+void registerKeystrokes() {
+    struct Case {
+        const char* name;
+        QString before;
+        QString after;
+    };
+    const Case cases[] = {
+        {"1 letter (w)", QString(), QStringLiteral("w")},
+        {"2 letters (wk)", QStringLiteral("w"), QStringLiteral("wk")},
+        {"4 letters (wkzg)", QStringLiteral("wkz"), QStringLiteral("wkzg")},
+        {"1 hanzi (网)", QString(), QStringLiteral("网")},
+        {"2 hanzi (网卡)", QStringLiteral("网"), QStringLiteral("网卡")},
+        {"model number (X12)", QStringLiteral("X1"), QStringLiteral("X12")},
+        {"clear the filter", QStringLiteral("网"), QString()},
+    };
+    for (const Source source : {Source::Sql, Source::Search})
+        for (const Case& c : cases) {
+            const std::string name =
+                std::string("Keystroke/") + (source == Source::Sql ? "sql/" : "search/") + c.name;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [source, c](benchmark::State& state) {
+                                             Keystroke(state, source, c.before, c.after);
+                                         })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
 }
-BENCHMARK(BM_ClearFilter)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The grid's own share of a refill: the model takes 10^5 rows already read, the window paints.
-void BM_GridResetAndPaint(benchmark::State& state) {
+void GridResetAndPaint(benchmark::State& state, Source source) {
     finder::ProductEditor editor(catalogue().path());
     editor.show();
     db::Database db;
     if (!db.OpenDatabase(catalogue().path())) qFatal("cannot open");
     const std::vector<finder::ProductRow> all = finder::allProductsByName(db);
     for (auto _ : state) {
-        std::vector<finder::ProductRow> rows = all;
+        finder::SearchResult rows =
+            source == Source::Sql ? finder::SearchResult(all) : searchFor(source)->allByName();
         QElapsedTimer timer;
         timer.start();
-        editor.gridModel()->setRows(std::move(rows));
+        editor.gridModel()->setResult(std::move(rows));
         QPixmap painted = editor.grab();
         state.SetIterationTime(seconds(timer));
         benchmark::DoNotOptimize(painted);
     }
-    state.counters["rows"] = editor.gridModel()->rowCount();
+    countRows(state, editor, editor.gridModel()->rowCount());
 }
-BENCHMARK(BM_GridResetAndPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GridResetAndPaint, sql_rows, Source::Sql)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GridResetAndPaint, snapshot_rows, Source::Search)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-// The two queries alone, on a connection of their own: the part of the figures above that is
-// SQLite's and the row conversion's, not the grid's.
-void BM_QueryAllByName(benchmark::State& state) {
+// The queries alone: the part of the figures above that is SQLite's and the row conversion's
+// (on a connection of their own), or the in-memory copy's.
+void QueryAllByName(benchmark::State& state, Source source) {
     db::Database db;
     if (!db.OpenDatabase(catalogue().path())) qFatal("cannot open");
+    finder::CatalogueSearch* search = searchFor(source);
+    int rows = 0;
     for (auto _ : state) {
-        auto rows = finder::allProductsByName(db);
-        benchmark::DoNotOptimize(rows);
+        finder::SearchResult all =
+            search ? search->allByName() : finder::SearchResult(finder::allProductsByName(db));
+        rows = all.size();
+        benchmark::DoNotOptimize(all);
     }
+    state.counters["rows"] = rows;
 }
-BENCHMARK(BM_QueryAllByName)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QueryAllByName, sql, Source::Sql)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QueryAllByName, search, Source::Search)->Unit(benchmark::kMillisecond);
 
-void QuerySearch(benchmark::State& state, const QString& text) {
+void QuerySearch(benchmark::State& state, Source source, const QString& text) {
     db::Database db;
     if (!db.OpenDatabase(catalogue().path())) qFatal("cannot open");
-    size_t rows = 0;
+    finder::CatalogueSearch* search = searchFor(source);
+    int rows = 0;
     for (auto _ : state) {
-        auto found = finder::searchWithSql(db, text);
+        finder::SearchResult found = search ? search->RunSearch(text)
+                                            : finder::SearchResult(finder::searchWithSql(db, text));
         rows = found.size();
         benchmark::DoNotOptimize(found);
     }
-    state.counters["rows"] = double(rows);
+    state.counters["rows"] = rows;
 }
-BENCHMARK_CAPTURE(QuerySearch, w, QStringLiteral("w"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(QuerySearch, wkzg, QStringLiteral("wkzg"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuerySearch, sql_w, Source::Sql, QStringLiteral("w"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuerySearch, search_w, Source::Search, QStringLiteral("w"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuerySearch, sql_wkzg, Source::Sql, QStringLiteral("wkzg"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuerySearch, search_wkzg, Source::Search, QStringLiteral("wkzg"))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -204,7 +262,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    catalogue();  // filled before any timing starts
+    catalogue();                // filled before any timing starts
+    searchFor(Source::Search);  // and the finder's copy of it loaded
+    registerKeystrokes();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -195,7 +195,7 @@ void MainWindow::OpenProductEditor() {
         productEditor->close();
         productEditor->deleteLater();  // its connection closes with it
     }
-    auto* editor = new finder::ProductEditor(options_.databasePath, this);
+    auto* editor = new finder::ProductEditor(options_.databasePath, &finderPage->search(), this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     // An always-on-top main window would otherwise cover the editor it opened.
     editor->setWindowFlag(Qt::WindowStaysOnTopHint, windowFlags().testFlag(Qt::WindowStaysOnTopHint));

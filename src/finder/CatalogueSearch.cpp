@@ -333,4 +333,10 @@ SearchResult CatalogueSearch::RunSearch(const QString& text) {
     return SearchResult(impl_->snapshot, impl_->scan(*impl_->snapshot, makeNeedle(utf8)));
 }
 
+SearchResult CatalogueSearch::allByName() {
+    if (impl_->pollVersion()) impl_->markChanged();
+    if (!impl_->current()) return SearchResult(allProductsByName(impl_->connection));
+    return SearchResult(impl_->snapshot, impl_->snapshot->nameOrder());
+}
+
 }  // namespace finder

@@ -65,6 +65,9 @@ public:
     // makes one calls this.
     void catalogueChanged();
     SearchResult RunSearch(const QString& text);
+    // Every catalogue row ordered by 商品名称, ties by ID (allProductsByName's rows and order),
+    // under the same freshness rules as RunSearch.
+    SearchResult allByName();
 
 Q_SIGNALS:
     void indexLoaded();

@@ -46,8 +46,8 @@ bool commitOrRollBack(db::Database& database, db::Transaction& transaction) {
 
 }  // namespace
 
-ProductEditor::ProductEditor(const QString& databasePath, QWidget* parent)
-    : QWidget(parent, Qt::Window), databasePath_(databasePath) {
+ProductEditor::ProductEditor(const QString& databasePath, CatalogueSearch* search, QWidget* parent)
+    : QWidget(parent, Qt::Window), databasePath_(databasePath), search_(search) {
     setWindowTitle(QStringLiteral("商品批量修改（仅修改本地数据库，不会修改网店数据）"));
     resize(742, 550);
 
@@ -140,8 +140,16 @@ ProductEditor::ProductEditor(const QString& databasePath, QWidget* parent)
 ProductEditor::~ProductEditor() = default;
 
 void ProductEditor::FillProductGrid(const QString& filter) {
-    model_->setRows(filter.isEmpty() ? allProductsByName(外部数据库)
-                                     : searchWithSql(外部数据库, filter));
+    SearchResult rows;
+    if (!外部数据库.isOpen()) {
+        // Without its own connection the window cannot save anything: it shows nothing to edit.
+    } else if (search_) {
+        rows = filter.isEmpty() ? search_->allByName() : search_->RunSearch(filter);
+    } else {
+        rows = SearchResult(filter.isEmpty() ? allProductsByName(外部数据库)
+                                             : searchWithSql(外部数据库, filter));
+    }
+    model_->setResult(std::move(rows));
     ShowProductCount();
 }
 
@@ -160,7 +168,7 @@ int ProductEditor::selectedRow() const {
 
 void ProductEditor::EditingStarted(const QModelIndex& index) {
     setStatus(QString());
-    const ProductRow& row = model_->rowAt(index.row());
+    const ProductRow row = model_->rowAt(index.row());
     EditStartName = row.name;
     EditStartLink = row.link;
 }

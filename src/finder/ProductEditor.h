@@ -15,6 +15,7 @@ class QTableView;
 namespace finder {
 
 class AddProductWindow;
+class CatalogueSearch;
 class ProductGridModel;
 struct ProductRow;
 
@@ -22,10 +23,14 @@ struct ProductRow;
 // owner allows it) edited in place, single products or the whole catalogue deleted, the list
 // filtered like the finder's search. It has its own connection to the database file, open for
 // as long as the window exists, so the finder sees its writes through PRAGMA data_version.
+// Given the finder's search, the grid is filled from its in-memory copy of the catalogue
+// whenever that copy is current (the search answers through SQLite otherwise); without one,
+// every fill is a query on the window's own connection.
 class ProductEditor : public QWidget {
     Q_OBJECT
-  public:
-    explicit ProductEditor(const QString& databasePath, QWidget* parent = nullptr);
+public:
+    explicit ProductEditor(const QString& databasePath, CatalogueSearch* search = nullptr,
+                           QWidget* parent = nullptr);
     ~ProductEditor() override;
 
     bool isConnected() const { return 外部数据库.isOpen(); }
@@ -35,16 +40,16 @@ class ProductEditor : public QWidget {
     // once (no nested event loop). An add-product window already open is raised and returned.
     AddProductWindow* OpenAddProductWindow();
 
-  public Q_SLOTS:
+public Q_SLOTS:
     void FillProductGrid(const QString& filter);
     void DeleteOneProduct();
     void DeleteAllProducts();
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // After every write that reached the database.
     void catalogueChanged();
 
-  private:
+private:
     void EditingStarted(const QModelIndex& index);
     void SaveEditedRow(int row);
     void AppendAddedProduct(const ProductRow& row);
@@ -54,6 +59,8 @@ class ProductEditor : public QWidget {
 
     QString databasePath_;
     db::Database 外部数据库;
+    // Owned by the finder page, which may go first when the main window closes.
+    QPointer<CatalogueSearch> search_;
     ProductGridModel* model_ = nullptr;
     QTableView* 高级表格 = nullptr;
     QLabel* 透明标签2 = nullptr;

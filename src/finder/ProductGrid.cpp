@@ -1,43 +1,69 @@
 #include "finder/ProductGrid.h"
 
+#include <numeric>
+
 namespace finder {
 
 ProductGridModel::ProductGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int ProductGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    if (parent.isValid()) return 0;
+    return ownEntries_ ? static_cast<int>(entries_.size()) : result_.size();
 }
 
 int ProductGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+const ProductRow* ProductGridModel::ownedAt(int row) const {
+    const uint32_t entry = entryAt(row);
+    return entry & kOwned ? &owned_[entry & ~kOwned] : nullptr;
+}
+
+QString ProductGridModel::nameAt(int row) const {
+    const ProductRow* owned = ownedAt(row);
+    return owned ? owned->name : result_.name(static_cast<int>(entryAt(row)));
+}
+
+QString ProductGridModel::linkAt(int row) const {
+    const ProductRow* owned = ownedAt(row);
+    return owned ? owned->link : result_.link(static_cast<int>(entryAt(row)));
+}
+
+qint64 ProductGridModel::idAt(int row) const {
+    const ProductRow* owned = ownedAt(row);
+    return owned ? owned->id : result_.id(static_cast<int>(entryAt(row)));
+}
+
+ProductRow ProductGridModel::rowAt(int row) const {
+    if (const ProductRow* owned = ownedAt(row)) return *owned;
+    const int r = static_cast<int>(entryAt(row));
+    return ProductRow{result_.id(r), result_.name(r), result_.key(r), result_.link(r)};
+}
+
 QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const ProductRow& row = rowAt(index.row());
+    const int row = index.row();
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
+        // Long titles and links are cut off in the cells; the tip shows them whole.
+        case Qt::ToolTipRole:
             switch (index.column()) {
                 case NumberColumn:
-                    return index.row() + 1;
+                    return role == Qt::ToolTipRole ? QVariant() : QVariant(row + 1);
                 case NameColumn:
-                    return row.name;
+                    return nameAt(row);
                 case LinkColumn:
-                    return row.link;
+                    return linkAt(row);
                 default:
                     return {};
             }
-        case Qt::ToolTipRole:
-            // Long titles and links are cut off in the cells; the tip shows them whole.
-            if (index.column() == NameColumn) return row.name;
-            if (index.column() == LinkColumn) return row.link;
-            return {};
         case Qt::TextAlignmentRole:
             if (index.column() == NumberColumn) return int(Qt::AlignCenter);
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         case IdRole:
-            return row.id;
+            return idAt(row);
         default:
             return {};
     }
@@ -69,30 +95,54 @@ bool ProductGridModel::setData(const QModelIndex& index, const QVariant& value, 
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() ||
         !(flags(index) & Qt::ItemIsEditable))
         return false;
-    ProductRow& row = rows_[static_cast<size_t>(index.row())];
+    ProductRow& row = ownRow(index.row());
     (index.column() == NameColumn ? row.name : row.link) = value.toString();
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
     Q_EMIT rowEdited(index.row());
     return true;
 }
 
-void ProductGridModel::setRows(std::vector<ProductRow> rows) {
+void ProductGridModel::setResult(SearchResult rows) {
     beginResetModel();
-    rows_ = std::move(rows);
+    result_ = std::move(rows);
+    entries_ = {};
+    ownEntries_ = false;
+    owned_ = {};
     endResetModel();
+}
+
+void ProductGridModel::spellOutEntries() {
+    if (ownEntries_) return;
+    entries_.resize(static_cast<size_t>(result_.size()));
+    std::iota(entries_.begin(), entries_.end(), 0u);
+    ownEntries_ = true;
+}
+
+ProductRow& ProductGridModel::ownRow(int row) {
+    spellOutEntries();
+    uint32_t& entry = entries_[static_cast<size_t>(row)];
+    if (!(entry & kOwned)) {
+        owned_.push_back(rowAt(row));
+        entry = kOwned | static_cast<uint32_t>(owned_.size() - 1);
+    }
+    return owned_[entry & ~kOwned];
 }
 
 void ProductGridModel::appendRow(ProductRow row) {
     const int at = rowCount();
     beginInsertRows({}, at, at);
-    rows_.push_back(std::move(row));
+    spellOutEntries();
+    owned_.push_back(std::move(row));
+    entries_.push_back(kOwned | static_cast<uint32_t>(owned_.size() - 1));
     endInsertRows();
 }
 
 void ProductGridModel::removeRowAt(int row) {
     if (row < 0 || row >= rowCount()) return;
     beginRemoveRows({}, row, row);
-    rows_.erase(rows_.begin() + row);
+    spellOutEntries();
+    // A deleted owned row stays in owned_ until the next refill: a few rows at most.
+    entries_.erase(entries_.begin() + row);
     endRemoveRows();
     // Every row below moved up by one, and 序号 is the position.
     if (row < rowCount())
@@ -100,12 +150,12 @@ void ProductGridModel::removeRowAt(int row) {
                            {Qt::DisplayRole});
 }
 
-void ProductGridModel::clear() { setRows({}); }
+void ProductGridModel::clear() { setResult(SearchResult()); }
 
 void ProductGridModel::setRowTexts(int row, const QString& name, const QString& key,
                                    const QString& link) {
     if (row < 0 || row >= rowCount()) return;
-    ProductRow& r = rows_[static_cast<size_t>(row)];
+    ProductRow& r = ownRow(row);
     r.name = name;
     r.key = key;
     r.link = link;

@@ -8,11 +8,13 @@
 
 namespace finder {
 
-// The rows of the batch-edit grid. The whole catalogue can be 10^5 rows, so the rows live here
-// once and the view asks for what it paints; nothing is copied into per-cell items.
+// The rows of the batch-edit grid. The whole catalogue can be 10^5 rows, so a refill keeps the
+// search's result as it comes (indices into the finder's in-memory copy, or rows read through
+// SQLite) and the view asks only for what it paints; nothing is copied per row. A row edited,
+// added or deleted here changes only its own entry.
 class ProductGridModel : public QAbstractTableModel {
     Q_OBJECT
-  public:
+public:
     enum Column { NumberColumn = 0, NameColumn = 1, LinkColumn = 2, ColumnCount = 3 };
     // The row's ID: kept with the row, never shown.
     static constexpr int IdRole = Qt::UserRole + 1;
@@ -29,34 +31,56 @@ class ProductGridModel : public QAbstractTableModel {
     // window can write it to the database (or put the old texts back).
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    void setRows(std::vector<ProductRow> rows);
+    // Shows `rows` in one reset.
+    void setResult(SearchResult rows);
     void appendRow(ProductRow row);
     void removeRowAt(int row);
     void clear();
-    const ProductRow& rowAt(int row) const { return rows_[static_cast<size_t>(row)]; }
+    ProductRow rowAt(int row) const;
     void setRowTexts(int row, const QString& name, const QString& key, const QString& link);
+    // Whether the last refill came from the finder's in-memory copy rather than from SQLite.
+    bool filledFromSnapshot() const { return result_.fromSnapshot(); }
 
     // Link cells accept an editor only while this is on.
     void setLinkEditable(bool editable) { linkEditable_ = editable; }
     bool linkEditable() const { return linkEditable_; }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void rowEdited(int row);
 
-  private:
-    std::vector<ProductRow> rows_;
+private:
+    // An entry is a row of result_, or (with kOwned set) an index into owned_.
+    static constexpr uint32_t kOwned = 0x80000000u;
+
+    uint32_t entryAt(int row) const {
+        return ownEntries_ ? entries_[static_cast<size_t>(row)] : static_cast<uint32_t>(row);
+    }
+    const ProductRow* ownedAt(int row) const;
+    QString nameAt(int row) const;
+    QString linkAt(int row) const;
+    qint64 idAt(int row) const;
+    // The first change after a refill spells the entries out; until then row r is row r of
+    // result_, so a refill costs nothing per row.
+    void spellOutEntries();
+    // The row as a row of its own, so that it can be changed without touching result_.
+    ProductRow& ownRow(int row);
+
+    SearchResult result_;
+    std::vector<uint32_t> entries_;
+    bool ownEntries_ = false;
+    std::vector<ProductRow> owned_;
     bool linkEditable_ = false;
 };
 
 // Tells the window when an editor opens on a cell, before the user has changed anything.
 class ProductGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
-  public:
+public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void editingStarted(const QModelIndex& index) const;
 };
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace finder {
 
@@ -26,21 +28,99 @@ ValueClass classOf(sqlite3_stmt* stmt, int column) {
     }
 }
 
-// The sort key of one row, kept by value so that sorting walks one array: the first 16 key
-// bytes big-endian (zero-padded) settle most comparisons without touching the key itself.
+// The sort key of one value of a row, kept by value so that sorting walks one array: the value's
+// next 8 * Words bytes big-endian (zero-padded) settle most comparisons without touching the
+// value itself.
+template <int Words>
 struct SortEntry {
-    uint64_t head;
-    uint64_t tail;
+    uint64_t chunk[Words];
     uint32_t row;  // index in reading order, which is ID order
-    uint32_t keyLength;
-    ValueClass keyClass;
+    uint32_t length;
+    ValueClass cls;
+
+    static constexpr uint32_t kChunkBytes = 8 * Words;
 };
+using KeySortEntry = SortEntry<2>;   // keys are short initials: 16 bytes settle nearly all
+using NameSortEntry = SortEntry<4>;  // titles often begin alike for more than 16 bytes
 
 uint64_t bigEndianAt(const unsigned char* bytes, std::size_t length, std::size_t from) {
     uint64_t value = 0;
+    if (from + 8 <= length) {  // the common case, without a bound test per byte
+        for (std::size_t i = from; i < from + 8; ++i) value = (value << 8) | bytes[i];
+        return value;
+    }
     for (std::size_t i = from; i < from + 8; ++i)
         value = (value << 8) | (i < length ? bytes[i] : 0u);
     return value;
+}
+
+template <int Words>
+void loadChunk(SortEntry<Words>& e, const unsigned char* bytes, std::size_t from) {
+    for (int w = 0; w < Words; ++w) e.chunk[w] = bigEndianAt(bytes, e.length, from + 8 * w);
+}
+
+template <int Words>
+SortEntry<Words> sortEntry(const unsigned char* bytes, std::size_t length, uint32_t row,
+                           ValueClass cls) {
+    SortEntry<Words> e{{}, row, static_cast<uint32_t>(length), cls};
+    loadChunk(e, bytes, 0);
+    return e;
+}
+
+template <int Words>
+int compareChunks(const SortEntry<Words>& x, const SortEntry<Words>& y) {
+    if (x.cls != y.cls) return x.cls < y.cls ? -1 : 1;
+    for (int w = 0; w < Words; ++w)
+        if (x.chunk[w] != y.chunk[w]) return x.chunk[w] < y.chunk[w] ? -1 : 1;
+    return 0;
+}
+
+// SQLite's order for a column compared by BINARY collation, ties by ID: NULL first and BLOB
+// last, text by its bytes (a prefix before the longer value). `bytesOf(row)` gives the whole
+// value of a row. Sorted a chunk at a time: a pass orders a range by the chunk its entries
+// hold, and only a run that agrees on all of it and goes on is loaded with the next chunk and
+// sorted again. Titles that begin alike ("2024新款夏季…") are common, and this way a comparison
+// never leaves the array to read them.
+template <int Words, typename BytesOf>
+void sortLikeSqlite(std::vector<SortEntry<Words>>& entries, const BytesOf& bytesOf) {
+    using Entry = SortEntry<Words>;
+    struct Range {
+        std::size_t begin, end;
+        uint32_t depth;  // bytes all values of the range agree on
+    };
+    std::vector<Range> todo{{0, entries.size(), 0}};
+    while (!todo.empty()) {
+        const Range r = todo.back();
+        todo.pop_back();
+        const uint32_t chunkEnd = r.depth + Entry::kChunkBytes;
+        const auto goesOn = [chunkEnd](const Entry& e) { return e.length > chunkEnd; };
+        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(r.begin);
+        const auto last = entries.begin() + static_cast<std::ptrdiff_t>(r.end);
+        std::sort(first, last, [&](const Entry& x, const Entry& y) {
+            if (const int c = compareChunks(x, y); c != 0) return c < 0;
+            // Alike so far: a value that ends in this chunk is a prefix of one that goes on, and
+            // values that go on are left for the next pass.
+            const bool xOn = goesOn(x);
+            const bool yOn = goesOn(y);
+            if (xOn || yOn) return !xOn && yOn;
+            if (x.length != y.length) return x.length < y.length;
+            return x.row < y.row;
+        });
+        for (std::size_t i = r.begin; i < r.end;) {
+            std::size_t j = i + 1;
+            if (goesOn(entries[i])) {
+                while (j < r.end && goesOn(entries[j]) &&
+                       compareChunks(entries[i], entries[j]) == 0)
+                    ++j;
+                if (j - i > 1) {
+                    for (std::size_t k = i; k < j; ++k)
+                        loadChunk(entries[k], bytesOf(entries[k].row), chunkEnd);
+                    todo.push_back({i, j, chunkEnd});
+                }
+            }
+            i = j;
+        }
+    }
 }
 
 // The part of a value that LIKE looks at: text up to an embedded NUL; nothing of a BLOB where
@@ -86,11 +166,12 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     Pool keys;   // searchable part of each key
     Pool names;  // searchable part of each name
     Pool links;
-    std::vector<SortEntry> entries;
+    std::vector<KeySortEntry> entries;
+    std::vector<NameSortEntry> nameEntries;
     std::vector<qint64> ids;
     // The rare values whose searchable part is not all of them, by reading order.
     std::unordered_map<uint32_t, QByteArray> wholeKeys;
-    std::vector<std::pair<uint32_t, QString>> shownNames;
+    std::unordered_map<uint32_t, QByteArray> wholeNames;
 
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
@@ -105,8 +186,9 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
         const std::size_t nameLength = searchableLength(name, nameBytes, nameClass);
         names.add(name, nameLength);
         if (nameLength != nameBytes)
-            shownNames.emplace_back(row, QString::fromUtf8(reinterpret_cast<const char*>(name),
-                                                           static_cast<qsizetype>(nameBytes)));
+            wholeNames.emplace(row, QByteArray(reinterpret_cast<const char*>(name),
+                                               static_cast<qsizetype>(nameBytes)));
+        nameEntries.push_back(sortEntry<4>(name, nameBytes, row, nameClass));
 
         const ValueClass keyClass = classOf(st, 2);
         const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));
@@ -116,8 +198,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
         if (keyLength != keyBytes)
             wholeKeys.emplace(row, QByteArray(reinterpret_cast<const char*>(key),
                                               static_cast<qsizetype>(keyBytes)));
-        entries.push_back({bigEndianAt(key, keyBytes, 0), bigEndianAt(key, keyBytes, 8), row,
-                           static_cast<uint32_t>(keyBytes), keyClass});
+        entries.push_back(sortEntry<2>(key, keyBytes, row, keyClass));
 
         links.add(sqlite3_column_text(st, 3),
                   static_cast<std::size_t>(sqlite3_column_bytes(st, 3)));
@@ -126,30 +207,32 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     stmt.reset();
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
-    // The sort compares whole keys, so it reads those from wholeKeys.
-    auto keyBytesOf = [&](uint32_t row) {
-        if (!wholeKeys.empty()) {
-            const auto it = wholeKeys.find(row);
-            if (it != wholeKeys.end())
-                return reinterpret_cast<const unsigned char*>(it->second.constData());
-        }
-        return keys.at(row);
+    // The sorts compare whole values, so they read the exceptions from wholeKeys / wholeNames.
+    auto bytesOf = [](const Pool& pool, const std::unordered_map<uint32_t, QByteArray>& whole) {
+        return [&pool, &whole](uint32_t row) {
+            if (!whole.empty()) {
+                const auto it = whole.find(row);
+                if (it != whole.end())
+                    return reinterpret_cast<const unsigned char*>(it->second.constData());
+            }
+            return pool.at(row);
+        };
     };
 
-    // The query's order: 拼音 by BINARY collation (bytes, shorter first) with NULL first and
-    // BLOB last, then ID.
-    std::sort(entries.begin(), entries.end(), [&](const SortEntry& x, const SortEntry& y) {
-        if (x.keyClass != y.keyClass) return x.keyClass < y.keyClass;
-        if (x.head != y.head) return x.head < y.head;
-        if (x.tail != y.tail) return x.tail < y.tail;
-        const uint32_t common = std::min(x.keyLength, y.keyLength);
-        if (common > 16) {
-            const int c = std::memcmp(keyBytesOf(x.row) + 16, keyBytesOf(y.row) + 16, common - 16);
-            if (c != 0) return c < 0;
+    {
+        // The batch-edit grid's order (商品名称, then ID) is sorted on a second thread alongside
+        // the finder's own (拼音, then ID): while a rebuild runs the finder answers through
+        // SQLite, so the rebuild should take no longer than the longer of the two sorts.
+        std::thread byName;
+        const auto sortNames = [&] { sortLikeSqlite(nameEntries, bytesOf(names, wholeNames)); };
+        try {
+            byName = std::thread(sortNames);
+        } catch (const std::system_error&) {
+            sortNames();  // no thread to be had: one after the other
         }
-        if (x.keyLength != y.keyLength) return x.keyLength < y.keyLength;
-        return x.row < y.row;
-    });
+        sortLikeSqlite(entries, bytesOf(keys, wholeKeys));
+        if (byName.joinable()) byName.join();
+    }
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
     const std::size_t count = entries.size();
@@ -158,7 +241,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     s.keyLength_.resize(count);
     s.ids_.resize(count);
     s.linkRow_.resize(count);
-    std::vector<uint32_t> sortedIndexOf(wholeKeys.empty() && shownNames.empty() ? 0 : count);
+    std::vector<uint32_t> sortedIndexOf(count);
     unsigned char* out = s.text_.data();
     std::size_t at = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -166,7 +249,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
         s.rowStart_[i] = at;
         s.ids_[i] = ids[row];
         s.linkRow_[i] = row;
-        if (!sortedIndexOf.empty()) sortedIndexOf[row] = static_cast<uint32_t>(i);
+        sortedIndexOf[row] = static_cast<uint32_t>(i);
         const std::size_t keyLength = keys.length(row);
         std::memcpy(out + at, keys.at(row), keyLength);
         at += keyLength + 1;  // the separator is already there
@@ -180,8 +263,10 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     s.linkStart_ = std::move(links.starts);
     for (const auto& [row, bytes] : wholeKeys)
         s.shownText_.emplace(uint64_t{sortedIndexOf[row]} * 2 + kKey, QString::fromUtf8(bytes));
-    for (auto& [row, text] : shownNames)
-        s.shownText_.emplace(uint64_t{sortedIndexOf[row]} * 2 + kName, std::move(text));
+    for (const auto& [row, bytes] : wholeNames)
+        s.shownText_.emplace(uint64_t{sortedIndexOf[row]} * 2 + kName, QString::fromUtf8(bytes));
+    s.nameOrder_.resize(count);
+    for (std::size_t j = 0; j < count; ++j) s.nameOrder_[j] = sortedIndexOf[nameEntries[j].row];
     return snapshot;
 }
 

@@ -33,6 +33,10 @@ public:
     QString key(uint32_t row) const;
     QString link(uint32_t row) const;
 
+    // Every row (as above, in key order) in the order of 商品名称 ascending (BINARY collation,
+    // NULL first), ties by ID: what "order by 商品名称, ID" gives.
+    const std::vector<uint32_t>& nameOrder() const { return nameOrder_; }
+
     // The scanning view: rows occupy [rowStart(r), rowStart(r + 1)) of text().
     const unsigned char* text() const { return text_.data(); }
     const std::size_t* rowStarts() const { return rowStart_.data(); }
@@ -50,6 +54,7 @@ private:
     std::vector<std::size_t> linkStart_;
     std::vector<uint32_t> linkRow_;
     std::vector<qint64> ids_;
+    std::vector<uint32_t> nameOrder_;
     // The few values whose shown text is not their searchable bytes: SQLite's LIKE stops at an
     // embedded NUL and never matches a BLOB, so only the searchable part goes into text_ and the
     // whole value is kept here for display. Indexed by row * 2 + Field.

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void buildOvertakenByAChangeIsNotUsed();
     void destructionDuringBuildIsSafe();
     void sqlPathReadsNullAsEmpty();
+    void allByNameEqualsSql();
     void modelShowsResultInOneReset();
 
 private:
@@ -131,6 +132,21 @@ void TestCatalogueSearch::initTestCase() {
     addRow(db_, QVariant(), QStringLiteral("nullname"), QStringLiteral("https://x/nullname"));
     QVERIFY(db_.ExecuteSql(
         QStringLiteral("insert into 找链接 (商品名称, 拼音) values ('no link', 'nolink')")));
+    // For the order by name: an empty name after the NULL one, a name stored as a BLOB (after
+    // every text), a full-width start that UTF-8 puts before the emoji one and UTF-16 after it,
+    // and names alike up to, across and beyond 16, 32 and 64 bytes, some twice (ties by ID).
+    addRow(db_, QStringLiteral(""), QStringLiteral("emptyname"), QStringLiteral("https://x/empty"));
+    QVERIFY(
+        db_.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values "
+                                      "(x'e7bd91e58da1', 'blobname', 'https://x/blob')")));
+    addRow(db_, QStringLiteral("！全角开头"), QStringLiteral("！qjkt"),
+           QStringLiteral("https://x/fw2"));
+    for (const int length : {15, 16, 17, 31, 32, 33, 63, 64, 65}) {
+        const QString alike(length, u'q');
+        for (const QString& name :
+             QStringList{alike, alike + QChar(0), alike + u'r', alike + u'p', alike})
+            addRow(db_, name, QStringLiteral("alike"), QStringLiteral("https://x/alike"));
+    }
     QVERIFY(tx.commit());
 }
 
@@ -293,8 +309,37 @@ void TestCatalogueSearch::sqlPathReadsNullAsEmpty() {
     const std::vector<ProductRow> all = finder::allProductsByName(db_);
     QVERIFY(all.size() > 4000);
     QVERIFY(all.front().name.isEmpty());  // NULL sorts first
-    for (std::size_t i = 1; i < all.size(); ++i)
+    // Texts by their UTF-8 bytes, and the one name stored as a BLOB after all of them.
+    QCOMPARE(all.back().link, QStringLiteral("https://x/blob"));
+    for (std::size_t i = 1; i + 1 < all.size(); ++i)
         QVERIFY(all[i - 1].name.toUtf8() <= all[i].name.toUtf8());
+}
+
+void TestCatalogueSearch::allByNameEqualsSql() {
+    CatalogueSearch search(path_, db_);
+    SearchResult all = search.allByName();
+    QVERIFY(!all.fromSnapshot());
+    QVERIFY(sameRows(all, finder::allProductsByName(db_)));
+    search.startLoading();
+    QVERIFY(waitForIndex(search));
+    all = search.allByName();
+    QVERIFY(all.fromSnapshot());
+    QVERIFY(sameRows(all, finder::allProductsByName(db_)));
+
+    // A change through another connection: SQLite answers until the copy is built again.
+    db::Database other;
+    QVERIFY(other.OpenDatabase(path_));
+    addRow(other, QStringLiteral("按名排序的新商品"), QStringLiteral("amdxsp"),
+           QStringLiteral("https://x/byname"));
+    all = search.allByName();
+    QVERIFY(!all.fromSnapshot());
+    QVERIFY(sameRows(all, finder::allProductsByName(db_)));
+    QVERIFY(waitForIndex(search));
+    all = search.allByName();
+    QVERIFY(all.fromSnapshot());
+    QVERIFY(sameRows(all, finder::allProductsByName(db_)));
+    QVERIFY(
+        other.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址='https://x/byname'")));
 }
 
 void TestCatalogueSearch::modelShowsResultInOneReset() {

@@ -51,7 +51,7 @@ void typeText(QWidget* widget, const QString& text) {
 class TestProductEditor : public QObject {
     Q_OBJECT
 
-  private:
+private:
     QTemporaryDir dir_;
     QString path_;
     db::Database check_;  // a second connection, as the finder has
@@ -77,17 +77,25 @@ class TestProductEditor : public QObject {
                        rs.ReadText(QStringLiteral("商品网址"));
         return out;
     }
-    static QStringList namesOf(const std::vector<finder::ProductRow>& rows) {
-        QStringList out;
-        for (const auto& r : rows) out << r.name;
-        return out;
-    }
-    static QStringList gridNames(ProductEditor& editor) {
+    // "ID|name|link" of every row, as the grid shows it and as a query returns it.
+    static QStringList gridRows(ProductEditor& editor) {
         QStringList out;
         const ProductGridModel* model = editor.gridModel();
         for (int r = 0; r < model->rowCount(); ++r)
-            out << model->index(r, ProductGridModel::NameColumn).data().toString();
+            out << model->index(r, 0).data(ProductGridModel::IdRole).toString() + u'|' +
+                       model->index(r, ProductGridModel::NameColumn).data().toString() + u'|' +
+                       model->index(r, ProductGridModel::LinkColumn).data().toString();
         return out;
+    }
+    static QStringList rowsOf(const std::vector<finder::ProductRow>& rows) {
+        QStringList out;
+        for (const auto& r : rows) out << QString::number(r.id) + u'|' + r.name + u'|' + r.link;
+        return out;
+    }
+    static bool waitForIndex(finder::CatalogueSearch& search) {
+        if (search.indexReady()) return true;
+        QSignalSpy loaded(&search, &finder::CatalogueSearch::indexLoaded);
+        return loaded.wait(30000) && search.indexReady();
     }
     static int gridRowWithLink(ProductEditor& editor, const QString& link) {
         const ProductGridModel* model = editor.gridModel();
@@ -142,7 +150,7 @@ class TestProductEditor : public QObject {
                           grid->visualRect(index).center());
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() {
         QVERIFY(dir_.isValid());
         static int run = 0;
@@ -185,50 +193,74 @@ class TestProductEditor : public QObject {
         QTest::newRow("double quote") << QStringLiteral("\"tj\"");
         QTest::newRow("single quote") << QStringLiteral("O'B");
         QTest::newRow("nothing matches") << QStringLiteral("zzzz");
+        QTest::newRow("wildcard") << QStringLiteral("O%B");
     }
     void filtersLikeTheFinder() {
         QFETCH(QString, filter);
         testsupport::MessageLog log;
-        ProductEditor editor(path_);
-        auto* box = unit<QLineEdit>(editor, u"模糊查找编辑框修改");
-        typeText(box, QStringLiteral("中"));  // a filter that is then replaced
-        box->selectAll();
-        if (filter.isEmpty())
-            QTest::keyClick(box, Qt::Key_Backspace);
-        else
-            typeText(box, filter);
-        const auto expected = filter.isEmpty() ? finder::allProductsByName(check_)
-                                               : finder::searchWithSql(check_, filter);
-        QCOMPARE(gridNames(editor), namesOf(expected));
-        for (int r = 0; r < editor.gridModel()->rowCount(); ++r)
-            QCOMPARE(editor.gridModel()->index(r, 0).data(ProductGridModel::IdRole).toLongLong(),
-                     expected[static_cast<size_t>(r)].id);
-        QCOMPARE(unit<QLabel>(editor, u"透明标签总数量")->text(), QString::number(expected.size()));
+        // On its own, and with the finder's search, whose copy answers all but wildcards.
+        finder::CatalogueSearch search(path_, check_);
+        search.startLoading();
+        QVERIFY(waitForIndex(search));
+        for (finder::CatalogueSearch* given :
+             {static_cast<finder::CatalogueSearch*>(nullptr), &search}) {
+            ProductEditor editor(path_, given);
+            auto* box = unit<QLineEdit>(editor, u"模糊查找编辑框修改");
+            typeText(box, QStringLiteral("中"));  // a filter that is then replaced
+            box->selectAll();
+            if (filter.isEmpty())
+                QTest::keyClick(box, Qt::Key_Backspace);
+            else
+                typeText(box, filter);
+            const auto expected = filter.isEmpty() ? finder::allProductsByName(check_)
+                                                   : finder::searchWithSql(check_, filter);
+            QCOMPARE(gridRows(editor), rowsOf(expected));
+            QCOMPARE(editor.gridModel()->filledFromSnapshot(),
+                     given != nullptr && !filter.contains(u'%'));
+            QCOMPARE(unit<QLabel>(editor, u"透明标签总数量")->text(),
+                     QString::number(expected.size()));
+        }
     }
 
-    void editedNameIsFoundByItsNewInitials() {
+    // The window writes through its own connection; the finder's search sees that at its next
+    // call, answers through SQLite until its copy is built again, and then from the copy.
+    void editsShowInTheGridAndInTheNextFilter() {
         testsupport::MessageLog log;
-        const qint64 id = addProduct(QStringLiteral("旧名称"), QStringLiteral("jmc"),
-                                     QStringLiteral("http://127.0.0.1/item?id=9"));
-        ProductEditor editor(path_);
+        finder::CatalogueSearch search(path_, check_);
+        search.startLoading();
+        QVERIFY(waitForIndex(search));
+        ProductEditor editor(path_, &search);
         showAndWait(editor);
-        QSignalSpy changed(&editor, &ProductEditor::catalogueChanged);
-        const int row = gridRowWithLink(editor, QStringLiteral("http://127.0.0.1/item?id=9"));
+        QVERIFY(editor.gridModel()->filledFromSnapshot());
+        const QString link = QStringLiteral("http://127.0.0.1/item?id=3");  // 中国结
+        const int row = gridRowWithLink(editor, link);
         QLineEdit* cell = doubleClickCell(editor, row, ProductGridModel::NameColumn);
         QVERIFY(cell);
-        QCOMPARE(status(editor), QString());  // editing clears the status line
-        const QString newName = QStringLiteral("罗技 \"无线\"'鼠标");
+        const QString newName = QStringLiteral("罗技'鼠标");
         replaceAndCommit(editor, cell, newName);
-
         QCOMPARE(status(editor), QStringLiteral("商品修改成功！“") + newName + QStringLiteral("”"));
-        QCOMPARE(changed.count(), 1);
-        const auto found = finder::searchWithSql(check_, QStringLiteral("LJ\"WX\"'s"));
-        QCOMPARE(found.size(), size_t{1});
-        QCOMPARE(found[0].id, id);
-        QCOMPARE(found[0].name, newName);
-        QCOMPARE(found[0].key, QStringLiteral("lj\"wx\"'sb"));  // blanks left out of the key
-        QVERIFY(finder::searchWithSql(check_, QStringLiteral("jmc")).empty());
-        QCOMPARE(editor.gridModel()->rowAt(row).name, newName);
+        QCOMPARE(editor.gridModel()->index(row, ProductGridModel::NameColumn).data().toString(),
+                 newName);
+        selectRow(editor, gridRowWithLink(editor, QStringLiteral("http://127.0.0.1/item?id=4")));
+        QTest::mouseClick(unit<QPushButton>(editor, u"按钮删除商品"), Qt::LeftButton);
+        QCOMPARE(status(editor), QStringLiteral("商品删除成功！“爱心抱枕”"));
+
+        // The whole list first: it is the first look at the catalogue since the writes.
+        const std::pair<QString, int> fills[] = {{QString(), 3},
+                                                 {QStringLiteral("lj'sb"), 1},
+                                                 {QStringLiteral("zgj"), 0},
+                                                 {QStringLiteral("爱"), 0}};
+        for (const bool rebuilt : {false, true}) {
+            if (rebuilt) QVERIFY(waitForIndex(search));
+            for (const auto& [filter, rows] : fills) {
+                editor.FillProductGrid(filter);
+                const auto expected = filter.isEmpty() ? finder::allProductsByName(check_)
+                                                       : finder::searchWithSql(check_, filter);
+                QCOMPARE(gridRows(editor), rowsOf(expected));
+                QCOMPARE(editor.gridModel()->rowCount(), rows);
+                QCOMPARE(editor.gridModel()->filledFromSnapshot(), rebuilt);
+            }
+        }
     }
 
     void unchangedEditWritesNothing() {
