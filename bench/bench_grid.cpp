@@ -167,13 +167,13 @@ void registerKeystrokes() {
         QString after;
     };
     const Case cases[] = {
-        {"1 letter (w)", QString(), QStringLiteral("w")},
-        {"2 letters (wk)", QStringLiteral("w"), QStringLiteral("wk")},
-        {"4 letters (wkzg)", QStringLiteral("wkz"), QStringLiteral("wkzg")},
-        {"1 hanzi (网)", QString(), QStringLiteral("网")},
-        {"2 hanzi (网卡)", QStringLiteral("网"), QStringLiteral("网卡")},
-        {"model number (X12)", QStringLiteral("X1"), QStringLiteral("X12")},
-        {"clear the filter", QStringLiteral("网"), QString()},
+        {"1_letter_w", QString(), QStringLiteral("w")},
+        {"2_letters_wk", QStringLiteral("w"), QStringLiteral("wk")},
+        {"4_letters_wkzg", QStringLiteral("wkz"), QStringLiteral("wkzg")},
+        {"1_hanzi_网", QString(), QStringLiteral("网")},
+        {"2_hanzi_网卡", QStringLiteral("网"), QStringLiteral("网卡")},
+        {"model_number_X12", QStringLiteral("X1"), QStringLiteral("X12")},
+        {"clear_the_filter", QStringLiteral("网"), QString()},
     };
     for (const Source source : {Source::Sql, Source::Search})
         for (const Case& c : cases) {

@@ -40,8 +40,10 @@ struct SortEntry {
 
     static constexpr uint32_t kChunkBytes = 8 * Words;
 };
-using KeySortEntry = SortEntry<2>;   // keys are short initials: 16 bytes settle nearly all
-using NameSortEntry = SortEntry<4>;  // titles often begin alike for more than 16 bytes
+// Keys are short initials: 16 bytes settle nearly all. Titles often begin alike for 20 or 30
+// bytes ("2024新款夏季韩版…"): with 48 bytes at hand, few of them need their bytes read again.
+using KeySortEntry = SortEntry<2>;
+using NameSortEntry = SortEntry<6>;
 
 uint64_t bigEndianAt(const unsigned char* bytes, std::size_t length, std::size_t from) {
     uint64_t value = 0;
@@ -88,7 +90,28 @@ void sortLikeSqlite(std::vector<SortEntry<Words>>& entries, const BytesOf& bytes
         std::size_t begin, end;
         uint32_t depth;  // bytes all values of the range agree on
     };
-    std::vector<Range> todo{{0, entries.size(), 0}};
+    std::vector<Range> todo;
+    // First a counting pass by class and first two bytes, so that the sorts below work on
+    // small ranges that stay in the cache instead of walking the whole array at every level.
+    constexpr uint32_t kBuckets = 1 + 2 * 65536;  // NULL; texts, BLOBs by their first two bytes
+    const auto bucketOf = [](const Entry& e) -> uint32_t {
+        const auto firstTwo = static_cast<uint32_t>(e.chunk[0] >> 48);
+        if (e.cls == ValueClass::Null) return 0;
+        return (e.cls == ValueClass::Text ? 1 : 1 + 65536) + firstTwo;
+    };
+    if (entries.size() < 1024) {
+        todo.push_back({0, entries.size(), 0});
+    } else {
+        std::vector<uint32_t> start(kBuckets + 1, 0);
+        for (const Entry& e : entries) ++start[bucketOf(e) + 1];
+        for (uint32_t b = 0; b < kBuckets; ++b) {
+            if (start[b + 1] > 1) todo.push_back({start[b], start[b] + start[b + 1], 0});
+            start[b + 1] += start[b];
+        }
+        std::vector<Entry> bucketed(entries.size());
+        for (const Entry& e : entries) bucketed[start[bucketOf(e)]++] = e;
+        entries.swap(bucketed);
+    }
     while (!todo.empty()) {
         const Range r = todo.back();
         todo.pop_back();
@@ -188,7 +211,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
         if (nameLength != nameBytes)
             wholeNames.emplace(row, QByteArray(reinterpret_cast<const char*>(name),
                                                static_cast<qsizetype>(nameBytes)));
-        nameEntries.push_back(sortEntry<4>(name, nameBytes, row, nameClass));
+        nameEntries.push_back(sortEntry<6>(name, nameBytes, row, nameClass));
 
         const ValueClass keyClass = classOf(st, 2);
         const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));

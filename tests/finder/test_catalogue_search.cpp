@@ -134,18 +134,19 @@ void TestCatalogueSearch::initTestCase() {
         QStringLiteral("insert into 找链接 (商品名称, 拼音) values ('no link', 'nolink')")));
     // For the order by name: an empty name after the NULL one, a name stored as a BLOB (after
     // every text), a full-width start that UTF-8 puts before the emoji one and UTF-16 after it,
-    // and names alike up to, across and beyond 16, 32 and 64 bytes, some twice (ties by ID).
+    // and names (and keys) alike up to, across and beyond 16, 32, 48 and 64 bytes, some twice
+    // (ties by ID).
     addRow(db_, QStringLiteral(""), QStringLiteral("emptyname"), QStringLiteral("https://x/empty"));
     QVERIFY(
         db_.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values "
                                       "(x'e7bd91e58da1', 'blobname', 'https://x/blob')")));
     addRow(db_, QStringLiteral("！全角开头"), QStringLiteral("！qjkt"),
            QStringLiteral("https://x/fw2"));
-    for (const int length : {15, 16, 17, 31, 32, 33, 63, 64, 65}) {
+    for (const int length : {15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65}) {
         const QString alike(length, u'q');
         for (const QString& name :
              QStringList{alike, alike + QChar(0), alike + u'r', alike + u'p', alike})
-            addRow(db_, name, QStringLiteral("alike"), QStringLiteral("https://x/alike"));
+            addRow(db_, name, name, QStringLiteral("https://x/alike"));
     }
     QVERIFY(tx.commit());
 }
@@ -182,6 +183,7 @@ void TestCatalogueSearch::fastPathEqualsSql_data() {
     QTest::newRow("keys in UTF-8 order") << QStringLiteral("排序") << true;
     QTest::newRow("text after a NUL") << QStringLiteral("xyz") << true;
     QTest::newRow("space") << QStringLiteral(" ") << true;
+    QTest::newRow("keys alike for 16 bytes and more") << QStringLiteral("qq") << true;
     QTest::newRow("10,000 characters, found") << longName() << true;
     QTest::newRow("10,000 characters, not found") << (longName().chopped(1) + u"x") << true;
     QTest::newRow("percent wildcard") << QStringLiteral("w%k") << false;
