@@ -4,6 +4,7 @@
 #include "db/Schema.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
+#include "platform/Termination.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     platform::SingleInstance instance;
     MainWindow window(services, {db::databasePath(), QStringLiteral(".taobao.com"), &instance});
     if (!window.OnMainWindowCreated()) return 0;
+    platform::onTerminationRequest([&window] { window.ExitProgram(); });
     window.show();
     return app.exec();
 }

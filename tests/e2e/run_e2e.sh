@@ -157,4 +157,13 @@ xdotool key ctrl+q
 wait_for 50 main_visible || fail "Ctrl+Q did not show the window"
 xdotool key grave
 wait_for 50 hidden || fail "~ stopped working next to Ctrl+Q"
+
+step "the session ending the program (SIGTERM) closes the database into its one file"
+kill -TERM $app
+for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+wait $app
+code=$?
+[ $code -eq 0 ] || fail "SIGTERM ended the program with code $code"
+[ -e "$db-wal" ] && fail "the write-ahead log was left beside the database"
+[ "$(sqlite3 "$db" 'select count(*) from 找链接')" = "3" ] || fail "catalogue rows lost"
 echo "e2e: 1 passed, 0 failed"
