@@ -13,30 +13,13 @@
 #include "db/Schema.h"
 #include "import/PageText.h"
 #include "import/ShopPages.h"
+#include "support/FakeShop.h"
 
 namespace {
 
-QByteArray fixture(const QString& name) {
-    QString root = qEnvironmentVariable("LANZHOU_FIXTURES");
-    if (root.isEmpty())
-        root = QFileInfo(QString::fromUtf8(__FILE__))
-                   .dir()
-                   .filePath(QStringLiteral("../tests/fixtures"));
-    QFile file(QDir(root).filePath(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray hostilePage(qsizetype bytes) {
-    const QByteArray unit = "</div><div class=\"desc\"><a target=\"_blank\" href=\"x";
-    QByteArray page = "<html><body>";
-    page.reserve(bytes + unit.size());
-    while (page.size() < bytes) page += unit;
-    return page;
-}
-
 // Decode, read and store one 40-item page; arg 1 = append mode (each link looked up first).
 void BM_ParseAndStorePage40(benchmark::State& state) {
-    const QByteArray body = fixture(QStringLiteral("shop/bench-page40.html"));
+    const QByteArray body = testsupport::fixture(QStringLiteral("shop/bench-page40.html"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.db"));
     db::Database db;
@@ -70,7 +53,7 @@ BENCHMARK(BM_ParseAndStorePage40)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // The expressions alone on the same page.
 void BM_ReadItemsPage40(benchmark::State& state) {
     const QString text =
-        importer::DecodePage(fixture(QStringLiteral("shop/bench-page40.html")), {});
+        importer::DecodePage(testsupport::fixture(QStringLiteral("shop/bench-page40.html")), {});
     importer::ShopPageReader reader;
     for (auto _ : state) {
         const auto items = reader.ReadItems(text);
@@ -80,7 +63,7 @@ void BM_ReadItemsPage40(benchmark::State& state) {
 BENCHMARK(BM_ReadItemsPage40)->Unit(benchmark::kMillisecond);
 
 void BM_HostilePage5MB(benchmark::State& state) {
-    const QByteArray body = hostilePage(5 * 1024 * 1024);
+    const QByteArray body = testsupport::hostileShopPage(5 * 1024 * 1024);
     importer::ShopPageReader reader;
     for (auto _ : state) {
         const QString text = importer::DecodePage(body, "text/html");

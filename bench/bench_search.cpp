@@ -122,11 +122,8 @@ bool fillCatalogue(const QString& path, int rows) {
     db::Database db;
     if (!db.OpenDatabase(path)) return false;
     db::Transaction tx(db);
-    sqlite3_stmt* raw = nullptr;
-    sqlite3_prepare_v2(db.handle(),
-                       "insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)", -1, &raw,
-                       nullptr);
-    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+    db::Statement stmt =
+        db::prepare(db.handle(), "insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)");
     if (!stmt) return false;
     std::mt19937 r(4242);
     for (int i = 0; i < rows; ++i) {
@@ -177,10 +174,8 @@ Catalogue& catalogue(int rows) {
     std::fprintf(stderr, "snapshot of %d rows built in %.0f ms\n", rows, c.buildMs);
 
     std::atomic<bool> never{false};
-    sqlite3* handle = nullptr;
-    sqlite3_open_v2(c.path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    c.snapshot = finder::CatalogueSnapshot::load(handle, never);
-    sqlite3_close(handle);
+    c.snapshot = finder::CatalogueSnapshot::load(
+        db::openConnection(c.path, SQLITE_OPEN_READONLY).get(), never);
     return c;
 }
 
@@ -286,14 +281,12 @@ void BM_ModelResetAndPaint(benchmark::State& state) {
 // What a change costs: the background rebuild, during which searches go through SQLite.
 void BM_SnapshotBuild(benchmark::State& state) {
     Catalogue& c = catalogue(static_cast<int>(state.range(0)));
-    sqlite3* handle = nullptr;
-    sqlite3_open_v2(c.path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    const db::Connection handle = db::openConnection(c.path, SQLITE_OPEN_READONLY);
     std::atomic<bool> never{false};
     for (auto _ : state) {
-        auto snapshot = finder::CatalogueSnapshot::load(handle, never);
+        auto snapshot = finder::CatalogueSnapshot::load(handle.get(), never);
         benchmark::DoNotOptimize(snapshot);
     }
-    sqlite3_close(handle);
 }
 
 void printSummary() {

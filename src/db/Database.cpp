@@ -3,26 +3,11 @@
 #include <QFileInfo>
 
 #include "db/Schema.h"
+#include "db/Sqlite.h"
 
 namespace db {
 
 namespace {
-
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-Statement prepare(sqlite3* handle, const QString& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    return Statement(stmt);
-}
 
 bool bindAll(sqlite3_stmt* stmt, const QVariantList& params) {
     for (int i = 0; i < params.size(); ++i) {
@@ -47,9 +32,12 @@ bool bindAll(sqlite3_stmt* stmt, const QVariantList& params) {
 
 QVariant columnValue(sqlite3_stmt* stmt, int i) {
     switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, i));
-        case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
-        case SQLITE_NULL: return QVariant(QString());
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt, i);
+        case SQLITE_NULL:
+            return QVariant(QString());
         default: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
             return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
@@ -62,16 +50,9 @@ QVariant columnValue(sqlite3_stmt* stmt, int i) {
 bool Database::OpenDatabase(const QString& path) {
     CloseDatabase();
     if (!QFileInfo(path).isFile()) return false;
-    sqlite3* handle = nullptr;
-    const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(handle);
-        return false;
-    }
-    handle_ = handle;
+    handle_ = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+    if (!handle_) return false;
     path_ = path;
-    sqlite3_busy_timeout(handle_, 5000);
     // Look before writing anything: a file that is not SQLite, or an SQLite file that is not
     // ours (an empty file among them), must stay untouched.
     if (!hasProgramSchema(*this) || !ExecuteSql(QStringLiteral("PRAGMA journal_mode=WAL")) ||
@@ -82,14 +63,11 @@ bool Database::OpenDatabase(const QString& path) {
     return true;
 }
 
-void Database::CloseDatabase() {
-    if (handle_) sqlite3_close_v2(handle_);
-    handle_ = nullptr;
-}
+void Database::CloseDatabase() { handle_.reset(); }
 
 bool Database::ExecuteSql(const QString& sql, const QVariantList& params) {
     if (!handle_) return false;
-    Statement stmt = prepare(handle_, sql);
+    Statement stmt = prepare(handle_.get(), sql);
     if (!stmt || !bindAll(stmt.get(), params)) return false;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
@@ -100,7 +78,7 @@ bool Database::ExecuteSql(const QString& sql, const QVariantList& params) {
 RecordSet Database::OpenRecordSet(const QString& sql, const QVariantList& params) {
     RecordSet rs;
     if (!handle_) return rs;
-    Statement stmt = prepare(handle_, sql);
+    Statement stmt = prepare(handle_.get(), sql);
     if (!stmt || !bindAll(stmt.get(), params)) return rs;
     const int n = sqlite3_column_count(stmt.get());
     for (int i = 0; i < n; ++i)
@@ -126,15 +104,18 @@ qint64 Database::dataVersion() {
     return rs.IsEof() ? -1 : rs.ReadColumn(0).toLongLong();
 }
 
-qint64 Database::lastInsertId() const { return handle_ ? sqlite3_last_insert_rowid(handle_) : 0; }
-int Database::changes() const { return handle_ ? sqlite3_changes(handle_) : 0; }
+qint64 Database::lastInsertId() const {
+    return handle_ ? sqlite3_last_insert_rowid(handle_.get()) : 0;
+}
+int Database::changes() const { return handle_ ? sqlite3_changes(handle_.get()) : 0; }
 QString Database::lastError() const {
-    return handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QString();
+    return handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_.get())) : QString();
 }
 
 QVariant RecordSet::ReadColumn(const QString& name) const {
     for (size_t i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return ReadColumn(static_cast<int>(i));
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return ReadColumn(static_cast<int>(i));
     return {};
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <vector>
+
+#include "db/Sqlite.h"
 
 namespace db {
 
@@ -40,10 +40,10 @@ public:
     int changes() const;
     QString lastError() const;
     QString path() const { return path_; }
-    sqlite3* handle() const { return handle_; }
+    sqlite3* handle() const { return handle_.get(); }
 
 private:
-    sqlite3* handle_ = nullptr;
+    Connection handle_;
     QString path_;
 };
 

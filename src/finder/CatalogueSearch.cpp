@@ -51,19 +51,8 @@ qint64 SearchResult::id(int row) const {
 
 namespace {
 
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-Statement prepare(sqlite3* handle, const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (!handle || sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    return Statement(stmt);
-}
+using db::prepare;
+using db::Statement;
 
 // NULL reads as the empty text, like every text column the program reads.
 QString columnText(sqlite3_stmt* stmt, int column) {
@@ -183,14 +172,9 @@ private:
 // The worker's side of a build: its own read-only connection, closed before it reports.
 std::shared_ptr<const CatalogueSnapshot> loadSnapshot(const QString& path,
                                                       const std::atomic<bool>& cancel) {
-    sqlite3* raw = nullptr;
-    const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &raw,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, &sqlite3_close);
-    if (rc != SQLITE_OK) return nullptr;
-    sqlite3_busy_timeout(handle.get(), 5000);
-    return CatalogueSnapshot::load(handle.get(), cancel);
+    const db::Connection handle =
+        db::openConnection(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    return handle ? CatalogueSnapshot::load(handle.get(), cancel) : nullptr;
 }
 
 }  // namespace

@@ -6,13 +6,11 @@
 #include <system_error>
 #include <thread>
 
+#include "db/Sqlite.h"
+
 namespace finder {
 
 namespace {
-
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
 
 // How SQLite orders the values of a TEXT-affinity column: NULL, then text, then BLOB.
 enum class ValueClass : uint8_t { Null = 0, Text = 1, Blob = 2 };
@@ -175,14 +173,10 @@ struct Pool {
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle,
                                                                  const std::atomic<bool>& cancel) {
-    sqlite3_stmt* raw = nullptr;
     // Rows come in rowid order for free; sorting them here is much faster than ORDER BY 拼音.
-    const char* sql = "select ID, 商品名称, 拼音, 商品网址 from 找链接 order by ID";
-    if (sqlite3_prepare_v2(handle, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return nullptr;
-    }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(raw);
+    db::Statement stmt =
+        db::prepare(handle, "select ID, 商品名称, 拼音, 商品网址 from 找链接 order by ID");
+    if (!stmt) return nullptr;
 
     std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
     CatalogueSnapshot& s = *snapshot;

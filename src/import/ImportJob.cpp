@@ -101,13 +101,18 @@ void ImportJob::fetchFirstPage() {
     fetch_ = FetchPageWinInet(request, [this](const FetchResult& r) { onFirstPage(r); });
 }
 
-void ImportJob::onFirstPage(const FetchResult& result) {
-    if (state_ != State::FirstPage) return;
+bool ImportJob::accept(const FetchResult& result, State expected) {
+    if (state_ != expected) return false;  // stopped meanwhile
     if (!usable(result)) {
         retryLater();
-        return;
+        return false;
     }
     clearFailures();
+    return true;
+}
+
+void ImportJob::onFirstPage(const FetchResult& result) {
+    if (!accept(result, State::FirstPage)) return;
     const std::optional<QString> title = reader_.ReadShopTitle(result.text);
     const std::optional<int> total =
         title ? reader_.ReadAnnouncedTotal(result.text) : std::optional<int>();
@@ -161,12 +166,7 @@ void ImportJob::fetchPage() {
 }
 
 void ImportJob::onPage(const FetchResult& result) {
-    if (state_ != State::Pages) return;
-    if (!usable(result)) {
-        retryLater();
-        return;
-    }
-    clearFailures();
+    if (!accept(result, State::Pages)) return;
     const std::optional<std::vector<ShopItem>> items = reader_.ReadItems(result.text);
     if (!items) {
         end(Outcome::Unreadable);

@@ -86,6 +86,9 @@ private:
     void fetchPage();
     void onPage(const FetchResult& result);
     bool usable(const FetchResult& result) const;
+    // Whether `result` answers what the job in `expected` asked for; a useless answer is asked
+    // again after a pause.
+    bool accept(const FetchResult& result, State expected);
     void nextPage();
     void retryLater();
     void clearFailures();

@@ -9,6 +9,11 @@
 class DatabaseTest : public QObject {
     Q_OBJECT
 
+    static bool openFresh(const QTemporaryDir& dir, db::Database& db) {
+        const QString path = dir.filePath(QStringLiteral("x.db"));
+        return db::createFromTemplate(path) == db::TemplateResult::Created && db.OpenDatabase(path);
+    }
+
     QStringList columns(db::Database& db, const QString& table) {
         QStringList out;
         for (db::RecordSet rs =
@@ -77,10 +82,8 @@ private Q_SLOTS:
 
     void valuesAreBoundNeverPasted() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("x.db"));
-        db::createFromTemplate(path);
         db::Database db;
-        QVERIFY(db.OpenDatabase(path));
+        QVERIFY(openFresh(dir, db));
         const QString hostile =
             QStringLiteral("a'); delete from 设置; --\"%_😀") + QString(10000, u'长');
         QVERIFY(
@@ -104,10 +107,8 @@ private Q_SLOTS:
 
     void recordSetsWalkBothWays() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("x.db"));
-        db::createFromTemplate(path);
         db::Database db;
-        QVERIFY(db.OpenDatabase(path));
+        QVERIFY(openFresh(dir, db));
         for (const char* n : {"一", "二", "三"})
             db.ExecuteSql(QStringLiteral("insert into 找链接历史 (商品名称) values (?)"),
                           {QString::fromUtf8(n)});

@@ -80,16 +80,6 @@ QString storedShopName(const QString& path) {
     return rs.ReadText(QStringLiteral("网店名称"));
 }
 
-// A page on which the item expression, left unbounded, would take time growing with the cube
-// of its length: every item start, but never the permalink that would end one.
-QByteArray hostilePage(qsizetype bytes) {
-    const QByteArray unit = "</div><div class=\"desc\"><a target=\"_blank\" href=\"x";
-    QByteArray page = "<html><head><title>宝贝列表页-店 - 淘宝网</title></head><body>";
-    page.reserve(bytes + unit.size());
-    while (page.size() < bytes) page += unit;
-    return page;
-}
-
 // A result page of `count` products with ids from `firstId`, in UTF-8 as it says.
 QByteArray generatedPage(int firstId, int count) {
     QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body><div class=\"list\">\r\n";
@@ -330,7 +320,8 @@ private Q_SLOTS:
 
     void hostilePageIsReportedUnreadable() {
         serveShop();
-        server_.route(pagePath(2), HttpServer::Response::html(hostilePage(5 * 1024 * 1024)));
+        server_.route(pagePath(2),
+                      HttpServer::Response::html(testsupport::hostileShopPage(5 * 1024 * 1024)));
         MessageLog log;
         auto page = openPage();
         startImport(*page, QStringLiteral("lanzhou"));
@@ -356,19 +347,20 @@ private Q_SLOTS:
         QFETCH(int, failures);
         QFETCH(QString, how);
         int failed = 0;
-        server_.setHandler([&, base = testsupport::fakeShopHandler()](const HttpServer::Request& r) {
-            if (r.path == path && failed < failures) {
-                ++failed;
-                if (how == u"cut") {
-                    HttpServer::Response cut = HttpServer::Response::html(QByteArray(200, 'x'));
-                    cut.cutAfter = 20;
-                    return cut;
+        server_.setHandler(
+            [&, base = testsupport::fakeShopHandler()](const HttpServer::Request& r) {
+                if (r.path == path && failed < failures) {
+                    ++failed;
+                    if (how == u"cut") {
+                        HttpServer::Response cut = HttpServer::Response::html(QByteArray(200, 'x'));
+                        cut.cutAfter = 20;
+                        return cut;
+                    }
+                    if (how == u"empty") return HttpServer::Response::html(QByteArray());
+                    return HttpServer::Response::withStatus(503);
                 }
-                if (how == u"empty") return HttpServer::Response::html(QByteArray());
-                return HttpServer::Response::withStatus(503);
-            }
-            return base(r);
-        });
+                return base(r);
+            });
         MessageLog log;
         auto page = openPage();
         QStringList statuses;

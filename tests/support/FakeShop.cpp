@@ -1,6 +1,24 @@
 #include "support/FakeShop.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace testsupport {
+
+QByteArray fixture(const QString& relativePath) {
+    QString root = qEnvironmentVariable("LANZHOU_FIXTURES");
+    if (root.isEmpty()) root = QStringLiteral(LANZHOU_SOURCE_DIR "/tests/fixtures");
+    QFile file(QDir(root).filePath(relativePath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray hostileShopPage(qsizetype bytes) {
+    const QByteArray unit = "</div><div class=\"desc\"><a target=\"_blank\" href=\"x";
+    QByteArray page = "<html><head><title>宝贝列表页-店 - 淘宝网</title></head><body>";
+    page.reserve(bytes + unit.size());
+    while (page.size() < bytes) page += unit;
+    return page;
+}
 
 HttpServer::Handler fakeShopHandler(const QString& front, const QString& pages) {
     return [front, pages](const HttpServer::Request& r) {

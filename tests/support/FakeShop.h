@@ -15,6 +15,14 @@ inline QByteArray fakeShopPagePath(int n) {
 }
 inline QString fakeShopSuffix() { return QString::fromUtf16(kFakeShopSuffix); }
 
+// The contents of tests/fixtures/<relativePath> (the folder LANZHOU_FIXTURES names, else the
+// source tree's), or empty when it is missing.
+QByteArray fixture(const QString& relativePath);
+
+// A result page on which the item expression, left unbounded, would take time growing with the
+// cube of its length: every item start, but never the permalink that would end one.
+QByteArray hostileShopPage(qsizetype bytes);
+
 // Its front page, three result pages, and the last page again for every higher page number, as
 // the marketplace does. `pages`, when given, answers every result page instead.
 HttpServer::Handler fakeShopHandler(const QString& front = QStringLiteral("shop/front.html"),

@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include "support/FakeShop.h"
+
 namespace testsupport {
 
 namespace {
@@ -113,10 +115,7 @@ QList<QByteArray> HttpServer::requestedPaths() const {
 int HttpServer::openConnections() const { return static_cast<int>(buffers_.size()); }
 
 QByteArray HttpServer::fixture(const QString& relativePath) {
-    const QByteArray root = qgetenv("LANZHOU_FIXTURES");
-    QFile file(QDir(QString::fromLocal8Bit(root)).filePath(relativePath));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
+    return testsupport::fixture(relativePath);
 }
 
 void HttpServer::onNewConnection() {

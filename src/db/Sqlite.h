@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QString>
+#include <memory>
+
+namespace db {
+
+// Owning handles for the few places that talk to SQLite directly, where a QVariant per value
+// would cost too much (bulk reads of the whole catalogue) or no Database exists yet (a file
+// being built).
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+struct ConnectionCloser {
+    void operator()(sqlite3* c) const { sqlite3_close_v2(c); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+// Null when the statement does not compile.
+inline Statement prepare(sqlite3* handle, const QByteArray& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (!handle || sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &stmt,
+                                      nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return Statement(stmt);
+}
+inline Statement prepare(sqlite3* handle, const char* sql) {
+    return prepare(handle, QByteArray(sql));
+}
+inline Statement prepare(sqlite3* handle, const QString& sql) {
+    return prepare(handle, sql.toUtf8());
+}
+
+// Null when the file cannot be opened with `flags`; waits for writers up to `busyMs`.
+inline Connection openConnection(const QString& path, int flags, int busyMs = 5000) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
+    Connection connection(raw);
+    if (rc != SQLITE_OK) return nullptr;
+    sqlite3_busy_timeout(raw, busyMs);
+    return connection;
+}
+
+}  // namespace db
