@@ -21,7 +21,7 @@
 #include "finder/CatalogueSearch.h"
 #include "finder/ProductEditor.h"
 #include "finder/ProductGrid.h"
-#include "import/PinyinKey.h"
+#include "text/PinyinKey.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ public:
             const QString name = MakeName(random);
             db.ExecuteSql(
                 QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
-                {name, importer::MakePinyinKey(name),
+                {name, texts::MakePinyinKey(name),
                  QString(QStringLiteral("https://item.taobao.com/item.htm?id=") +
                          QString::number(600000000000LL + i))});
         }

@@ -30,8 +30,8 @@
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
 
-#if __has_include("import/PinyinKey.h")
-#include "import/PinyinKey.h"
+#if __has_include("text/PinyinKey.h")
+#include "text/PinyinKey.h"
 #define LANZHOU_REAL_PINYIN_KEY 1
 #endif
 
@@ -89,7 +89,7 @@ QString productName(std::mt19937& r) {
 
 QString searchKey(const QString& name) {
 #ifdef LANZHOU_REAL_PINYIN_KEY
-    return importer::MakePinyinKey(name);
+    return texts::MakePinyinKey(name);
 #else
     // Stand-in: keep ASCII, one letter per hanzi.
     QString key;

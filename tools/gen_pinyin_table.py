@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Builds src/import/PinyinTable.inc: the pinyin initial of every GB2312 hanzi.
+"""Builds src/text/PinyinTable.inc: the pinyin initial of every GB2312 hanzi.
 
 Run by hand from the repository root; the output is committed:
 
-    python3 tools/gen_pinyin_table.py > src/import/PinyinTable.inc
+    python3 tools/gen_pinyin_table.py > src/text/PinyinTable.inc
 
 Data (Debian packages, nothing is fetched from the network):
   rime-data-pinyin-simp  /usr/share/rime-data/pinyin_simp.dict.yaml

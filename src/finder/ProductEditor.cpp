@@ -12,7 +12,7 @@
 #include "finder/AddProductWindow.h"
 #include "finder/CatalogueSearch.h"
 #include "finder/ProductGrid.h"
-#include "import/PinyinKey.h"
+#include "text/PinyinKey.h"
 #include "platform/MessageBox.h"
 
 namespace finder {
@@ -33,7 +33,7 @@ bool askOkCancel(const QString& question) {
 QString keyForName(QString name) {
     name.remove(u' ');
     name.remove(u'\u3000');
-    return importer::MakePinyinKey(name);
+    return texts::MakePinyinKey(name);
 }
 
 // Commits the transaction, and ends it either way: a COMMIT that fails leaves the transaction

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "db/Database.h"
-#include "import/PinyinKey.h"
+#include "text/PinyinKey.h"
 
 namespace importer {
 
@@ -101,7 +101,7 @@ StoredPage StorePageItems(db::Database& db, const std::vector<ShopItem>& items, 
             rs.CloseRecordSet();
             if (stored) continue;
         }
-        const QString key = MakePinyinKey(withoutSpaces(item.name));
+        const QString key = texts::MakePinyinKey(withoutSpaces(item.name));
         if (db.ExecuteSql(
                 QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
                 {item.name, key, item.link}))

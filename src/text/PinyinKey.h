@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-namespace importer {
+namespace texts {
 
 // The search key stored with a product (column 拼音): every GB2312 hanzi with a pinyin initial
 // becomes the lower-case first letter of that initial (中国 → zg; zh, ch and sh give z, c, s),
@@ -18,4 +18,4 @@ QString MakePinyinKey(const QString& name);
 // character.
 std::optional<char> PinyinInitialOf(char16_t ch);
 
-}  // namespace importer
+}  // namespace texts

@@ -6,11 +6,11 @@
 #include <QtTest>
 #include <memory>
 
-#include "import/PinyinKey.h"
+#include "text/PinyinKey.h"
 
 using namespace Qt::StringLiterals;
-using importer::MakePinyinKey;
-using importer::PinyinInitialOf;
+using texts::MakePinyinKey;
+using texts::PinyinInitialOf;
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "import/PinyinKey.h"
+#include "text/PinyinKey.h"
 
-namespace importer {
+namespace texts {
 namespace {
 
-#include "import/PinyinTable.inc"
+#include "text/PinyinTable.inc"
 
 // GBK's row 3 holds the full-width forms of the printable ASCII characters; the key keeps the
 // ASCII form, as a name typed with a full-width input mode should match one typed without.
@@ -47,4 +47,4 @@ std::optional<char> PinyinInitialOf(char16_t ch) {
     return entry;
 }
 
-}  // namespace importer
+}  // namespace texts
