@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QWindow>
 
 #include "app/FrameSkin.h"
 #include "app/HotKeyChoice.h"
@@ -11,10 +12,12 @@
 #include "app/SettingsPage.h"
 #include "db/Schema.h"
 #include "finder/FinderPage.h"
+#include "finder/ProductEditor.h"
 #include "import/ImportPage.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
+#include "platform/WindowPlacement.h"
 
 namespace {
 // A drag moves the window hundreds of times a second; the position is written once it rests.
@@ -46,7 +49,10 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
             &MainWindow::OnHotKey);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The batch-edit window goes with its parent; by then the pages it would recolour are gone.
+    if (productEditor) productEditor->disconnect(this);
+}
 
 void MainWindow::buildPages() {
     选择夹 = new QStackedWidget(this);
@@ -125,8 +131,12 @@ void MainWindow::loadSettings() {
     ShopName = rs.ReadText(QStringLiteral("网店名称"));
     savedX_ = rs.ReadText(QStringLiteral("窗口横坐标"));
     savedY_ = rs.ReadText(QStringLiteral("窗口竖坐标"));
-    move(static_cast<int>(db::leadingNumber(savedX_)),
-         static_cast<int>(db::leadingNumber(savedY_)));
+    // A position stored on a larger screen, or on a monitor since unplugged, would put the window
+    // where the user cannot reach it.
+    placedAt_ = platform::PlaceOnScreen({static_cast<int>(db::leadingNumber(savedX_)),
+                                         static_cast<int>(db::leadingNumber(savedY_))},
+                                        frameGeometry().size());
+    move(placedAt_);
     positionTimer_.stop();  // placing the window is not a move of the user's
 
     RingFilePath = rs.ReadText(QStringLiteral("铃声路径"));
@@ -196,7 +206,8 @@ QString MainWindow::registerHotKey(int modifiers, int key) {
 }
 
 void MainWindow::OnHotKey() {
-    if (isVisible()) {
+    // Only the window the user is looking at goes away; one that is covered comes to the front.
+    if (isVisible() && windowHandle() && windowHandle()->isActive()) {
         hide();
         return;
     }
@@ -259,6 +270,9 @@ void MainWindow::flushPosition() {
     if (frame.left() - (area.width() - frame.width()) > 0) x = QStringLiteral("0");
     if (frame.top() - (area.height() - frame.height()) > 0) y = QStringLiteral("0");
     if (x == savedX_ && y == savedY_) return;
+    // Still where start-up put it, perhaps not where it was stored (that screen is gone for now):
+    // the stored place stays for when it comes back.
+    if (frame.topLeft() == placedAt_) return;
     if (外部数据库.ExecuteSql(QStringLiteral("update 设置 set 窗口横坐标='") + x +
                               QStringLiteral("',窗口竖坐标='") + y + QStringLiteral("'"))) {
         savedX_ = x;

@@ -64,6 +64,7 @@ public:
 
     // Colours the navigation buttons: `current` red, the others white.
     void setCurrentNavigation(QPushButton* current);
+    QPushButton* navigationButtonOfPage(int page) const;
     // Writes a pending window position now instead of after the pause.
     void flushPosition();
     // Follows 选择框是否最前 at once.
@@ -73,6 +74,8 @@ public:
     QString registerHotKey(int modifiers, int key);
     // The tray tip shows the welcome text again; every sound stops (the mouse is on the icon).
     void RefreshTrayTip();
+    // The tray balloon's text when the close button hides the window.
+    QString minimisedBalloonText() const;
     // Opens the batch-edit window; one that is open is closed and a fresh one opened.
     void OpenProductEditor();
 
@@ -154,6 +157,7 @@ private:
     std::array<app::NavButton*, 6> navButtons_{};
     QTimer positionTimer_;
     QString savedX_, savedY_;
+    QPoint placedAt_;
     QStringList activeHotKeys_;
     bool toldAboutTray_ = false;
 };

@@ -11,6 +11,7 @@
 #include "finder/ProductEditor.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
+#include "platform/WindowPlacement.h"
 
 namespace {
 const QColor kBorderColour(0x0f, 0x45, 0x88);
@@ -139,6 +140,25 @@ void MainWindow::paintEvent(QPaintEvent*) {
     app::paintFrameBackground(p, size());
 }
 
+QPushButton* MainWindow::navigationButtonOfPage(int page) const {
+    // The clock settings page is reached from the settings page and keeps its button red.
+    switch (page) {
+        case 0:
+            return 按钮寻找;
+        case 1:
+            return 按钮添加;
+        case 2:
+        case 3:
+            return 按钮设置;
+        case 4:
+            return 按钮闹钟;
+        case 5:
+            return 按钮关于;
+        default:
+            return nullptr;
+    }
+}
+
 void MainWindow::setCurrentNavigation(QPushButton* current) {
     for (app::NavButton* b : navButtons_) b->setCurrent(b == current);
 }
@@ -198,10 +218,14 @@ void MainWindow::OpenProductEditor() {
     auto* editor = new finder::ProductEditor(options_.databasePath, &finderPage->search(), this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     // An always-on-top main window would otherwise cover the editor it opened.
-    editor->setWindowFlag(Qt::WindowStaysOnTopHint, windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    editor->setWindowFlag(Qt::WindowStaysOnTopHint,
+                          windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     connect(editor, &QObject::destroyed, this, [this] {
+        // 修改 opens a window, not a page: the colours go back to the page that is shown.
+        setCurrentNavigation(navigationButtonOfPage(选择夹->currentIndex()));
         if (isVisible()) activateWindow();
     });
+    platform::CentreOver(editor, this);
     productEditor = editor;
     editor->show();
     editor->raise();
@@ -238,12 +262,19 @@ bool MainWindow::hideToTray() {
     return true;
 }
 
+QString MainWindow::minimisedBalloonText() const {
+    // It names the keys that really work now, a saved Ctrl+Q among them.
+    const QString way = activeHotKeys_.isEmpty() ? QStringLiteral("点击托盘图标显示或隐藏本软件！")
+                                                 : QStringLiteral("按快捷键“") +
+                                                       activeHotKeys_.join(QStringLiteral("”或“")) +
+                                                       QStringLiteral("”显示或隐藏本软件！");
+    return QStringLiteral("软件已最小化。。。。。。\r\n") + way;
+}
+
 void MainWindow::OnCloseButtonClicked() {
-    if (hideToTray() && trayAvailable())
-        托盘图标->showMessage(
-            QStringLiteral("澜舟！"),
-            QStringLiteral("软件已最小化。。。。。。\r\n按快捷键“~”显示或隐藏本软件！"),
-            QSystemTrayIcon::Information);
+    if (!hideToTray() || !trayAvailable()) return;
+    托盘图标->showMessage(QStringLiteral("澜舟！"), minimisedBalloonText(),
+                          QSystemTrayIcon::Information);
 }
 
 void MainWindow::RefreshTrayTip() {

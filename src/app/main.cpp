@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/MainWindow.h"
+#include "app/Translations.h"
 #include "db/Schema.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("lanzhou"));
     // The window goes to the tray when closed; only the exit actions end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    app::InstallChineseTranslations(app);
 
     platform::Services services = platform::Services::system();
     platform::SingleInstance instance;

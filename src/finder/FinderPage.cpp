@@ -14,7 +14,24 @@ namespace finder {
 
 namespace {
 constexpr int kHistoryLimit = 13;
+// How often a shown list looks for changes made elsewhere (the batch-edit window, an import,
+// another program): a PRAGMA read, microseconds.
+constexpr int kChangeWatchMs = 1000;
+const QString kNothingFound = QStringLiteral("没有找到相关商品");
+
+std::vector<ProductRow> historyRows(db::Database& db) {
+    std::vector<ProductRow> rows;
+    db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接历史"));
+    for (rs.MoveLast(); !rs.IsBof(); rs.MovePrevious()) {
+        ProductRow row;
+        row.id = rs.ReadInt(QStringLiteral("ID"));
+        row.name = rs.ReadText(QStringLiteral("商品名称"));
+        row.link = rs.ReadText(QStringLiteral("商品网址"));
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
+}  // namespace
 
 void SearchBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
@@ -68,6 +85,7 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, QWidget* p
     超级列表框查找->horizontalHeader()->setMinimumSectionSize(40);
     超级列表框查找->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     超级列表框查找->setTextElideMode(Qt::ElideRight);
+    超级列表框查找->setItemDelegateForColumn(1, new MiddleElideDelegate(超级列表框查找));
     超级列表框查找->setColumnWidth(0, 150);
 
     透明标签查找提示 = new QLabel(this);
@@ -89,6 +107,9 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, QWidget* p
     编辑框模糊查找->installEventFilter(this);
     超级列表框查找->installEventFilter(this);
     setFocusProxy(编辑框模糊查找);
+
+    changeWatch_.setInterval(kChangeWatchMs);
+    connect(&changeWatch_, &QTimer::timeout, this, &FinderPage::FollowChanges);
 }
 
 FinderPage::~FinderPage() = default;
@@ -103,26 +124,68 @@ void FinderPage::onTextChanged(const QString& text) {
 }
 
 void FinderPage::ShowHistory() {
-    std::vector<ProductRow> rows;
-    db::RecordSet rs = db_.OpenRecordSet(QStringLiteral("select * from 找链接历史"));
-    for (rs.MoveLast(); !rs.IsBof(); rs.MovePrevious()) {
-        ProductRow row;
-        row.id = rs.ReadInt(QStringLiteral("ID"));
-        row.name = rs.ReadText(QStringLiteral("商品名称"));
-        row.link = rs.ReadText(QStringLiteral("商品网址"));
-        rows.push_back(std::move(row));
-    }
-    rs.CloseRecordSet();
-    model_->setResult(SearchResult(std::move(rows)));
+    seenVersion_ = db_.dataVersion();
+    model_->setResult(SearchResult(historyRows(db_)));
     透明标签查找提示->clear();
 }
 
 void FinderPage::RunSearch(const QString& text) {
+    seenVersion_ = db_.dataVersion();
     透明标签查找提示->clear();
     model_->setResult(search_->RunSearch(text));
+    if (model_->rowCount() == 0) 透明标签查找提示->setText(kNothingFound);
+}
+
+bool FinderPage::FollowChanges() {
+    const qint64 version = db_.dataVersion();
+    if (version == seenVersion_) return false;
+    seenVersion_ = version;
+    // The same view again, over what the database holds now; the row the user had chosen stays
+    // chosen when it is still there, and so does the status line.
+    const QModelIndexList selected = 超级列表框查找->selectionModel()->selectedRows();
+    const int chosen = selected.isEmpty() ? -1 : selected.first().row();
+    const QString chosenName = chosen < 0 ? QString() : model_->result().name(chosen);
+    const QString chosenLink = chosen < 0 ? QString() : model_->result().link(chosen);
+    const bool listFocused = 超级列表框查找->hasFocus();
+    QString status = 透明标签查找提示->text();
+    const QString text = 编辑框模糊查找->text();
+    if (text.isEmpty())
+        model_->setResult(SearchResult(historyRows(db_)));
+    else
+        model_->setResult(search_->RunSearch(text));
+    const SearchResult& now = model_->result();
+    for (int r = 0; chosen >= 0 && r < now.size(); ++r) {
+        if (now.name(r) == chosenName && now.link(r) == chosenLink) {
+            超级列表框查找->selectRow(r);
+            if (listFocused) 超级列表框查找->setFocus();
+            break;
+        }
+    }
+    if (!text.isEmpty() && now.size() == 0)
+        status = kNothingFound;
+    else if (status == kNothingFound)
+        status.clear();
+    透明标签查找提示->setText(status);
+    return true;
+}
+
+void FinderPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FollowChanges();
+    changeWatch_.start();
+}
+
+void FinderPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    changeWatch_.stop();
 }
 
 void FinderPage::CopySelectedProduct() {
+    // A row deleted elsewhere since the list was filled must not be copied (or put back into the
+    // history): look first, and copy only what is still there.
+    if (FollowChanges() && 超级列表框查找->selectionModel()->selectedRows().isEmpty() &&
+        透明标签查找提示->text() != kNothingFound)
+        透明标签查找提示->setText(QStringLiteral("该商品已被删除，请重新选择！"));
     const QModelIndexList selected = 超级列表框查找->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;
     const int r = selected.first().row();
@@ -153,8 +216,8 @@ void FinderPage::recordInHistory(const QString& name, const QString& link) {
         const qint64 n = count.IsEof() ? 0 : count.ReadColumn(0).toLongLong();
         count.CloseRecordSet();
         if (n == kHistoryLimit)
-            db_.ExecuteSql(QStringLiteral(
-                "delete from 找链接历史 where ID=(select min(ID) from 找链接历史)"));
+            db_.ExecuteSql(
+                QStringLiteral("delete from 找链接历史 where ID=(select min(ID) from 找链接历史)"));
     }
     db_.ExecuteSql(QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values (?, ?)"),
                    {name, link});
@@ -170,6 +233,15 @@ void FinderPage::focusSearchSelectAll() {
 bool FinderPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == 编辑框模糊查找 &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        // Enter in the box takes the best match: the first row.
+        if (model_->rowCount() > 0) {
+            超级列表框查找->selectRow(0);
+            CopySelectedProduct();
+        }
+        return true;
+    }
     if (watched == 编辑框模糊查找 && key->key() == Qt::Key_Down) {
         if (model_->rowCount() > 0) {
             超级列表框查找->setFocus();
@@ -193,7 +265,8 @@ bool FinderPage::eventFilter(QObject* watched, QEvent* event) {
             case Qt::Key_Space:
                 CopySelectedProduct();
                 return true;
-            default: break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -46,6 +47,10 @@ public:
     void ShowHistory();
     void RunSearch(const QString& text);
     void CopySelectedProduct();
+    // Shows the list again when the catalogue or the history changed since it was filled
+    // (through another window or another program); true when it did. Runs once a second while
+    // the page is shown, when it is shown, and before every copy.
+    bool FollowChanges();
 
     CatalogueSearch& search() { return *search_; }
     // Focus the search box with its whole text selected (the hot key's way in).
@@ -60,6 +65,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void onTextChanged(const QString& text);
@@ -69,6 +76,8 @@ private:
     std::unique_ptr<CatalogueSearch> search_;
     ResultModel* model_;
     std::function<bool()> copyName_;
+    QTimer changeWatch_;
+    qint64 seenVersion_ = -1;
 };
 
 }  // namespace finder

@@ -23,9 +23,10 @@ const QString kHint = QStringLiteral("这里把商品名称修改成容易记住
 const QString kAgain = QStringLiteral("再次提醒");
 const QString kDeleteFailed = QStringLiteral("商品删除失败！");
 
+// Deleting is never the answer Enter gives.
 bool askOkCancel(const QString& question) {
-    return platform::MessageBox::show(question, kAgain, platform::Icon::Question,
-                                      platform::Buttons::OkCancel) == platform::Answer::Ok;
+    return platform::MessageBox::ask(question, kAgain, platform::Buttons::OkCancel,
+                                     platform::Answer::Cancel) == platform::Answer::Ok;
 }
 
 // The key is built from the name without its blanks, so that "3M 网卡" and "3M网卡" are both
@@ -197,13 +198,16 @@ void ProductEditor::SaveEditedRow(int row) {
 }
 
 void ProductEditor::DeleteOneProduct() {
-    if (!askOkCancel(QStringLiteral("确定删除此商品吗?"))) return;
+    // Nothing to ask about before a product is chosen.
     const int row = selectedRow();
     if (row < 0) {
         setStatus(QStringLiteral("请先选择需要删除的商品！"));
         return;
     }
     const ProductRow product = model_->rowAt(row);
+    if (!askOkCancel(QStringLiteral("确定删除此商品吗?\r\n\r\n“") + product.name +
+                     QStringLiteral("”")))
+        return;
     // By ID: another product may carry the same name. The history keeps name and link, so the
     // entry of exactly this product goes with it and a same-named one stays.
     db::Transaction transaction(外部数据库);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QStyledItemDelegate>
 
 #include "finder/CatalogueSearch.h"
 
@@ -24,6 +25,17 @@ public:
 
 private:
     SearchResult result_;
+};
+
+// Links of one shop all begin alike ("https://item.taobao.com/item.htm?id="): cut out their
+// middle, so the item number at the end still shows.
+class MiddleElideDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 }  // namespace finder

@@ -25,7 +25,8 @@ public:
         for (const auto& k : keys_)
             if (k.first == modifiers && k.second == virtualKey) return true;
         const int id = 0x4C5A + static_cast<int>(ids_.size());
-        if (!RegisterHotKey(nullptr, id, static_cast<UINT>(modifiers), static_cast<UINT>(virtualKey)))
+        if (!RegisterHotKey(nullptr, id, static_cast<UINT>(modifiers),
+                            static_cast<UINT>(virtualKey)))
             return false;
         ids_.push_back(id);
         keys_.push_back({modifiers, virtualKey});

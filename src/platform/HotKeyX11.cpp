@@ -1,10 +1,10 @@
 // The X11 global hot key: a passive grab of the key on the root window. The grab is made four
 // times (plain, NumLock, CapsLock, both) because X11 matches the modifier state exactly.
-#include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
 #include <memory>
 #include <vector>
 
@@ -20,7 +20,7 @@ namespace {
 
 // Windows virtual-key code to X11 keysym, for the keys the settings offer.
 xcb_keysym_t keysymFor(int virtualKey) {
-    if (virtualKey == 192) return 0x60;                            // XK_grave, the key marked ~
+    if (virtualKey == 192) return 0x60;                             // XK_grave, the key marked ~
     if (virtualKey >= '0' && virtualKey <= '9') return virtualKey;  // XK_0..XK_9
     if (virtualKey >= 'A' && virtualKey <= 'Z') return virtualKey + 0x20;  // XK_a..XK_z
     return 0;
@@ -45,7 +45,8 @@ public:
     }
     ~X11HotKey() override {
         for (const Grab& g : grabs_)
-            for (uint16_t lock : kLockMasks) xcb_ungrab_key(connection_, g.code, root_, g.mods | lock);
+            for (uint16_t lock : kLockMasks)
+                xcb_ungrab_key(connection_, g.code, root_, g.mods | lock);
         xcb_flush(connection_);
         if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
     }
@@ -135,8 +136,9 @@ std::unique_ptr<HotKeyService> createX11HotKey() {
             }
         }
     }
-    return std::make_unique<NoHotKey>(QStringLiteral(
-        "当前桌面不支持全局快捷键（需要 X11），快捷键“~”无法使用，请通过托盘图标显示或隐藏本软件。"));
+    return std::make_unique<NoHotKey>(
+        QStringLiteral("当前桌面不支持全局快捷键（需要 "
+                       "X11），快捷键“~”无法使用，请通过托盘图标显示或隐藏本软件。"));
 }
 
 }  // namespace platform

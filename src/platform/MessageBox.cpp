@@ -16,31 +16,85 @@ QString MessageBox::defaultCaption() { return QStringLiteral("信息："); }
 
 void MessageBox::setHandler(Handler handler) { handlerSlot() = std::move(handler); }
 
-Answer MessageBox::show(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
-    if (const auto& handler = handlerSlot()) return handler({text, caption, icon, buttons});
-
-    QMessageBox box;
-    box.setWindowTitle(caption);
-    box.setText(text);
-    switch (icon) {
-        case Icon::Information: box.setIcon(QMessageBox::Information); break;
-        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case Icon::Question: box.setIcon(QMessageBox::Question); break;
-        case Icon::None: break;
-    }
+Answer firstAnswer(Buttons buttons) {
     switch (buttons) {
-        case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case Buttons::YesNo:
+            return Answer::Yes;
+        case Buttons::Ok:
+        case Buttons::OkCancel:
+            break;
     }
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    switch (box.exec()) {
-        case QMessageBox::Cancel: return Answer::Cancel;
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        default: return Answer::Ok;
+    return Answer::Ok;
+}
+
+Answer MessageBox::show(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
+    return ask(text, caption, buttons, firstAnswer(buttons), icon);
+}
+
+Answer MessageBox::ask(const QString& text, const QString& caption, Buttons buttons,
+                       Answer defaultAnswer, Icon icon) {
+    const MessageRecord record{text, caption, icon, buttons, defaultAnswer};
+    if (const auto& handler = handlerSlot()) return handler(record);
+    const std::unique_ptr<QMessageBox> box = build(record);
+    switch (box->exec()) {
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Ok;
     }
+}
+
+std::unique_ptr<QMessageBox> MessageBox::build(const MessageRecord& record) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(record.caption);
+    box->setText(record.text);
+    switch (record.icon) {
+        case Icon::Information:
+            box->setIcon(QMessageBox::Information);
+            break;
+        case Icon::Warning:
+            box->setIcon(QMessageBox::Warning);
+            break;
+        case Icon::Question:
+            box->setIcon(QMessageBox::Question);
+            break;
+        case Icon::None:
+            break;
+    }
+    switch (record.buttons) {
+        case Buttons::Ok:
+            box->setStandardButtons(QMessageBox::Ok);
+            break;
+        case Buttons::OkCancel:
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case Buttons::YesNo:
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+    }
+    const auto standard = [](Answer a) {
+        switch (a) {
+            case Answer::Cancel:
+                return QMessageBox::Cancel;
+            case Answer::Yes:
+                return QMessageBox::Yes;
+            case Answer::No:
+                return QMessageBox::No;
+            case Answer::Ok:
+                break;
+        }
+        return QMessageBox::Ok;
+    };
+    box->setDefaultButton(standard(record.defaultAnswer));
+    // Escape takes the safe answer too, never a deleting one.
+    if (record.buttons != Buttons::Ok) box->setEscapeButton(standard(record.defaultAnswer));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box;
 }
 
 }  // namespace platform

@@ -1,6 +1,11 @@
 // The main window as the user handles it: its frame, the navigation buttons, the tray icon and
 // its menu, and the settings page with the hot key and the switches.
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QFile>
 #include <QHelpEvent>
 #include <QSignalSpy>
@@ -10,6 +15,8 @@
 #include "app/FrameSkin.h"
 #include "app/HotKeyChoice.h"
 #include "app/SettingsPage.h"
+#include "app/Translations.h"
+#include "platform/MessageBox.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/FinderPage.h"
@@ -203,6 +210,77 @@ private Q_SLOTS:
         second->close();
         QTRY_VERIFY(!second);
         QVERIFY(!w.productEditor);
+    }
+
+    // 修改 opens a window, not a page: once it closes, the colours show the page that is shown.
+    void closingTheEditorColoursTheShownPage() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QTest::mousePress(w.按钮设置, Qt::LeftButton);
+        QTest::mouseRelease(w.按钮设置, Qt::LeftButton);
+        QTest::mousePress(w.按钮修改, Qt::LeftButton);
+        QTest::mouseRelease(w.按钮修改, Qt::LeftButton);
+        expectOnlyRed(w, w.按钮修改);
+        QPointer<finder::ProductEditor> editor = w.productEditor;
+        QVERIFY(editor);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(area.contains(editor->frameGeometry()));
+        editor->close();
+        QTRY_VERIFY(!editor);
+        QCOMPARE(w.选择夹->currentIndex(), 3);
+        expectOnlyRed(w, w.按钮设置);
+    }
+
+    // The balloon after the close button names the keys in force, not always "~".
+    void theBalloonNamesTheKeysInForce_data() {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("default") << QString() << false
+                                 << QStringLiteral("软件已最小化。。。。。。\r\n按快捷键“~”显示或隐藏本软件！");
+        QTest::newRow("Ctrl+Q saved")
+            << QStringLiteral("功能键='1', 主热键='81'") << false
+            << QStringLiteral("软件已最小化。。。。。。\r\n按快捷键“~”或“Ctrl+Q”显示或隐藏本软件！");
+        QTest::newRow("no key works")
+            << QString() << true << QStringLiteral("软件已最小化。。。。。。\r\n点击托盘图标显示或隐藏本软件！");
+    }
+    void theBalloonNamesTheKeysInForce() {
+        QFETCH(QString, saved);
+        QFETCH(bool, refused);
+        QFETCH(QString, text);
+        MessageLog log;
+        AppFixture app;
+        if (!saved.isEmpty()) writeSettings(app.dbPath, saved);
+        app.hotKey().refuseNext = refused;
+        startShown(app, [] { return true; });
+        QCOMPARE(app.window->minimisedBalloonText(), text);
+    }
+
+    // Qt's own texts (the buttons of every box, the edit boxes' menu) are Chinese.
+    void standardTextsAreChinese() {
+        QVERIFY(app::InstallChineseTranslations(*QCoreApplication::instance()));
+        using platform::Answer;
+        using platform::Buttons;
+        const auto box = platform::MessageBox::build(
+            {QStringLiteral("确定删除数据库全部数据吗?"), QStringLiteral("再次提醒"),
+             platform::Icon::Question, Buttons::OkCancel, Answer::Cancel});
+        QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+        QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
+        const auto question = platform::MessageBox::build(
+            {QStringLiteral("?"), QString(), platform::Icon::Question, Buttons::YesNo, Answer::Yes});
+        QVERIFY(question->button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")));
+        QVERIFY(question->button(QMessageBox::No)->text().startsWith(QStringLiteral("否")));
+        QLineEdit edit;
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) texts << a->text();
+        QVERIFY2(texts.value(0).startsWith(QStringLiteral("撤消")), qPrintable(texts.join(u' ')));
+        for (const QString& t : texts) QVERIFY2(t.at(0).unicode() > 0x7f, qPrintable(t));
     }
 
     void theCloseButtonHidesButNeverEnds_data() {

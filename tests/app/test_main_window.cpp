@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QScreen>
+#include <QPushButton>
 
 #include "app/AppFixture.h"
 #include "app/Pages.h"
@@ -12,6 +14,8 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/FinderPage.h"
+#include "finder/ProductEditor.h"
+#include "finder/ResultModel.h"
 #include "platform/SingleInstance.h"
 #include "support/MessageLog.h"
 
@@ -285,6 +289,127 @@ private Q_SLOTS:
         QCOMPARE(listColumn(page, 1), (QStringList{QStringLiteral("http://t/1"), QStringLiteral("http://t/2")}));
     }
 
+    // Enter in the box copies the best match; a search that finds nothing says so; the link
+    // column shows the end of each link, and every row tells its whole name and link.
+    void enterInTheBoxCopiesTheFirstRowAndNothingFoundIsSaid() {
+        MessageLog log;
+        AppFixture app;
+        app.addProducts({{QStringLiteral("中国结"), QStringLiteral("zgj"),
+                          QStringLiteral("https://item.taobao.com/item.htm?id=600001")},
+                         {QStringLiteral("中国茶"), QStringLiteral("zgc"),
+                          QStringLiteral("https://item.taobao.com/item.htm?id=600002")}});
+        QVERIFY(app.start());
+        MainWindow& w = *app.window;
+        w.settingsPage->是否选择商品名称->setChecked(false);
+        w.finderPage->选择框自动隐藏->setChecked(false);
+        finder::FinderPage* page = w.finderPage;
+        page->编辑框模糊查找->setFocus();
+        type(page->编辑框模糊查找, QStringLiteral("zg"));
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Return);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("https://item.taobao.com/item.htm?id=600002"));
+        QCOMPARE(historyNames(app.dbPath), QStringList{QStringLiteral("中国茶")});
+
+        auto* model = page->超级列表框查找->model();
+        QCOMPARE(model->index(1, 0).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("中国结\nhttps://item.taobao.com/item.htm?id=600001"));
+        // Names are cut at their end, links in their middle (where all of a shop's links agree).
+        QVERIFY(qobject_cast<finder::MiddleElideDelegate*>(
+            page->超级列表框查找->itemDelegateForColumn(1)));
+        QCOMPARE(page->超级列表框查找->textElideMode(), Qt::ElideRight);
+
+        page->编辑框模糊查找->clear();
+        type(page->编辑框模糊查找, QStringLiteral("无此商品"));
+        QCOMPARE(page->透明标签查找提示->text(), QStringLiteral("没有找到相关商品"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Enter);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        page->编辑框模糊查找->clear();
+        QCOMPARE(page->透明标签查找提示->text(), QString());  // the history is not a search
+    }
+
+    // The batch-edit window empties the catalogue: the list shown (history or a search) follows,
+    // and Enter copies nothing that no longer exists.
+    void theListFollowsADeleteAllInTheBatchEditWindow() {
+        MessageLog log;
+        AppFixture app;
+        app.addProducts({{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
+                         {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
+        QVERIFY(app.start());
+        MainWindow& w = *app.window;
+        w.finderPage->选择框自动隐藏->setChecked(false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        finder::FinderPage* page = w.finderPage;
+        for (int r : {0, 1}) {
+            page->编辑框模糊查找->setText(QStringLiteral("zg"));
+            page->超级列表框查找->selectRow(r);
+            page->CopySelectedProduct();
+        }
+        page->编辑框模糊查找->clear();
+        QCOMPARE(listColumn(page, 0), (QStringList{QStringLiteral("中国结"), QStringLiteral("中国茶")}));
+
+        for (const bool searching : {false, true}) {
+            if (searching) {
+                app.addProducts({{QStringLiteral("中国扇"), QStringLiteral("zgs"), QStringLiteral("http://shop/zgs")}});
+                type(page->编辑框模糊查找, QStringLiteral("zg"));
+                QTRY_COMPARE(page->超级列表框查找->model()->rowCount(), 1);
+            }
+            page->超级列表框查找->setFocus();
+            page->超级列表框查找->selectRow(0);
+            w.OpenProductEditor();
+            QVERIFY(w.productEditor);
+            log.answerNext(platform::Answer::Ok);
+            QTest::mouseClick(w.productEditor->findChild<QPushButton*>(QStringLiteral("按钮删除全部")),
+                              Qt::LeftButton);
+            QCOMPARE(log.texts().last(), QStringLiteral("所有数据已被删除！"));
+            w.productEditor->close();
+            // The page looks again by itself within a second; Enter looks at once.
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            QTest::keyClick(page->超级列表框查找, Qt::Key_Return);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            QCOMPARE(page->超级列表框查找->model()->rowCount(), 0);
+            QVERIFY(historyNames(app.dbPath).isEmpty());
+            if (searching) QCOMPARE(page->透明标签查找提示->text(), QStringLiteral("没有找到相关商品"));
+        }
+        // Another program writes: the shown list follows without a keystroke.
+        page->编辑框模糊查找->clear();
+        app.addProducts({{QStringLiteral("中国扇"), QStringLiteral("zgs"), QStringLiteral("http://shop/zgs2")}});
+        type(page->编辑框模糊查找, QStringLiteral("zgs"));
+        QCOMPARE(page->超级列表框查找->model()->rowCount(), 1);
+        app.addProducts({{QStringLiteral("中国伞"), QStringLiteral("zgs"), QStringLiteral("http://shop/zgs3")}});
+        QTRY_COMPARE(page->超级列表框查找->model()->rowCount(), 2);
+    }
+
+    // A position stored on a bigger or another screen opens on this one, title bar first.
+    void aStoredPositionOffTheScreenOpensOnIt_data() {
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::newRow("far right and down") << QStringLiteral("5000") << QStringLiteral("4000");
+        QTest::newRow("left of every screen") << QStringLiteral("-3000") << QStringLiteral("100");
+        QTest::newRow("above") << QStringLiteral("100") << QStringLiteral("-500");
+    }
+    void aStoredPositionOffTheScreenOpensOnIt() {
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        MessageLog log;
+        AppFixture app;
+        db::createFromTemplate(app.dbPath);
+        {
+            db::Database db;
+            QVERIFY(db.OpenDatabase(app.dbPath));
+            QVERIFY(db.ExecuteSql(QStringLiteral("update 设置 set 窗口横坐标=?, 窗口竖坐标=?"), {x, y}));
+        }
+        QVERIFY(app.start());
+        MainWindow& w = *app.window;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(area.contains(w.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())));
+        // Placing it is not a move of the user's: the stored text stays.
+        w.flushPosition();
+        QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口横坐标")), x);
+    }
+
     void closeHidesAndTheHotKeyToggles() {
         MessageLog log;
         AppFixture app;
@@ -303,6 +428,21 @@ private Q_SLOTS:
         QVERIFY(w.isVisible());
         QCOMPARE(w.选择夹->currentIndex(), 0);
         QCOMPARE(w.finderPage->编辑框模糊查找->selectedText(), QStringLiteral("abc"));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        app.hotKey().press();
+        QVERIFY(!w.isVisible());
+
+        // A window that is shown but covered by another comes to the front instead of going.
+        app.hotKey().press();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(w.isVisible() && !w.windowHandle()->isActive());
+        app.hotKey().press();
+        QVERIFY(w.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         app.hotKey().press();
         QVERIFY(!w.isVisible());
 

@@ -242,6 +242,7 @@ private Q_SLOTS:
         QCOMPARE(editor.gridModel()->index(row, ProductGridModel::NameColumn).data().toString(),
                  newName);
         selectRow(editor, gridRowWithLink(editor, QStringLiteral("http://127.0.0.1/item?id=4")));
+        log.answerNext(Answer::Ok);
         QTest::mouseClick(unit<QPushButton>(editor, u"按钮删除商品"), Qt::LeftButton);
         QCOMPARE(status(editor), QStringLiteral("商品删除成功！“爱心抱枕”"));
 
@@ -347,10 +348,14 @@ private Q_SLOTS:
         QSignalSpy changed(&editor, &ProductEditor::catalogueChanged);
         const int shownBefore = editor.gridModel()->rowCount();
         selectRow(editor, gridRowWithLink(editor, linkA));
+        log.answerNext(Answer::Ok);
         QTest::mouseClick(unit<QPushButton>(editor, u"按钮删除商品"), Qt::LeftButton);
 
         QCOMPARE(log.shown().size(), 1);
-        QCOMPARE(log.shown()[0].text, QStringLiteral("确定删除此商品吗?"));
+        // The question names the product it would delete; Enter keeps it.
+        QCOMPARE(log.shown()[0].text,
+                 QStringLiteral("确定删除此商品吗?\r\n\r\n“") + twin + QStringLiteral("”"));
+        QCOMPARE(log.shown()[0].defaultAnswer, Answer::Cancel);
         QCOMPARE(log.shown()[0].caption, QStringLiteral("再次提醒"));
         QCOMPARE(log.shown()[0].icon, platform::Icon::Question);
         QCOMPARE(log.shown()[0].buttons, platform::Buttons::OkCancel);
@@ -396,7 +401,11 @@ private Q_SLOTS:
         const QStringList before = rowsOf(QStringLiteral("找链接"));
         QTest::mouseClick(unit<QPushButton>(editor, u"按钮删除商品"), Qt::LeftButton);
 
-        QCOMPARE(log.texts(), QStringList{QStringLiteral("确定删除此商品吗?")});
+        // Without a chosen product there is nothing to ask about.
+        if (select)
+            QVERIFY(log.texts().value(0).startsWith(QStringLiteral("确定删除此商品吗?")));
+        else
+            QVERIFY(log.texts().isEmpty());
         QCOMPARE(status(editor), expectedStatus);
         QCOMPARE(rowsOf(QStringLiteral("找链接")), before);
         QCOMPARE(changed.count(), 0);
@@ -423,6 +432,7 @@ private Q_SLOTS:
         QCOMPARE(log.shown()[0].caption, QStringLiteral("再次提醒"));
         QCOMPARE(log.shown()[0].icon, platform::Icon::Question);
         QCOMPARE(log.shown()[0].buttons, platform::Buttons::OkCancel);
+        QCOMPARE(log.shown()[0].defaultAnswer, Answer::Cancel);
         auto* count = unit<QLabel>(editor, u"透明标签总数量");
         if (answer == Answer::Cancel) {
             QCOMPARE(log.shown().size(), 1);

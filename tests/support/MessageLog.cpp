@@ -10,8 +10,8 @@ MessageLog::MessageLog() {
             answers_.pop_front();
             return a;
         }
-        return record.buttons == platform::Buttons::YesNo ? platform::Answer::Yes
-                                                          : platform::Answer::Ok;
+        // Nobody queued an answer: the user pressed Enter.
+        return record.defaultAnswer;
     });
 }
 

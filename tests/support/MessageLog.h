@@ -8,8 +8,8 @@
 
 namespace testsupport {
 
-// Records every message box the program shows and answers it from a queue (Ok / Yes when the
-// queue is empty), so no modal loop waits for a person.
+// Records every message box the program shows and answers it from a queue (the box's default
+// answer, as Enter gives, when the queue is empty), so no modal loop waits for a person.
 class MessageLog {
 public:
     MessageLog();
