@@ -267,12 +267,14 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
         s.ids_[i] = ids[row];
         s.linkRow_[i] = row;
         sortedIndexOf[row] = static_cast<uint32_t>(i);
+        // A catalogue added by hand has no keys at all, and an empty pool has no buffer: memcpy
+        // must not see its null pointer, even for no bytes.
         const std::size_t keyLength = keys.length(row);
-        std::memcpy(out + at, keys.at(row), keyLength);
+        if (keyLength) std::memcpy(out + at, keys.at(row), keyLength);
         at += keyLength + 1;  // the separator is already there
         s.keyLength_[i] = static_cast<uint32_t>(keyLength);
         const std::size_t nameLength = names.length(row);
-        std::memcpy(out + at, names.at(row), nameLength);
+        if (nameLength) std::memcpy(out + at, names.at(row), nameLength);
         at += nameLength + 1;
     }
     s.rowStart_[count] = at;
