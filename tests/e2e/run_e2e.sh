@@ -77,6 +77,20 @@ wait_for 50 main_visible || fail "hot key did not show the window"
 win=$(main_visible | head -1)
 wait_for 30 bash -c "[ \"\$(xdotool getactivewindow)\" = '$win' ]" || fail "window not active after the hot key"
 
+step "the hot key brings a covered window to the front instead of hiding it"
+xmessage -geometry 900x700+0+0 -name cover "another program's window" >/dev/null 2>&1 &
+cover=$!
+pids+=($cover)
+wait_for 50 bash -c "xdotool search --onlyvisible --classname cover" || fail "no covering window"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --classname cover | head -1)"
+wait_for 30 bash -c "[ \"\$(xdotool getactivewindow)\" != '$win' ]" || fail "the cover did not take the focus"
+xdotool key grave
+wait_for 30 bash -c "[ \"\$(xdotool getactivewindow)\" = '$win' ]" || fail "hot key did not bring the covered window forward"
+main_visible >/dev/null || fail "hot key hid a covered window"
+kill $cover 2>/dev/null
+wait $cover 2>/dev/null
+wait_for 30 bash -c "[ \"\$(xdotool getactivewindow)\" = '$win' ]" || xdotool windowactivate --sync "$win"
+
 step "type, arrow down, Enter copies the link"
 xdotool type --delay 60 "zg"
 sleep 0.5
