@@ -23,8 +23,8 @@ private Q_SLOTS:
         QTest::newRow("empty keys") << QVariant(QStringLiteral("手填")) << QVariant(QString(""))
                                     << QVariant(QStringLiteral("http://a/1"));
         QTest::newRow("nothing at all") << QVariant() << QVariant() << QVariant();
-        QTest::newRow("empty texts") << QVariant(QString("")) << QVariant(QString(""))
-                                     << QVariant(QString(""));
+        QTest::newRow("empty texts")
+            << QVariant(QString("")) << QVariant(QString("")) << QVariant(QString(""));
     }
     void buildsFromCataloguesWithoutKeysOrNames() {
         QFETCH(QVariant, name);
@@ -51,7 +51,8 @@ private Q_SLOTS:
         }
         // And it answers like SQLite does.
         finder::CatalogueSearch search(path, db);
-        const QString query = name.toString().isEmpty() ? QStringLiteral("x") : QStringLiteral("手");
+        const QString query =
+            name.toString().isEmpty() ? QStringLiteral("x") : QStringLiteral("手");
         QCOMPARE(search.RunSearch(query).size(),
                  static_cast<int>(finder::searchWithSql(db, query).size()));
     }
