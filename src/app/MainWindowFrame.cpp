@@ -76,8 +76,12 @@ void MainWindow::buildNavigation() {
         b->setObjectName(QString::fromUtf8(buttons[i].name));
         b->setToolTip(QString::fromUtf8(buttons[i].tip));
         b->setCurrent(false);
-        // The buttons act when the left button goes down, not on a click.
-        b->installEventFilter(this);
+        // The buttons act when they go down, not on a click: the left mouse button going down,
+        // Space, Enter (with autoDefault) and a screen reader's press all emit `pressed`.
+        b->setAutoDefault(true);
+        connect(b, &QPushButton::pressed, this, [this, i] { OnNavigationPressed(static_cast<int>(i)); });
+        connect(b, &QPushButton::released, this,
+                [this, i] { OnNavigationReleased(static_cast<int>(i)); });
         navButtons_[i] = b;
         navigationButtons[i] = b;
     }
@@ -167,17 +171,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == 托盘图标 && event->type() == QEvent::ToolTip) {
         RefreshTrayTip();
         return false;  // the tip then shows the refreshed text
-    }
-    const bool press = event->type() == QEvent::MouseButtonPress;
-    if ((press || event->type() == QEvent::MouseButtonRelease) &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        for (size_t i = 0; i < navButtons_.size(); ++i) {
-            if (watched != navButtons_[i]) continue;
-            if (press)
-                OnNavigationPressed(static_cast<int>(i));
-            else
-                OnNavigationReleased(static_cast<int>(i));
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 // The main window as the user handles it: its frame, the navigation buttons, the tray icon and
 // its menu, and the settings page with the hot key and the switches.
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,6 +188,44 @@ private Q_SLOTS:
         // Other buttons of the mouse do nothing.
         QTest::mousePress(w.按钮关于, Qt::RightButton);
         QTest::mouseRelease(w.按钮关于, Qt::RightButton);
+        expectOnlyRed(w, b);
+    }
+
+    // Space, Enter and a screen reader's press act like the mouse going down.
+    void navigationWorksFromTheKeyboardAndForScreenReaders_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("how");
+        for (const QString& how : {QStringLiteral("space"), QStringLiteral("enter"),
+                                  QStringLiteral("accessible press")}) {
+            QTest::addRow("寻找 by %s", qPrintable(how)) << QStringLiteral("按钮寻找") << 0 << how;
+            QTest::addRow("添加 by %s", qPrintable(how)) << QStringLiteral("按钮添加") << 1 << how;
+            QTest::addRow("闹钟 by %s", qPrintable(how)) << QStringLiteral("按钮闹钟") << 4 << how;
+            QTest::addRow("关于 by %s", qPrintable(how)) << QStringLiteral("按钮关于") << 5 << how;
+        }
+    }
+    void navigationWorksFromTheKeyboardAndForScreenReaders() {
+        QFETCH(QString, button);
+        QFETCH(int, page);
+        QFETCH(QString, how);
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        MainWindow& w = *app.window;
+        QTest::mousePress(w.按钮设置, Qt::LeftButton);
+        QTest::mouseRelease(w.按钮设置, Qt::LeftButton);
+        QPushButton* b = navButton(w, button);
+        b->setFocus();
+        if (how == u"space") {
+            QTest::keyClick(b, Qt::Key_Space);
+        } else if (how == u"enter") {
+            QTest::keyClick(b, Qt::Key_Return);
+        } else {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(face && face->actionInterface());
+            face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QTRY_COMPARE(w.选择夹->currentIndex(), page);
         expectOnlyRed(w, b);
     }
 
