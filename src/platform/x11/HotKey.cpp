@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/NoHotKey.h"
 #include "platform/Services.h"
 
 #if __has_include(<QtGui/qguiapplication_platform.h>)
@@ -114,19 +115,9 @@ private:
     std::vector<Grab> grabs_;
 };
 
-class NoHotKey final : public HotKeyService {
-public:
-    explicit NoHotKey(QString reason) : reason_(std::move(reason)) {}
-    QString unavailableReason() const override { return reason_; }
-    bool registerHotKey(int, int) override { return false; }
-
-private:
-    QString reason_;
-};
-
 }  // namespace
 
-std::unique_ptr<HotKeyService> createX11HotKey() {
+std::unique_ptr<HotKeyService> createSystemHotKey() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
             if (xcb_connection_t* connection = x11->connection()) {

@@ -1,18 +1,14 @@
 #include "platform/Termination.h"
 
-#include <QCoreApplication>
-
-#ifndef _WIN32
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
-#endif
 
 namespace platform {
 
-#ifndef _WIN32
 namespace {
 int wakeFds[2] = {-1, -1};
 
@@ -41,10 +37,5 @@ void onTerminationRequest(std::function<void()> onTerminate) {
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &action, nullptr);
 }
-#else
-// Windows ends a GUI process through WM_QUERYENDSESSION / WM_ENDSESSION, which Qt turns into a
-// normal quit; nothing to add here.
-void onTerminationRequest(std::function<void()>) {}
-#endif
 
 }  // namespace platform

@@ -1,6 +1,5 @@
-// The Windows global hot key: RegisterHotKey on a message-only window's thread queue, with
-// WM_HOTKEY picked up by a native event filter. Built only on Windows.
-#ifdef _WIN32
+// The Windows global hot key: RegisterHotKey for the thread's queue, with WM_HOTKEY picked up
+// by a native event filter.
 #include <windows.h>
 
 #include <QAbstractNativeEventFilter>
@@ -12,6 +11,15 @@
 namespace platform {
 
 namespace {
+
+// The stored codes say 1 = Ctrl, 2 = Shift, 4 = Alt; Windows counts them the other way round.
+UINT windowsModifiers(int modifiers) {
+    UINT mods = MOD_NOREPEAT;
+    if (modifiers & 1) mods |= MOD_CONTROL;
+    if (modifiers & 2) mods |= MOD_SHIFT;
+    if (modifiers & 4) mods |= MOD_ALT;
+    return mods;
+}
 
 class WinHotKey final : public HotKeyService, public QAbstractNativeEventFilter {
 public:
@@ -25,7 +33,7 @@ public:
         for (const auto& k : keys_)
             if (k.first == modifiers && k.second == virtualKey) return true;
         const int id = 0x4C5A + static_cast<int>(ids_.size());
-        if (!RegisterHotKey(nullptr, id, static_cast<UINT>(modifiers),
+        if (!RegisterHotKey(nullptr, id, windowsModifiers(modifiers),
                             static_cast<UINT>(virtualKey)))
             return false;
         ids_.push_back(id);
@@ -47,7 +55,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HotKeyService> createWindowsHotKey() { return std::make_unique<WinHotKey>(); }
+std::unique_ptr<HotKeyService> createSystemHotKey() { return std::make_unique<WinHotKey>(); }
 
 }  // namespace platform
-#endif
