@@ -24,9 +24,9 @@ Observatory and the Hong Kong Observatory apply them (GB/T 33661-2017):
   * The new year begins with the month numbered 1 that is not a leap month.
 
 One month is taken from the calendar in force rather than from the computation: until 1912 China
-used the Qing calendar (時憲曆), whose own astronomy put the new moon of April 1906 on 1906-04-24;
-computed today it falls at 23:52 Beijing mean time on 04-23. The month of record begins on 04-24, as
-both packaged tables below and the published tables have it (CORRECTIONS).
+used the Qing calendar (時憲曆), whose own astronomy put the new moon of April 1906 on
+1906-04-24; computed today it falls at 23:52 Beijing mean time on 04-23. The month of record
+begins on 04-24, as both packaged tables below and the published tables have it (CORRECTIONS).
 
 Astronomy: PyEphem (Debian python3-ephem, LGPL-3), which computes the new moons and the Sun's
 apparent position with its own model of delta T. Its times agree with the Hong Kong Observatory's
@@ -39,9 +39,9 @@ Checks, reported on standard error with every disagreement, day runs grouped:
                      1900..2099
   liblunar-date-3.0-1  liblunar-date-3.0.so.1 (LGPL-2.1+), through ctypes, 1901..2100
   python3-icu        ICU's Chinese calendar (Debian's ICU 72), which computes with its own
-                     approximate astronomy: not a source, since it misses by a day wherever a new
-                     moon lies within some minutes of midnight (2027 and 2030 among them) and
-                     places three leap months of the range one month late
+                     approximate astronomy: not a source, since it misses by a day at nine new
+                     moons within 14 minutes of midnight (the new years of 2027 and 2030 among
+                     them) and places three leap months of the range one month late
 None of them goes into the output; a source that is not installed is skipped with a note.
 """
 
@@ -174,17 +174,19 @@ def major_terms(first_year, last_year):
         equinox = ephem.next_vernal_equinox(str(year))
         for k in range(12):
             degrees = 30 * k
-            terms.append((degrees, solar_longitude_time(degrees, equinox + degrees / 360 * 365.2422)))
+            guess = equinox + degrees / 360 * 365.2422
+            terms.append((degrees, solar_longitude_time(degrees, guess)))
     return terms
 
 
 def build_months():
     """Every lunar month that touches lunar years FIRST..LAST: (start date, number, leap, moon)."""
-    moons = new_moons(ephem.Date(f"{FIRST_LUNAR_YEAR - 1}/10/1"), ephem.Date(f"{LAST_LUNAR_YEAR + 2}/3/1"))
+    moons = new_moons(ephem.Date(f"{FIRST_LUNAR_YEAR - 1}/10/1"),
+                      ephem.Date(f"{LAST_LUNAR_YEAR + 2}/3/1"))
     starts = [local_time(m).date() for m in moons]
     for computed, of_record in CORRECTIONS.items():
         if computed not in starts:
-            raise RuntimeError(f"correction {computed} -> {of_record}: no new moon computed on {computed}")
+            raise RuntimeError(f"correction {computed} -> {of_record}: no computed new moon there")
         starts[starts.index(computed)] = of_record
     terms = major_terms(FIRST_LUNAR_YEAR - 1, LAST_LUNAR_YEAR + 1)
     term_days = sorted((local_time(t).date(), deg, t) for deg, t in terms)
@@ -212,7 +214,8 @@ def build_months():
     for a, b in zip(solstice_months, solstice_months[1:]):
         count = b - a
         if count not in (12, 13):
-            raise RuntimeError(f"{count} months between the solstice months at {starts[a]} and {starts[b]}")
+            raise RuntimeError(f"{count} months between the solstice months at {starts[a]} "
+                               f"and {starts[b]}")
         leap = None
         if count == 13:
             leap = next(i for i in range(a + 1, b) if not has_major_term[i])
@@ -258,7 +261,8 @@ class Calendar:
                 if end is None:
                     break
                 for offset in range((end - start).days):
-                    self.days[start + datetime.timedelta(days=offset)] = (y, number, offset + 1, leap)
+                    day = start + datetime.timedelta(days=offset)
+                    self.days[day] = (y, number, offset + 1, leap)
 
     def __call__(self, day):
         return self.days.get(day)
@@ -382,8 +386,8 @@ def close_calls(months, term_days, starts, log):
     for start, number, leap, moon in months:
         local = local_time(moon)
         if first <= start <= last and seconds_from_midnight(local) < CLOSE_CALL_SECONDS:
-            log(f"  new moon {local:%Y-%m-%d %H:%M:%S} local: month {'leap ' if leap else ''}{number} "
-                f"begins {start}")
+            log(f"  new moon {local:%Y-%m-%d %H:%M:%S} local: "
+                f"month {'leap ' if leap else ''}{number} begins {start}")
     start_set = set(starts)
     for day, deg, t in term_days:
         local = local_time(t)
@@ -395,22 +399,29 @@ def close_calls(months, term_days, starts, log):
             log(f"  major term {deg}° {local:%Y-%m-%d %H:%M:%S} local, next to a month's start")
 
 
+HEADER = """\
+// Generated by tools/gen_lunar_table.py; do not edit, rerun the generator.
+// Computed from astronomy (PyEphem): months begin on the day of the new moon in UTC+8
+// (Beijing mean time, UTC+7:45:40, before 1929); the month holding the winter solstice is
+// month 11, and in a span of 13 months between two of them the first month without a major
+// solar term is the leap month. Month 4 of 1906 begins on 04-24 as the Qing calendar had it.
+// Checked against {checked}.
+//
+// One row per lunar year: the Julian day of its first day (month 1 day 1), its leap month (0:
+// none; the leap month follows the month of that number), and one bit per month in the
+// year's order, leap month included, bit 0 the first month: 1 for 30 days, 0 for 29.
+
+"""
+
+
 def emit(years, checked, out):
     w = out.write
-    w("// Generated by tools/gen_lunar_table.py; do not edit, rerun the generator.\n")
-    w("// Computed from astronomy (PyEphem): months begin on the day of the new moon in UTC+8\n")
-    w("// (Beijing mean time, UTC+7:45:40, before 1929); the month holding the winter solstice is\n")
-    w("// month 11, and in a span of 13 months between two of them the first month without a major\n")
-    w("// solar term is the leap month. Month 4 of 1906 begins on 04-24 as the Qing calendar had it.\n")
-    w(f"// Checked against {', '.join(checked) if checked else 'nothing (no check source installed)'}.\n")
-    w("//\n")
-    w("// One row per lunar year: the Julian day of its first day (month 1 day 1), its leap month (0:\n")
-    w("// none; the leap month follows the month of that number), and one bit per month in the\n")
-    w("// year's order, leap month included, bit 0 the first month: 1 for 30 days, 0 for 29.\n")
-    w("\n")
+    w(HEADER.format(checked=", ".join(checked) if checked else "nothing (no check installed)"))
     w(f"constexpr int kLunarTableFirstYear = {FIRST_LUNAR_YEAR};\n")
-    w(f"constexpr int kLunarFirstJulianDay = {FIRST_DAY.toordinal() + JD_OF_ORDINAL_0};  // {FIRST_DAY}\n")
-    w(f"constexpr int kLunarLastJulianDay = {LAST_DAY.toordinal() + JD_OF_ORDINAL_0};  // {LAST_DAY}\n")
+    first_jd = FIRST_DAY.toordinal() + JD_OF_ORDINAL_0
+    last_jd = LAST_DAY.toordinal() + JD_OF_ORDINAL_0
+    w(f"constexpr int kLunarFirstJulianDay = {first_jd};  // {FIRST_DAY}\n")
+    w(f"constexpr int kLunarLastJulianDay = {last_jd};  // {LAST_DAY}\n")
     w("\n")
     w("constexpr LunarYearRow kLunarYears[] = {\n")
     for y in range(FIRST_LUNAR_YEAR, LAST_LUNAR_YEAR + 1):
@@ -435,7 +446,8 @@ def emit(years, checked, out):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("-o", "--output", help="file to write the table to (default: standard output)")
+    parser.add_argument("-o", "--output",
+                        help="file to write the table to (default: standard output)")
     args = parser.parse_args()
     log = lambda text: print(text, file=sys.stderr)
 

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void readsDateTimeText_data();
     void readsDateTimeText();
     void readsBackItsOwnDateText();
+    void skippedLocalTimeIsNotADate();
 };
 
 void TestDateText::formatsDateTime_data() {
@@ -220,6 +221,14 @@ void TestDateText::readsBackItsOwnDateText() {
         if (read.date() != day || read.time() != QTime(0, 0))
             QFAIL(qPrintable(FormatDateText(day) + u" reads as "_s + read.toString(Qt::ISODate)));
     }
+}
+
+// China kept summer time from 1986 to 1991: 1986-05-04 went from 01:59:59 to 03:00:00.
+void TestDateText::skippedLocalTimeIsNotADate() {
+    const ScopedTimeZone scoped("Asia/Shanghai");
+    QCOMPARE(DateTimeFromText(u"1986/05/04 02:30:00"_s), InvalidDateTime());
+    QCOMPARE(DateTimeFromText(u"1986/05/04 03:00:00"_s), QDateTime(QDate(1986, 5, 4), QTime(3, 0)));
+    QCOMPARE(DateTimeFromText(u"1986/05/04"_s), QDateTime(QDate(1986, 5, 4), QTime(0, 0)));
 }
 
 QTEST_GUILESS_MAIN(TestDateText)
