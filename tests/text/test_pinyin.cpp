@@ -54,7 +54,7 @@ QByteArray Where(const Gb2312Hanzi& h) {
 
 class TestPinyin : public QObject {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void makesKey_data();
     void makesKey();
     void coversEveryGb2312Hanzi();
@@ -157,9 +157,10 @@ void TestPinyin::levelOneFollowsGb2312PinyinOrder() {
     const QString sectionStarts = u"啊芭擦搭蛾发噶哈击喀垃妈拿哦啪期然撒塌挖昔压匝"_s;
     const QByteArray sectionLetters = "abcdefghjklmnopqrstwxyz";
     const QHash<char16_t, char> filedUnderAnotherReading = {
-        {u'耙', 'p'}, {u'辟', 'p'}, {u'匙', 's'}, {u'幢', 'z'}, {u'弹', 't'}, {u'翟', 'z'},
-        {u'调', 't'}, {u'囤', 't'}, {u'脯', 'p'}, {u'蛤', 'h'}, {u'槛', 'k'}, {u'咀', 'z'},
-        {u'咯', 'l'}, {u'曝', 'b'}, {u'挝', 'z'}, {u'畜', 'c'}, {u'曾', 'c'}, {u'栅', 's'}, {u'粘', 'n'},
+        {u'耙', 'p'}, {u'辟', 'p'}, {u'匙', 's'}, {u'幢', 'z'}, {u'弹', 't'},
+        {u'翟', 'z'}, {u'调', 't'}, {u'囤', 't'}, {u'脯', 'p'}, {u'蛤', 'h'},
+        {u'槛', 'k'}, {u'咀', 'z'}, {u'咯', 'l'}, {u'曝', 'b'}, {u'挝', 'z'},
+        {u'畜', 'c'}, {u'曾', 'c'}, {u'栅', 's'}, {u'粘', 'n'},
     };
 
     int section = -1;
