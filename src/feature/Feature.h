@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "db/HotKey.h"
+
+class QWidget;
+
+namespace db {
+class Database;
+class GeneralSettings;
+class ClockSettings;
+}  // namespace db
+namespace platform {
+struct Services;
+}
+
+// What the main window and the features it hosts agree on. The main window is a shell: frame,
+// navigation, tray, hot key, position and start-up order. Everything else is a feature, made
+// from one Context, and listed once (src/app/FeatureList.cpp).
+namespace feature {
+
+// The pages of the main window, in their order.
+enum class Page { Finder, Import, ClockSettings, Settings, Alarms, About };
+inline constexpr int kPageCount = 6;
+
+// Why a page is being shown; some features do more on some ways in (the hot key selects the
+// search text, the navigation button refreshes the alarm list).
+enum class ShowReason { Navigation, HotKey, Tray, Program };
+
+// A feature's button on the navigation band.
+struct Navigation {
+    QString unitName;  // the unit's name, also its objectName: 按钮寻找
+    QString caption;   // under the glyph: 寻找
+    QString tooltip;   // 寻找链接
+    QString glyph;     // resource path of its SVG
+};
+
+// What the main window does for its features.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    virtual QWidget* mainWindow() = 0;
+    // Selects `page`, colours the button that stands for it and tells its feature; shows and
+    // raises the window first unless the reason is Navigation (the window is then in front).
+    virtual void showPage(Page page, ShowReason reason) = 0;
+    // Colours the navigation again after a button that opens a window (修改) had the colour.
+    virtual void colourCurrentPage() = 0;
+
+    // Registers a global hot key that shows or hides the main window. Empty when it works,
+    // otherwise the reason to tell the user. Keys registered earlier stay in force.
+    virtual QString registerHotKey(db::HotKey key) = 0;
+    // The keys that work now, named as the user knows them ("~", "Ctrl+Q").
+    virtual QStringList activeHotKeys() const = 0;
+    virtual void setAlwaysOnTop(bool onTop) = 0;
+
+    // The tray balloon (title, text, how long in milliseconds).
+    virtual void showTrayMessage(const QString& title, const QString& text, int msecs) = 0;
+    // Where the tray icon is on the screen; empty when there is none.
+    virtual QRect trayIconGeometry() const = 0;
+    // Alarm lines pile up in the reminder text until the pointer passes over the tray icon.
+    // Appends `line` and returns the whole text.
+    virtual QString appendReminder(const QString& line) = 0;
+};
+
+// Everything a feature is made from.
+struct Context {
+    platform::Services& services;
+    // The main window's connection, open for the life of the process. Windows of their own open
+    // their own connections to databasePath.
+    db::Database& connection;
+    QString databasePath;
+    db::GeneralSettings& settings;
+    db::ClockSettings& clockSettings;
+    Shell& shell;
+    // The marketplace's shop host suffix, shown behind the shop name (".taobao.com").
+    QString shopHostSuffix;
+};
+
+class Feature : public QObject {
+    Q_OBJECT
+public:
+    // Its button on the navigation band, if it has one (the clock settings page is reached
+    // from the settings page).
+    virtual std::optional<Navigation> navigation() const { return std::nullopt; }
+    // Its page of the main window, if it has one (修改 opens a window instead).
+    virtual std::optional<Page> page() const { return std::nullopt; }
+    // The page whose button is coloured while this feature's page shows.
+    virtual std::optional<Page> colouredAs() const { return page(); }
+    // Makes the page; called once, when page() has a value.
+    virtual QWidget* createPage(QWidget* parent) {
+        Q_UNUSED(parent);
+        return nullptr;
+    }
+    // Reads what the feature keeps in the database into its units, once the database is open.
+    virtual void loadState() {}
+    // Its navigation button went down: the shell has shown its page (if any) already.
+    virtual void pressed() {}
+    // Its navigation button came up.
+    virtual void released() {}
+    // Its page was shown (through the shell, for `reason`).
+    virtual void shown(ShowReason reason) { Q_UNUSED(reason); }
+    // The program is about to end: anything pending is written now.
+    virtual void aboutToExit() {}
+};
+
+using FeatureList = std::vector<std::unique_ptr<Feature>>;
+
+}  // namespace feature
