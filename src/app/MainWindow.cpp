@@ -14,10 +14,10 @@
 #include "finder/FinderPage.h"
 #include "finder/ProductEditor.h"
 #include "import/ImportPage.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
-#include "platform/WindowPlacement.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace {
 // A drag moves the window hundreds of times a second; the position is written once it rests.

@@ -9,9 +9,9 @@
 #include "app/SettingsPage.h"
 #include "finder/FinderPage.h"
 #include "finder/ProductEditor.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Services.h"
-#include "platform/WindowPlacement.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace {
 const QColor kBorderColour(0x0f, 0x45, 0x88);

@@ -6,7 +6,7 @@
 
 #include "app/HotKeyChoice.h"
 #include "db/Database.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 namespace finder {
 

@@ -13,7 +13,7 @@
 #include "finder/CatalogueSearch.h"
 #include "finder/ProductGrid.h"
 #include "text/PinyinKey.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 namespace finder {
 

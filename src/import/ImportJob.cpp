@@ -1,6 +1,6 @@
 #include "import/ImportJob.h"
 
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 namespace importer {
 

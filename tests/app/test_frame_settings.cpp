@@ -17,7 +17,7 @@
 #include "app/HotKeyChoice.h"
 #include "app/SettingsPage.h"
 #include "app/Translations.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/FinderPage.h"
