@@ -115,6 +115,9 @@ bool MainWindow::OnMainWindowCreated() {
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
         return false;
     }
+    if (!外部数据库.isWritable())
+        platform::MessageBox::show(db::readOnlyNotice(options_.databasePath),
+                                   platform::MessageBox::defaultCaption(), platform::Icon::Warning);
     // 8. Settings; 9. the clock's start-up choice.
     loadSettings();
     importPage->setShopName(ShopName);

@@ -59,6 +59,8 @@ public:
     // No system frame, the fixed size, the rounded region and the frame units laid out.
     void ApplyFrameSkin();
     void OnHotKey();
+    // Shows the window in front on the search page, as 打开软件 in the tray menu does.
+    void BringToFront() { OnTrayOpen(); }
     void ExitProgram();
     void ShowClockSettingsPage();
 

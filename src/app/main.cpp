@@ -1,14 +1,17 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "db/Schema.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "platform/Termination.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Also names the data folder the database lives in (~/.local/share/lanzhou).
     QApplication::setApplicationName(QStringLiteral("lanzhou"));
     // The window goes to the tray when closed; only the exit actions end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -17,8 +20,18 @@ int main(int argc, char** argv) {
     platform::Services services = platform::Services::system();
     platform::SingleInstance instance;
     MainWindow window(services, {db::databasePath(), QStringLiteral(".taobao.com"), &instance});
+    // Starting the program again brings this copy forward, on the search page.
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, &window,
+                     &MainWindow::BringToFront);
     if (!window.OnMainWindowCreated()) return 0;
     platform::onTerminationRequest([&window] { window.ExitProgram(); });
     window.show();
+    if (const QString problem = instance.problem(); !problem.isEmpty()) {
+        // Told once the window is up; the program goes on without the one-copy guarantee.
+        QTimer::singleShot(0, &window, [problem] {
+            platform::MessageBox::show(problem, platform::MessageBox::defaultCaption(),
+                                       platform::Icon::Warning);
+        });
+    }
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "db/Database.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "db/Schema.h"
@@ -49,13 +50,20 @@ QVariant columnValue(sqlite3_stmt* stmt, int i) {
 
 bool Database::OpenDatabase(const QString& path) {
     CloseDatabase();
-    if (!QFileInfo(path).isFile()) return false;
-    handle_ = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+    const QFileInfo file(path);
+    if (!file.isFile()) return false;
+    // A file the user may not write, or one in a folder the user may not write (where the
+    // write-ahead log cannot be made), opens read-only: reading works, every write fails.
+    const bool mayWrite = file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    handle_ = openConnection(
+        path, (mayWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX);
     if (!handle_) return false;
     path_ = path;
+    writable_ = mayWrite && sqlite3_db_readonly(handle_.get(), "main") == 0;
     // Look before writing anything: a file that is not SQLite, or an SQLite file that is not
     // ours (an empty file among them), must stay untouched.
-    if (!hasProgramSchema(*this) || !ExecuteSql(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+    if (!hasProgramSchema(*this) ||
+        (writable_ && !ExecuteSql(QStringLiteral("PRAGMA journal_mode=WAL"))) ||
         !ExecuteSql(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
         CloseDatabase();
         return false;
@@ -63,7 +71,10 @@ bool Database::OpenDatabase(const QString& path) {
     return true;
 }
 
-void Database::CloseDatabase() { handle_.reset(); }
+void Database::CloseDatabase() {
+    handle_.reset();
+    writable_ = false;
+}
 
 bool Database::ExecuteSql(const QString& sql, const QVariantList& params) {
     if (!handle_) return false;
@@ -95,7 +106,8 @@ RecordSet Database::OpenRecordSet(const QString& sql, const QVariantList& params
     return rs;
 }
 
-bool Database::begin() { return ExecuteSql(QStringLiteral("BEGIN IMMEDIATE")); }
+// SQLite starts a write transaction on a read-only file too; nothing in it could be stored.
+bool Database::begin() { return writable_ && ExecuteSql(QStringLiteral("BEGIN IMMEDIATE")); }
 bool Database::commit() { return ExecuteSql(QStringLiteral("COMMIT")); }
 void Database::rollback() { ExecuteSql(QStringLiteral("ROLLBACK")); }
 
@@ -135,6 +147,13 @@ void RecordSet::CloseRecordSet() {
     rows_.clear();
     columns_.clear();
     pos_ = 0;
+}
+
+QString readOnlyNotice(const QString& path) {
+    return QStringLiteral("数据库“") + QDir::toNativeSeparators(path) +
+           QStringLiteral(
+               "”无法写入（文件或它所在的文件夹是只读的）。澜舟可以照常查找和复制，"
+               "但这次所做的任何更改都不能保存！");
 }
 
 qint64 leadingNumber(const QString& text) {

@@ -20,11 +20,14 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing database file with the program's schema. Never creates, rewrites or
-    // truncates a file: a file that is not such a database is left exactly as it was.
+    // Opens an existing database file with the program's schema: its tables with every column
+    // the program uses. Never creates, rewrites or truncates a file: a file that is not such a
+    // database is left exactly as it was. A file that cannot be written opens read-only.
     bool OpenDatabase(const QString& path);
     void CloseDatabase();
     bool isOpen() const { return handle_ != nullptr; }
+    // False for a read-only file or folder: every write on this connection fails.
+    bool isWritable() const { return writable_; }
 
     bool ExecuteSql(const QString& sql, const QVariantList& params = {});
     RecordSet OpenRecordSet(const QString& sql, const QVariantList& params = {});
@@ -45,6 +48,7 @@ public:
 private:
     Connection handle_;
     QString path_;
+    bool writable_ = false;
 };
 
 // Runs the writes of a scope as one transaction: committed by commit(), rolled back otherwise.
@@ -101,6 +105,9 @@ private:
     long pos_ = 0;
     bool ok_ = false;
 };
+
+// What the user is told once when the database at `path` opened read-only.
+QString readOnlyNotice(const QString& path);
 
 // The leading decimal number of a text ("223px" → 223, "abc" → 0, " -5" → -5).
 qint64 leadingNumber(const QString& text);

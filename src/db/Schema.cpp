@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QOperatingSystemVersion>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <algorithm>
 
 #include "db/Database.h"
 #include "db/Sqlite.h"
@@ -47,7 +50,57 @@ constexpr const char* kSchema[] = {
     " '3', '0', '真', '假', '24', '9')",
 };
 
-constexpr const char* kTables[] = {"设置", "显示时间", "找链接", "找链接历史", "闹钟"};
+// Every column some statement of the program reads or writes. The template's 找链接.是否修改 is
+// left out: nothing uses it, so a file without it is still ours.
+constexpr ProgramColumn kProgramColumns[] = {
+    {"设置", "ID"},
+    {"设置", "是否选择商品名称"},
+    {"设置", "是否提醒"},
+    {"设置", "是否声音"},
+    {"设置", "网店名称"},
+    {"设置", "窗口横坐标"},
+    {"设置", "窗口竖坐标"},
+    {"设置", "铃声路径"},
+    {"设置", "是否最前"},
+    {"设置", "自动隐藏"},
+    {"设置", "闹铃信息框"},
+    {"设置", "功能键"},
+    {"设置", "主热键"},
+    {"显示时间", "ID"},
+    {"显示时间", "是否启动"},
+    {"显示时间", "当前横向位置"},
+    {"显示时间", "当前竖向位置"},
+    {"显示时间", "随意移动"},
+    {"显示时间", "背景时间"},
+    {"显示时间", "背景其他"},
+    {"显示时间", "颜色时间"},
+    {"显示时间", "颜色其他"},
+    {"显示时间", "字体时间"},
+    {"显示时间", "字体其他"},
+    {"显示时间", "效果时间"},
+    {"显示时间", "效果其他"},
+    {"显示时间", "加粗时间"},
+    {"显示时间", "加粗其他"},
+    {"显示时间", "大小时间"},
+    {"显示时间", "大小其他"},
+    {"找链接", "ID"},
+    {"找链接", "商品名称"},
+    {"找链接", "拼音"},
+    {"找链接", "商品网址"},
+    {"找链接历史", "ID"},
+    {"找链接历史", "商品名称"},
+    {"找链接历史", "商品网址"},
+    {"闹钟", "ID"},
+    {"闹钟", "提醒类型"},
+    {"闹钟", "提醒内容"},
+    {"闹钟", "提醒日期"},
+    {"闹钟", "提醒时间"},
+    {"闹钟", "每月时间"},
+};
+
+QString columnKey(const QString& table, const QString& column) {
+    return QString(table + u'.' + column).toCaseFolded();  // SQLite names ignore ASCII case
+}
 
 bool writeSchema(const QString& path) {
     const Connection handle = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -66,27 +119,45 @@ bool writeSchema(const QString& path) {
 
 }  // namespace
 
+std::span<const ProgramColumn> programColumns() { return kProgramColumns; }
+
 bool hasProgramSchema(Database& db) {
     RecordSet rs =
-        db.OpenRecordSet(QStringLiteral("select name from sqlite_master where type='table'"));
+        db.OpenRecordSet(QStringLiteral("select m.name as t, c.name as c from sqlite_master m,"
+                                        " pragma_table_info(m.name) c where m.type='table'"));
     if (!rs.ok()) return false;
-    int found = 0;
+    QSet<QString> present;
     for (; !rs.IsEof(); rs.MoveNext())
-        for (const char* table : kTables)
-            if (rs.ReadText(QStringLiteral("name")) == QString::fromUtf8(table)) ++found;
-    return found == static_cast<int>(std::size(kTables));
+        present.insert(
+            columnKey(rs.ReadText(QStringLiteral("t")), rs.ReadText(QStringLiteral("c"))));
+    return std::all_of(std::begin(kProgramColumns), std::end(kProgramColumns),
+                       [&](const ProgramColumn& c) {
+                           return present.contains(
+                               columnKey(QString::fromUtf8(c.table), QString::fromUtf8(c.column)));
+                       });
 }
 
-QString databasePathIn(const QString& programDir, const QString& fallbackDir) {
+DatabasePlace platformDatabasePlace() {
+    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
+               ? DatabasePlace::ProgramFolderWhileWritable
+               : DatabasePlace::DataFolderUnlessPortable;
+}
+
+QString databasePathIn(const QString& programDir, const QString& dataDir, DatabasePlace place) {
+    const QString fileName = QString::fromUtf16(kDatabaseFileName);
+    const QString beside = QDir(programDir).filePath(fileName);
+    // A copy beside the program is a portable installation, wherever it runs.
+    if (QFileInfo::exists(beside) || dataDir.isEmpty()) return beside;
     const QFileInfo dir(programDir);
-    const QString inProgramDir = QDir(programDir).filePath(QString::fromUtf16(kDatabaseFileName));
-    if (QFileInfo::exists(inProgramDir) || (dir.isDir() && dir.isWritable())) return inProgramDir;
-    return QDir(fallbackDir).filePath(QString::fromUtf16(kDatabaseFileName));
+    if (place == DatabasePlace::ProgramFolderWhileWritable && dir.isDir() && dir.isWritable())
+        return beside;
+    return QDir(dataDir).filePath(fileName);
 }
 
 QString databasePath() {
     return databasePathIn(QCoreApplication::applicationDirPath(),
-                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                          platformDatabasePlace());
 }
 
 TemplateResult createFromTemplate(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <span>
 
 namespace db {
 
@@ -8,13 +9,32 @@ class Database;
 
 inline constexpr char16_t kDatabaseFileName[] = u"岚铺数据库.db";
 
-// True when the connection holds the program's five tables. Reads only.
+// A column the program reads or writes, by table.
+struct ProgramColumn {
+    const char* table;
+    const char* column;
+};
+std::span<const ProgramColumn> programColumns();
+
+// True when the connection holds the program's five tables with every column the program uses.
+// Reads only.
 bool hasProgramSchema(Database& db);
 
-// Where the database lives: the program's directory when it is writable, else the user's
-// application data folder.
+// Where the database lives, by the platform's custom.
+enum class DatabasePlace {
+    // Linux: the user's data folder, so that no build or clean-up of the program's folder can
+    // take the catalogue with it.
+    DataFolderUnlessPortable,
+    // Windows: the program's folder while it is writable, else the user's data folder.
+    ProgramFolderWhileWritable,
+};
+DatabasePlace platformDatabasePlace();
+
+// The database beside the program when a file is already there (a portable copy) under either
+// rule; otherwise as `place` says, with `dataDir` the user's application data folder.
+QString databasePathIn(const QString& programDir, const QString& dataDir, DatabasePlace place);
+// The path for this process: its own folder and QStandardPaths::AppDataLocation.
 QString databasePath();
-QString databasePathIn(const QString& programDir, const QString& fallbackDir);
 
 enum class TemplateResult { Created, AlreadyThere, Failed };
 

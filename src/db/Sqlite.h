@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 namespace db {
@@ -38,13 +39,30 @@ inline Statement prepare(sqlite3* handle, const QString& sql) {
 }
 
 // Null when the file cannot be opened with `flags`; waits for writers up to `busyMs`.
+// A WAL file in a folder that may not be written cannot get the shared-memory file SQLite keeps
+// beside it, and every read fails (SQLITE_READONLY_DIRECTORY or _CANTINIT). Such a file is opened
+// read-only as immutable instead: nobody can be writing it either, for the same reason.
+// sqlite3_db_readonly() tells the caller.
 inline Connection openConnection(const QString& path, int flags, int busyMs = 5000) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
-    Connection connection(raw);
-    if (rc != SQLITE_OK) return nullptr;
-    sqlite3_busy_timeout(raw, busyMs);
-    return connection;
+    auto open = [busyMs](const QByteArray& name, int openFlags) -> Connection {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(name.constData(), &raw, openFlags, nullptr);
+        Connection connection(raw);
+        if (rc != SQLITE_OK) return nullptr;
+        sqlite3_busy_timeout(raw, busyMs);
+        return connection;
+    };
+    Connection connection = open(path.toUtf8(), flags);
+    if (!connection ||
+        sqlite3_exec(connection.get(), "select count(*) from sqlite_master", nullptr, nullptr,
+                     nullptr) == SQLITE_OK ||
+        (sqlite3_extended_errcode(connection.get()) != SQLITE_READONLY_DIRECTORY &&
+         sqlite3_extended_errcode(connection.get()) != SQLITE_READONLY_CANTINIT))
+        return connection;
+    const int readOnly =
+        (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    return open(QUrl::fromLocalFile(path).toEncoded() + QByteArrayLiteral("?immutable=1"),
+                readOnly | SQLITE_OPEN_URI);
 }
 
 }  // namespace db

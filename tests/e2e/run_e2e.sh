@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program as a user would: first start in an empty folder, hot key, typing,
-# arrow down, Enter, the clipboard, the history on disk, a refused second copy.
+# arrow down, Enter, the clipboard, the history on disk, a second start that brings the first
+# forward, a portable copy, a read-only database.
 # Usage: run_e2e.sh <path to lanzhou> <folder for artifacts>
 set -uo pipefail
 binary=$1
@@ -8,9 +9,11 @@ artifacts=${2:-/tmp/lanzhou-e2e}
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
+export XDG_DATA_HOME=$work/home/.local/share
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 cp "$binary" "$work/lanzhou"
-db="$work/岚铺数据库.db"
+# The catalogue lives in the user's data folder, never beside the program (a build folder).
+db="$XDG_DATA_HOME/lanzhou/岚铺数据库.db"
 pids=()
 
 cleanup() {
@@ -58,7 +61,8 @@ step "first start in an empty folder shows the first-run hint"
 app=$!
 pids+=($app)
 wait_for 100 visible "温馨提示" || fail "no first-run hint"
-[ -f "$db" ] || fail "the database was not created next to the program"
+[ -f "$db" ] || fail "the database was not made in the user's data folder"
+[ -e "$work/岚铺数据库.db" ] && fail "a database was made next to the program"
 xdotool windowactivate --sync "$(visible 温馨提示 | head -1)" key Return
 wait_for 50 main_visible || fail "main window not shown after the hint"
 import -window root "$artifacts/first-start.png"
@@ -108,14 +112,19 @@ step "the copy is in the history on disk, and auto-hide hid the window"
 [ "$(sqlite3 "$db" 'select 商品名称 from 找链接历史')" = "中国红茶" ] || fail "history row missing"
 wait_for 30 bash -c "! xdotool search --onlyvisible --name '澜舟 3.2' >/dev/null" || fail "auto-hide did not hide"
 
-step "a second copy is refused silently"
+step "a second start while the first is hidden in the tray brings its window forward, then exits 0"
+main_visible >/dev/null && fail "the window should be in the tray before the second start"
 before=$(xdotool search --name "澜舟" | wc -l)
 ( cd "$work" && timeout 20 ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1
 code=$?
-[ $code -eq 0 ] || fail "second instance exit code $code"
+[ $code -eq 0 ] || fail "second start exit code $code"
+wait_for 50 main_visible || fail "the second start did not bring the window forward"
+win=$(main_visible | head -1)
+wait_for 30 bash -c "[ \"\$(xdotool getactivewindow)\" = '$win' ]" || fail "window not active after the second start"
 after=$(xdotool search --name "澜舟" | wc -l)
-[ "$before" = "$after" ] || fail "second instance left a window"
+[ "$before" = "$after" ] || fail "the second start left a window of its own"
 kill -0 $app 2>/dev/null || fail "first instance died"
+import -window root "$artifacts/second-start.png"
 
 step "the stale lock of a killed instance does not block the next start"
 kill -9 $app
@@ -180,4 +189,62 @@ code=$?
 [ $code -eq 0 ] || fail "SIGTERM ended the program with code $code"
 [ -e "$db-wal" ] && fail "the write-ahead log was left beside the database"
 [ "$(sqlite3 "$db" 'select count(*) from 找链接')" = "3" ] || fail "catalogue rows lost"
+
+step "a portable copy: a database beside the program is the one in use"
+portable=$work/portable
+mkdir -p "$portable" && cp "$work/lanzhou" "$db" "$portable/" || fail "cannot make the portable copy"
+data_sum=$(sha256sum <"$db")
+( cd "$portable" && exec ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 main_visible || fail "no window for the portable copy"
+visible "温馨提示" >/dev/null && fail "first-run hint shown for a portable copy"
+# The open connection keeps its shared-memory file beside the database it uses.
+wait_for 30 test -e "$portable/岚铺数据库.db-shm" || fail "the portable copy does not use the database beside it"
+kill -TERM $app
+wait $app
+code=$?
+[ $code -eq 0 ] || fail "the portable copy ended with code $code"
+[ "$(sha256sum <"$db")" = "$data_sum" ] || fail "the portable copy touched the data folder's database"
+
+step "a read-only database is told once, and the program goes on"
+chmod 444 "$portable/岚铺数据库.db"
+ro_sum=$(sha256sum <"$portable/岚铺数据库.db")
+# Root writes through file permissions; run as an ordinary user would.
+as_user=()
+[ "$(id -u)" -eq 0 ] && as_user=(setpriv --bounding-set -dac_override,-dac_read_search)
+( cd "$portable" && exec "${as_user[@]}" ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 visible "信息：" || fail "no read-only notice"
+import -window root "$artifacts/read-only.png"
+xdotool windowactivate --sync "$(visible "信息：" | head -1)" key Return
+wait_for 50 main_visible || fail "main window not shown after the read-only notice"
+visible "信息：" >/dev/null && fail "the read-only notice came twice"
+kill -TERM $app
+wait $app
+code=$?
+[ $code -eq 0 ] || fail "the read-only run ended with code $code"
+[ "$(sha256sum <"$portable/岚铺数据库.db")" = "$ro_sum" ] || fail "the read-only database changed"
+
+step "a folder in place of the lock file is told, the program starts, and a second start finds it"
+lock_dir="$XDG_RUNTIME_DIR/jzyqfhdslinbc.lock"
+mkdir "$lock_dir"
+( cd "$work" && exec ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 visible "信息：" || fail "no notice about the lock"
+import -window root "$artifacts/lock-folder.png"
+xdotool windowactivate --sync "$(visible "信息：" | head -1)" key Return
+wait_for 50 main_visible || fail "no window without the lock"
+xdotool key grave
+wait_for 50 hidden || fail "hot key did not hide the window"
+( cd "$work" && timeout 20 ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1
+code=$?
+[ $code -eq 0 ] || fail "second start beside a copy without the lock: exit code $code"
+wait_for 50 main_visible || fail "the second start did not find the copy that runs without the lock"
+kill -TERM $app
+wait $app
+[ -d "$lock_dir" ] || fail "the folder in place of the lock file was removed"
+rmdir "$lock_dir"
 echo "e2e: 1 passed, 0 failed"

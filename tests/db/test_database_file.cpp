@@ -1,0 +1,259 @@
+// The database file itself: where it lives, a file or folder that cannot be written, and a file
+// whose tables lack the program's columns. Real files in temporary folders; under root the
+// process gives up writing past permissions first, so read-only means what it means for a user.
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "db/Sqlite.h"
+#include "support/Unprivileged.h"
+
+using db::DatabasePlace;
+
+Q_DECLARE_METATYPE(db::DatabasePlace)
+
+namespace {
+
+const QString kFileName = QString::fromUtf16(db::kDatabaseFileName);
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+bool makeFile(const QString& path, const QByteArray& bytes = {}) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A template database with one product, closed so that everything is in the one file.
+bool makeCatalogue(const QString& path) {
+    if (db::createFromTemplate(path) != db::TemplateResult::Created) return false;
+    db::Database db;
+    return db.OpenDatabase(path) &&
+           db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 商品网址) values (?, ?)"),
+                         {QStringLiteral("中国结"), QStringLiteral("http://item.example/1")});
+}
+
+// Takes write permission away from a file or folder for the scope; gives it back so that the
+// temporary folder can be removed.
+class WriteProtect {
+public:
+    explicit WriteProtect(QString path) : path_(std::move(path)) {
+        QFile::setPermissions(path_,
+                              QFile::permissions(path_) & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                            QFile::WriteGroup | QFile::WriteOther));
+    }
+    ~WriteProtect() { QFile::setPermissions(path_, QFile::permissions(path_) | QFile::WriteOwner); }
+    WriteProtect(const WriteProtect&) = delete;
+    WriteProtect& operator=(const WriteProtect&) = delete;
+
+private:
+    QString path_;
+};
+
+// Rebuilds `table` without `column`, keeping its rows, as an older or foreign file would be.
+bool dropColumn(const QString& path, const QString& table, const QString& column) {
+    db::Database db;
+    if (!db.OpenDatabase(path)) return false;
+    QStringList keep;
+    for (db::RecordSet rs =
+             db.OpenRecordSet(QStringLiteral("select name from pragma_table_info(?)"), {table});
+         !rs.IsEof(); rs.MoveNext())
+        if (rs.ReadText(QStringLiteral("name")) != column)
+            keep << rs.ReadText(QStringLiteral("name"));
+    db::Transaction tx(db);
+    return db.ExecuteSql(QStringLiteral("create table 旧表 as select ") + keep.join(u',') +
+                         QStringLiteral(" from ") + table) &&
+           db.ExecuteSql(QStringLiteral("drop table ") + table) &&
+           db.ExecuteSql(QStringLiteral("alter table 旧表 rename to ") + table) && tx.commit();
+}
+
+}  // namespace
+
+class DatabaseFileTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(testsupport::dropRootFileAccess()); }
+
+    void theDatabaseLivesInTheDataFolderUnlessACopySitsBesideTheProgram_data() {
+        QTest::addColumn<DatabasePlace>("place");
+        QTest::addColumn<bool>("portable");
+        QTest::addColumn<bool>("programFolderWritable");
+        QTest::addColumn<bool>("besideProgram");
+        const auto onLinux = DatabasePlace::DataFolderUnlessPortable;
+        const auto onWindows = DatabasePlace::ProgramFolderWhileWritable;
+        QTest::newRow("linux: fresh run") << onLinux << false << true << false;
+        QTest::newRow("linux: portable copy") << onLinux << true << true << true;
+        QTest::newRow("linux: portable copy, read-only folder") << onLinux << true << false << true;
+        QTest::newRow("windows: fresh run") << onWindows << false << true << true;
+        QTest::newRow("windows: fresh run, read-only folder")
+            << onWindows << false << false << false;
+        QTest::newRow("windows: copy in a read-only folder") << onWindows << true << false << true;
+    }
+    void theDatabaseLivesInTheDataFolderUnlessACopySitsBesideTheProgram() {
+        QFETCH(DatabasePlace, place);
+        QFETCH(bool, portable);
+        QFETCH(bool, programFolderWritable);
+        QFETCH(bool, besideProgram);
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("bin"));
+        const QString data = dir.filePath(QStringLiteral("data/lanzhou"));
+        QVERIFY(QDir().mkpath(program));
+        if (portable) QVERIFY(makeCatalogue(QDir(program).filePath(kFileName)));
+        std::optional<WriteProtect> readOnly;
+        if (!programFolderWritable) readOnly.emplace(program);
+
+        const QString path = db::databasePathIn(program, data, place);
+        QCOMPARE(path, QDir(besideProgram ? program : data).filePath(kFileName));
+        // A fresh run makes the file there, and only there.
+        if (!portable) {
+            QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
+            QVERIFY(!QFileInfo::exists(QDir(besideProgram ? data : program).filePath(kFileName)));
+        }
+        db::Database db;
+        QVERIFY(db.OpenDatabase(path));
+    }
+
+    void thisProcessUsesTheUsersDataFolder() {
+        QTemporaryDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("share")).toUtf8());
+        QCoreApplication::setApplicationName(QStringLiteral("lanzhou"));
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(kFileName);
+        const QString expected =
+            QFileInfo::exists(beside)  // someone's portable copy beside the test binary
+                ? beside
+                : dir.filePath(QStringLiteral("share/lanzhou/") + kFileName);
+        QCOMPARE(db::platformDatabasePlace(), DatabasePlace::DataFolderUnlessPortable);
+        QCOMPARE(db::databasePath(), expected);
+    }
+
+    void aFileThatCannotBeWrittenOpensReadOnly_data() {
+        QTest::addColumn<bool>("fileReadOnly");
+        QTest::addColumn<bool>("folderReadOnly");
+        QTest::newRow("writable") << false << false;
+        QTest::newRow("read-only file") << true << false;
+        QTest::newRow("read-only folder") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void aFileThatCannotBeWrittenOpensReadOnly() {
+        QFETCH(bool, fileReadOnly);
+        QFETCH(bool, folderReadOnly);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("shop"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(kFileName);
+        QVERIFY(makeCatalogue(path));
+        const QByteArray before = fileHash(path);
+        std::optional<WriteProtect> file, folderGuard;
+        if (fileReadOnly) file.emplace(path);
+        if (folderReadOnly) folderGuard.emplace(folder);
+        const bool writable = !fileReadOnly && !folderReadOnly;
+        {
+            db::Database db;
+            QVERIFY(db.OpenDatabase(path));
+            QCOMPARE(db.isWritable(), writable);
+            // Reading works either way.
+            QCOMPARE(db.OpenRecordSet(QStringLiteral("select * from 找链接"))
+                         .ReadText(QStringLiteral("商品名称")),
+                     QStringLiteral("中国结"));
+            QCOMPARE(db.OpenRecordSet(QStringLiteral("select * from 设置"))
+                         .ReadText(QStringLiteral("窗口横坐标")),
+                     QStringLiteral("220"));
+            // Writes fail and say so, one statement or a transaction.
+            QCOMPARE(db.ExecuteSql(QStringLiteral("update 设置 set 窗口横坐标='5'")), writable);
+            db::Transaction tx(db);
+            QCOMPARE(tx.active(), writable);
+            if (writable) db.ExecuteSql(QStringLiteral("update 设置 set 窗口横坐标='220'"));
+            QCOMPARE(tx.commit(), writable);
+        }
+        if (!writable) QCOMPARE(fileHash(path), before);
+        if (folderReadOnly)  // nothing could be left beside it either
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
+    }
+
+    void aFileWhoseTablesLackTheProgramsColumnsIsRefusedAndUntouched_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("ours");
+        for (const db::ProgramColumn& c : db::programColumns()) {
+            const QString table = QString::fromUtf8(c.table), column = QString::fromUtf8(c.column);
+            QTest::addRow("%s without %s", c.table, c.column) << table << column << false;
+        }
+        // Made by the template but used by nothing.
+        QTest::newRow("找链接 without 是否修改") << "找链接"
+                                                 << "是否修改" << true;
+    }
+    void aFileWhoseTablesLackTheProgramsColumnsIsRefusedAndUntouched() {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(bool, ours);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QVERIFY(makeCatalogue(path));
+        QVERIFY(dropColumn(path, table, column));
+        const QByteArray before = fileHash(path);
+
+        db::Database db;
+        QCOMPARE(db.OpenDatabase(path), ours);
+        QCOMPARE(db.isOpen(), ours);
+        db.CloseDatabase();
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
+    }
+
+    void everyColumnTheProgramUsesIsInTheTemplate() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QVERIFY(makeCatalogue(path));
+        db::Database db;
+        QVERIFY(db.OpenDatabase(path));
+        for (const db::ProgramColumn& c : db::programColumns())
+            QVERIFY2(db.OpenRecordSet(QStringLiteral("select 1 from pragma_table_info(?) where "
+                                                     "name=?"),
+                                      {QString::fromUtf8(c.table), QString::fromUtf8(c.column)})
+                             .rowCount() == 1,
+                     c.column);
+    }
+
+    void filesThatAreNotOursStayAsTheyAre_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("mine, not a database\n");
+        QTest::newRow("another program's SQLite file") << QByteArray("sqlite");
+    }
+    void filesThatAreNotOursStayAsTheyAre() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        if (bytes == "sqlite") {
+            const db::Connection other =
+                db::openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            QVERIFY(other);
+            QCOMPARE(sqlite3_exec(other.get(),
+                                  "pragma journal_mode=wal; create table 设置 (ID integer);"
+                                  " create table 找链接 (商品名称 text)",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        } else {
+            QVERIFY(makeFile(path, bytes));
+        }
+        const QByteArray before = fileHash(path);
+        db::Database db;
+        QVERIFY(!db.OpenDatabase(path));
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::AlreadyThere);
+        QCOMPARE(fileHash(path), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(DatabaseFileTest)
+#include "test_database_file.moc"
