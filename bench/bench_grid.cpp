@@ -19,8 +19,8 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
-#include "finder/ProductEditor.h"
-#include "finder/ProductGrid.h"
+#include "finder/ui/ProductEditor.h"
+#include "finder/ui/ProductGrid.h"
 #include "text/PinyinKey.h"
 
 namespace {

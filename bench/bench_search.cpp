@@ -26,7 +26,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
-#include "finder/ResultModel.h"
+#include "finder/ui/ResultModel.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
 

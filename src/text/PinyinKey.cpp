@@ -47,4 +47,10 @@ std::optional<char> PinyinInitialOf(char16_t ch) {
     return entry;
 }
 
+QString PinyinKeyForName(QString name) {
+    name.remove(u' ');
+    name.remove(u'\u3000');
+    return MakePinyinKey(name);
+}
+
 }  // namespace texts

@@ -13,6 +13,10 @@ namespace texts {
 // (（促销）T恤 → (cx)Tx). The key never has more UTF-16 units than the name.
 QString MakePinyinKey(const QString& name);
 
+// The key stored for a product name: MakePinyinKey of the name without its blanks (the ASCII
+// and the ideographic space), so "3M 网卡" and "3M网卡" are both found by typing 3mwk.
+QString PinyinKeyForName(QString name);
+
 // The table entry behind the key: for one of the 6,763 GB2312 hanzi the first letter of its
 // initial ('b'..'z'), or '\0' when its reading starts with a vowel; nullopt for any other
 // character.

@@ -20,8 +20,8 @@
 #include "platform/ui/MessageBox.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/FinderPage.h"
-#include "finder/ProductEditor.h"
+#include "finder/ui/FinderPage.h"
+#include "finder/ui/ProductEditor.h"
 #include "support/MessageLog.h"
 
 using platform::FakeHotKey;

@@ -8,7 +8,7 @@
 
 #include "app/AppFixture.h"
 #include "app/SettingsPage.h"
-#include "finder/FinderPage.h"
+#include "finder/ui/FinderPage.h"
 #include "import/ImportPage.h"
 #include "support/FakeShop.h"
 #include "support/HttpServer.h"

@@ -13,9 +13,9 @@
 #include "app/SettingsPage.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/FinderPage.h"
-#include "finder/ProductEditor.h"
-#include "finder/ResultModel.h"
+#include "finder/ui/FinderPage.h"
+#include "finder/ui/ProductEditor.h"
+#include "finder/ui/ResultModel.h"
 #include "platform/SingleInstance.h"
 #include "support/MessageLog.h"
 

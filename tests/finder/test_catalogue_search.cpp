@@ -8,7 +8,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
-#include "finder/ResultModel.h"
+#include "finder/ui/ResultModel.h"
 #include "finder/SearchScan.h"
 
 using finder::CatalogueSearch;

@@ -11,10 +11,10 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/AddProductWindow.h"
+#include "finder/ui/AddProductWindow.h"
 #include "finder/CatalogueSearch.h"
-#include "finder/ProductEditor.h"
-#include "finder/ProductGrid.h"
+#include "finder/ui/ProductEditor.h"
+#include "finder/ui/ProductGrid.h"
 #include "support/MessageLog.h"
 
 using finder::ProductEditor;

@@ -1,4 +1,4 @@
-#include "finder/ProductGrid.h"
+#include "finder/ui/ProductGrid.h"
 
 #include <numeric>
 

@@ -1,4 +1,4 @@
-#include "finder/ProductEditor.h"
+#include "finder/ui/ProductEditor.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -9,10 +9,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "finder/AddProductWindow.h"
+#include "db/Catalogue.h"
+#include "finder/CatalogueEdits.h"
 #include "finder/CatalogueSearch.h"
-#include "finder/ProductGrid.h"
-#include "text/PinyinKey.h"
+#include "finder/ui/AddProductWindow.h"
+#include "finder/ui/ProductGrid.h"
 #include "platform/ui/MessageBox.h"
 
 namespace finder {
@@ -27,22 +28,6 @@ const QString kDeleteFailed = QStringLiteral("商品删除失败！");
 bool askOkCancel(const QString& question) {
     return platform::MessageBox::ask(question, kAgain, platform::Buttons::OkCancel,
                                      platform::Answer::Cancel) == platform::Answer::Ok;
-}
-
-// The key is built from the name without its blanks, so that "3M 网卡" and "3M网卡" are both
-// found by typing 3mwk.
-QString keyForName(QString name) {
-    name.remove(u' ');
-    name.remove(u'\u3000');
-    return texts::MakePinyinKey(name);
-}
-
-// Commits the transaction, and ends it either way: a COMMIT that fails leaves the transaction
-// open, and the next statement on this connection would silently join it.
-bool commitOrRollBack(db::Database& database, db::Transaction& transaction) {
-    if (transaction.commit()) return true;
-    database.rollback();
-    return false;
 }
 
 }  // namespace
@@ -178,21 +163,15 @@ void ProductEditor::SaveEditedRow(int row) {
     const ProductRow edited = model_->rowAt(row);
     if (edited.name == EditStartName && edited.link == EditStartLink) return;
 
-    const QString key = keyForName(edited.name);
-    // An update that matched no row (the product was deleted meanwhile, elsewhere) did not save
-    // anything either.
-    const bool saved =
-        外部数据库.ExecuteSql(
-            QStringLiteral("update 找链接 set 商品名称=?, 拼音=?, 商品网址=? where ID=?"),
-            {edited.name, key, edited.link, edited.id}) &&
-        外部数据库.changes() > 0;
-    if (!saved) {
+    const std::optional<QString> key =
+        UpdateProduct(外部数据库, edited.id, edited.name, edited.link);
+    if (!key) {
         // The grid shows what the database holds, not a change that was lost.
         model_->setRowTexts(row, EditStartName, edited.key, EditStartLink);
         setStatus(QStringLiteral("商品修改失败！"));
         return;
     }
-    model_->setRowTexts(row, edited.name, key, edited.link);
+    model_->setRowTexts(row, edited.name, *key, edited.link);
     setStatus(QStringLiteral("商品修改成功！“") + edited.name + QStringLiteral("”"));
     Q_EMIT catalogueChanged();
 }
@@ -208,17 +187,7 @@ void ProductEditor::DeleteOneProduct() {
     if (!askOkCancel(QStringLiteral("确定删除此商品吗?\r\n\r\n“") + product.name +
                      QStringLiteral("”")))
         return;
-    // By ID: another product may carry the same name. The history keeps name and link, so the
-    // entry of exactly this product goes with it and a same-named one stays.
-    db::Transaction transaction(外部数据库);
-    const bool deleted =
-        外部数据库.ExecuteSql(QStringLiteral("delete from 找链接 where ID=?"), {product.id}) &&
-        外部数据库.changes() > 0 &&
-        外部数据库.ExecuteSql(
-            QStringLiteral("delete from 找链接历史 where 商品名称=? and 商品网址=?"),
-            {product.name, product.link}) &&
-        commitOrRollBack(外部数据库, transaction);
-    if (!deleted) {
+    if (!DeleteProduct(外部数据库, product)) {
         setStatus(kDeleteFailed);
         return;
     }
@@ -230,11 +199,7 @@ void ProductEditor::DeleteOneProduct() {
 void ProductEditor::DeleteAllProducts() {
     if (!askOkCancel(QStringLiteral("确定删除数据库全部数据吗?"))) return;
     // Catalogue and history go together or not at all.
-    db::Transaction transaction(外部数据库);
-    const bool deleted = 外部数据库.ExecuteSql(QStringLiteral("delete from 找链接")) &&
-                         外部数据库.ExecuteSql(QStringLiteral("delete from 找链接历史")) &&
-                         commitOrRollBack(外部数据库, transaction);
-    if (!deleted) {
+    if (!db::EmptyCatalogue(外部数据库)) {
         setStatus(kDeleteFailed);
         return;
     }

@@ -14,20 +14,20 @@ namespace finder {
 // the database file, open for as long as the window exists.
 class AddProductWindow : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit AddProductWindow(const QString& databasePath, QWidget* parent = nullptr);
     ~AddProductWindow() override;
 
     bool isConnected() const { return 外部数据库.isOpen(); }
 
-  public Q_SLOTS:
+public Q_SLOTS:
     void AddProduct();
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // A product now stored in 找链接, with the ID the database gave it.
     void productAdded(const finder::ProductRow& row);
 
-  private:
+private:
     db::Database 外部数据库;
     QLineEdit* 编辑框商品名称 = nullptr;
     QLineEdit* 编辑框商品网址 = nullptr;

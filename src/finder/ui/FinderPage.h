@@ -70,7 +70,6 @@ protected:
 
 private:
     void onTextChanged(const QString& text);
-    void recordInHistory(const QString& name, const QString& link);
 
     db::Database& db_;
     std::unique_ptr<CatalogueSearch> search_;

@@ -1,4 +1,4 @@
-#include "finder/FinderPage.h"
+#include "finder/ui/FinderPage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,29 +8,17 @@
 #include <QVBoxLayout>
 
 #include "db/Database.h"
-#include "finder/ResultModel.h"
+#include "finder/History.h"
+#include "finder/ui/ResultModel.h"
 
 namespace finder {
 
 namespace {
-constexpr int kHistoryLimit = 13;
 // How often a shown list looks for changes made elsewhere (the batch-edit window, an import,
 // another program): a PRAGMA read, microseconds.
 constexpr int kChangeWatchMs = 1000;
 const QString kNothingFound = QStringLiteral("没有找到相关商品");
 
-std::vector<ProductRow> historyRows(db::Database& db) {
-    std::vector<ProductRow> rows;
-    db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接历史"));
-    for (rs.MoveLast(); !rs.IsBof(); rs.MovePrevious()) {
-        ProductRow row;
-        row.id = rs.ReadInt(QStringLiteral("ID"));
-        row.name = rs.ReadText(QStringLiteral("商品名称"));
-        row.link = rs.ReadText(QStringLiteral("商品网址"));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
 }  // namespace
 
 void SearchBox::focusInEvent(QFocusEvent* event) {
@@ -125,7 +113,7 @@ void FinderPage::onTextChanged(const QString& text) {
 
 void FinderPage::ShowHistory() {
     seenVersion_ = db_.dataVersion();
-    model_->setResult(SearchResult(historyRows(db_)));
+    model_->setResult(SearchResult(HistoryRows(db_)));
     透明标签查找提示->clear();
 }
 
@@ -150,7 +138,7 @@ bool FinderPage::FollowChanges() {
     QString status = 透明标签查找提示->text();
     const QString text = 编辑框模糊查找->text();
     if (text.isEmpty())
-        model_->setResult(SearchResult(historyRows(db_)));
+        model_->setResult(SearchResult(HistoryRows(db_)));
     else
         model_->setResult(search_->RunSearch(text));
     const SearchResult& now = model_->result();
@@ -194,34 +182,12 @@ void FinderPage::CopySelectedProduct() {
     const bool withName = copyName_();
 
     QGuiApplication::clipboard()->setText(withName ? name + QStringLiteral("\r\n") + link : link);
-    recordInHistory(name, link);
+    RecordCopy(db_, name, link);
 
     编辑框模糊查找->setFocus();
     透明标签查找提示->setText(withName ? QStringLiteral("商品名称及链接复制成功！")
                                        : QStringLiteral("商品链接复制成功！"));
     window()->setVisible(!选择框自动隐藏->isChecked());
-}
-
-void FinderPage::recordInHistory(const QString& name, const QString& link) {
-    // Delete-and-insert is one change: a crash between the two must not lose the entry.
-    db::Transaction tx(db_);
-    db::RecordSet rs =
-        db_.OpenRecordSet(QStringLiteral("select * from 找链接历史 where 商品名称=?"), {name});
-    const bool known = !rs.IsEof() && rs.ReadInt(QStringLiteral("ID")) > 0;
-    rs.CloseRecordSet();
-    if (known) {
-        db_.ExecuteSql(QStringLiteral("delete from 找链接历史 where 商品名称=?"), {name});
-    } else {
-        db::RecordSet count = db_.OpenRecordSet(QStringLiteral("select count(ID) from 找链接历史"));
-        const qint64 n = count.IsEof() ? 0 : count.ReadColumn(0).toLongLong();
-        count.CloseRecordSet();
-        if (n == kHistoryLimit)
-            db_.ExecuteSql(
-                QStringLiteral("delete from 找链接历史 where ID=(select min(ID) from 找链接历史)"));
-    }
-    db_.ExecuteSql(QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values (?, ?)"),
-                   {name, link});
-    tx.commit();
 }
 
 void FinderPage::focusSearchSelectAll() {

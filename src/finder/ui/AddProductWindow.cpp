@@ -1,10 +1,11 @@
-#include "finder/AddProductWindow.h"
+#include "finder/ui/AddProductWindow.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "finder/CatalogueEdits.h"
 #include "platform/ui/MessageBox.h"
 
 namespace finder {
@@ -61,17 +62,14 @@ void AddProductWindow::AddProduct() {
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
         return;
     }
-    // No key is stored: a product added by hand is found by its name until it is renamed in the
-    // grid, which computes one.
-    if (!外部数据库.ExecuteSql(
-            QStringLiteral("insert into 找链接 (商品名称, 商品网址) values (?, ?)"),
-            {name, link})) {
+    const std::optional<qint64> id = finder::AddProduct(外部数据库, name, link);
+    if (!id) {
         // Keep both texts so that the owner can try again.
         platform::MessageBox::show(QStringLiteral("添加商品名称及网址----添加失败！"),
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
         return;
     }
-    Q_EMIT productAdded(ProductRow{外部数据库.lastInsertId(), name, QString(), link});
+    Q_EMIT productAdded(ProductRow{*id, name, QString(), link});
     platform::MessageBox::show(QStringLiteral("添加商品名称及网址----添加成功！"),
                                platform::MessageBox::defaultCaption(), platform::Icon::Information);
     编辑框商品名称->clear();

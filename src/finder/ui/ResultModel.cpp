@@ -1,4 +1,4 @@
-#include "finder/ResultModel.h"
+#include "finder/ui/ResultModel.h"
 
 namespace finder {
 
