@@ -3,20 +3,16 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyleFactory>
 #include <QWindow>
 
+#include "app/FeatureList.h"
 #include "app/FrameSkin.h"
-#include "app/HotKeyChoice.h"
-#include "app/Pages.h"
-#include "app/SettingsPage.h"
 #include "db/Schema.h"
-#include "finder/ui/FinderPage.h"
-#include "finder/ui/ProductEditor.h"
-#include "import/ImportPage.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowPlacement.h"
 
 namespace {
@@ -27,7 +23,11 @@ constexpr int kPositionSaveDelayMs = 400;
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
 MainWindow::MainWindow(platform::Services& services, Options options, QWidget* parent)
-    : QWidget(parent), services_(services), options_(std::move(options)) {
+    : QWidget(parent),
+      services_(services),
+      options_(std::move(options)),
+      settings_(外部数据库),
+      clockSettings_(外部数据库) {
     initResources();
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(caption());
@@ -35,11 +35,13 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
+    context_ = std::make_unique<feature::Context>(
+        feature::Context{services_, 外部数据库, options_.databasePath, settings_, clockSettings_,
+                         *this, options_.shopHostSuffix});
     托盘图标 = new QSystemTrayIcon(this);
     托盘图标->setObjectName(QStringLiteral("托盘图标"));
     buildFrame();
-    buildNavigation();
-    buildPages();
+    buildFeatures();
     buildTray();
 
     positionTimer_.setSingleShot(true);
@@ -50,39 +52,45 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
 }
 
 MainWindow::~MainWindow() {
-    // The batch-edit window goes with its parent; by then the pages it would recolour are gone.
-    if (productEditor) productEditor->disconnect(this);
+    // Features go before the units their pages live in; a button still held down (a screen
+    // reader's press releases later) must not reach a feature that is gone.
+    for (const auto& [f, b] : buttons_) b->disconnect(this);
+    features_.clear();
 }
 
-void MainWindow::buildPages() {
+void MainWindow::buildFeatures() {
+    features_ = app::CreateFeatures(*context_);
     选择夹 = new QStackedWidget(this);
     选择夹->setObjectName(QStringLiteral("选择夹"));
-    finderPage = new finder::FinderPage(外部数据库, options_.databasePath, 选择夹);
-    importPage = new importer::ImportPage(options_.databasePath, options_.shopHostSuffix, 选择夹);
-    编辑框网店网址 = importPage->findChild<QLineEdit*>(QStringLiteral("编辑框网店网址"));
-    clockPage = new ClockSettingsPage(选择夹);
-    settingsPage = new SettingsPage(外部数据库, 选择夹);
-    alarmPage = new AlarmPage(选择夹);
-    aboutPage = new AboutPage(选择夹);
-    for (QWidget* page : std::initializer_list<QWidget*>{finderPage, importPage, clockPage,
-                                                         settingsPage, alarmPage, aboutPage})
-        选择夹->addWidget(page);
-    finderPage->setCopyNameSource([this] { return settingsPage->是否选择商品名称->isChecked(); });
+    std::array<QWidget*, feature::kPageCount> pages{};
+    std::vector<std::pair<int, feature::Feature*>> onBand;
+    for (const auto& f : features_) {
+        if (const std::optional<feature::Page> page = f->page()) {
+            const auto i = static_cast<size_t>(*page);
+            pageOwners_[i] = f.get();
+            pages[i] = f->createPage(选择夹);
+        }
+        if (const std::optional<feature::Navigation> nav = f->navigation())
+            onBand.push_back({nav->order, f.get()});
+    }
+    // A page no feature gives yet stays empty, so the pages keep their places.
+    for (QWidget* page : pages) 选择夹->addWidget(page ? page : new QWidget(选择夹));
 
-    settingsPage->setHotKeyRegistration(
-        [this](int modifiers, int key) { return registerHotKey(modifiers, key); });
-    connect(settingsPage, &SettingsPage::alwaysOnTopChosen, this, &MainWindow::setAlwaysOnTop);
-    connect(finderPage->选择框自动隐藏, &QCheckBox::clicked, this, [this](bool on) {
-        外部数据库.ExecuteSql(on ? QStringLiteral("update 设置 set 自动隐藏=1")
-                                 : QStringLiteral("update 设置 set 自动隐藏=0"));
-        finderPage->编辑框模糊查找->setFocus();
-    });
-    connect(settingsPage->按钮显示时间设置, &QPushButton::clicked, this, [this] {
-        选择夹->setCurrentIndex(2);
-        if (QWidget* focused = focusWidget()) focused->clearFocus();
-        setCurrentNavigation(按钮设置);
-        Q_EMIT clockSettingsOpened();
-    });
+    std::sort(onBand.begin(), onBand.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, f] : onBand) {
+        const feature::Navigation nav = *f->navigation();
+        auto* b = new app::NavButton(nav.caption, nav.glyph, this);
+        b->setObjectName(nav.unitName);
+        b->setToolTip(nav.tooltip);
+        b->setCurrent(false);
+        // The buttons act when they go down, not on a click: the left mouse button going down,
+        // Space, Enter (with autoDefault) and a screen reader's press all emit `pressed`.
+        b->setAutoDefault(true);
+        connect(b, &QPushButton::pressed, this, [this, f] { OnNavigationPressed(*f); });
+        connect(b, &QPushButton::released, this, [this, f] { OnNavigationReleased(*f); });
+        buttons_[f] = b;
+    }
 }
 
 bool MainWindow::OnMainWindowCreated() {
@@ -98,14 +106,11 @@ bool MainWindow::OnMainWindowCreated() {
     托盘图标->setToolTip(QStringLiteral("欢迎使用--") + caption() + QStringLiteral("！"));
     if (trayAvailable()) 托盘图标->show();
     // 5. Focus on the search box.
-    选择夹->setCurrentIndex(0);
-    setCurrentNavigation(按钮寻找);
-    finderPage->编辑框模糊查找->setFocus();
+    selectPage(feature::Page::Finder, feature::ShowReason::Program);
     // 6. First run.
     if (!QFileInfo::exists(options_.databasePath)) {
         db::createFromTemplate(options_.databasePath);
-        setCurrentNavigation(按钮添加);
-        选择夹->setCurrentIndex(1);
+        selectPage(feature::Page::Import, feature::ShowReason::Program);
         platform::MessageBox::show(QStringLiteral("您是第一次使用本软件，建议先导入网店数据！"),
                                    QStringLiteral("温馨提示"), platform::Icon::Information);
     }
@@ -115,25 +120,16 @@ bool MainWindow::OnMainWindowCreated() {
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
         return false;
     }
+    // A file the program may read but not write: said once, and the program goes on.
     if (!外部数据库.isWritable())
         platform::MessageBox::show(db::readOnlyNotice(options_.databasePath),
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
-    // 8. Settings; 9. the clock's start-up choice.
-    loadSettings();
-    importPage->setShopName(ShopName);
-    // 10. The copy history.
-    finderPage->ShowHistory();
-    // The in-memory copy for fast searches builds in the background; until it is ready the
-    // searches go through SQLite.
-    finderPage->search().startLoading();
-    return true;
-}
-
-void MainWindow::loadSettings() {
-    db::RecordSet rs = 外部数据库.OpenRecordSet(QStringLiteral("select * from 设置"));
-    ShopName = rs.ReadText(QStringLiteral("网店名称"));
-    savedX_ = rs.ReadText(QStringLiteral("窗口横坐标"));
-    savedY_ = rs.ReadText(QStringLiteral("窗口竖坐标"));
+    // 8. The settings rows, the window's place, the hot keys, always on top; then each feature
+    // reads what it keeps (the check boxes, the clock's start-up choice, the copy history).
+    settings_.load();
+    clockSettings_.load();
+    savedX_ = settings_.windowLeft();
+    savedY_ = settings_.windowTop();
     // A position stored on a larger screen, or on a monitor since unplugged, would put the window
     // where the user cannot reach it.
     placedAt_ = platform::PlaceOnScreen({static_cast<int>(db::leadingNumber(savedX_)),
@@ -141,49 +137,24 @@ void MainWindow::loadSettings() {
                                         frameGeometry().size());
     move(placedAt_);
     positionTimer_.stop();  // placing the window is not a move of the user's
-
-    RingFilePath = rs.ReadText(QStringLiteral("铃声路径"));
-    if (!RingFilePath.isEmpty() && !QFileInfo(RingFilePath).isFile()) {
-        platform::MessageBox::show(QStringLiteral("闹铃MP3文件：") + RingFilePath +
-                                       QStringLiteral(" 不存在，软件将使用默认铃声！"),
-                                   QString(), platform::Icon::Information);
-        外部数据库.ExecuteSql(QStringLiteral("update 设置 set 铃声路径=''"));
-        RingFilePath.clear();
-    }
-    settingsPage->showSavedHotKey(rs.ReadText(QStringLiteral("功能键")),
-                                  rs.ReadText(QStringLiteral("主热键")));
-    registerStartupHotKey();
-
-    settingsPage->选择框是否最前->setChecked(rs.ReadBool(QStringLiteral("是否最前")));
-    setWindowFlag(Qt::WindowStaysOnTopHint, settingsPage->选择框是否最前->isChecked());
-    finderPage->选择框自动隐藏->setChecked(rs.ReadBool(QStringLiteral("自动隐藏")));
-    settingsPage->是否选择商品名称->setChecked(rs.ReadBool(QStringLiteral("是否选择商品名称")));
-    alarmPage->选择框是否提醒->setChecked(rs.ReadBool(QStringLiteral("是否提醒")));
-    alarmPage->选择框是否声音->setEnabled(alarmPage->选择框是否提醒->isChecked());
-    alarmPage->选择框是否声音->setChecked(rs.ReadBool(QStringLiteral("是否声音")));
-    settingsPage->选择框闹铃信息框->setChecked(rs.ReadBool(QStringLiteral("闹铃信息框")));
-    rs.CloseRecordSet();
-
-    db::RecordSet clock = 外部数据库.OpenRecordSet(QStringLiteral("select * from 显示时间"));
-    clockPage->选择框是否随软件启动->setChecked(clock.ReadBool(QStringLiteral("是否启动")));
-    clock.CloseRecordSet();
+    registerStartupHotKeys();
+    setWindowFlag(Qt::WindowStaysOnTopHint, settings_.alwaysOnTop());
+    for (const auto& f : features_) f->loadState();
+    return true;
 }
 
-void MainWindow::registerStartupHotKey() {
+void MainWindow::registerStartupHotKeys() {
     QString problem = services_.hotKey->unavailableReason();
     if (problem.isEmpty()) {
         QStringList refused;
-        const auto attempt = [&](int modifiers, int key) {
-            if (!registerHotKey(modifiers, key).isEmpty())
-                refused << app::HotKeyName(modifiers, key);
+        const auto attempt = [&](db::HotKey key) {
+            if (!registerHotKey(key).isEmpty()) refused << key.name();
         };
-        attempt(0, 192);
+        attempt(db::HotKey{});
         // The key chosen with 保存热键 in an earlier run works again, beside "~".
-        if (!settingsPage->HotKeyCode.isEmpty()) {
-            const int modifiers = settingsPage->HotKeyModifier.toInt();
-            const int key = settingsPage->HotKeyCode.toInt();
-            if (modifiers != 0 || key != 192) attempt(modifiers, key);
-        }
+        if (const std::optional<db::HotKey> saved = settings_.savedHotKey();
+            saved && !saved->isStandard())
+            attempt(*saved);
         if (!refused.isEmpty())
             problem =
                 QStringLiteral("快捷键“") + refused.join(QStringLiteral("”、“")) +
@@ -198,13 +169,12 @@ void MainWindow::registerStartupHotKey() {
     }
 }
 
-QString MainWindow::registerHotKey(int modifiers, int key) {
+QString MainWindow::registerHotKey(db::HotKey key) {
     platform::HotKeyService& hotKey = *services_.hotKey;
     if (QString why = hotKey.unavailableReason(); !why.isEmpty()) return why;
-    if (!hotKey.registerHotKey(modifiers, key))
+    if (!hotKey.registerHotKey(key.modifiers, key.key))
         return QStringLiteral("这个组合键已被其他程序占用或不能使用，请换一个组合键！");
-    const QString name = app::HotKeyName(modifiers, key);
-    if (!activeHotKeys_.contains(name)) activeHotKeys_ << name;
+    if (!activeHotKeys_.contains(key.name())) activeHotKeys_ << key.name();
     return {};
 }
 
@@ -215,22 +185,43 @@ void MainWindow::OnHotKey() {
         return;
     }
     // The hot key is the way to the search: the box can only take the focus on its own page.
-    showFinderPage();
-    showAndActivate();
-    finderPage->focusSearchSelectAll();
+    showPage(feature::Page::Finder, feature::ShowReason::HotKey);
 }
 
-void MainWindow::showAndActivate() {
-    show();
-    raise();
-    activateWindow();
+feature::Page MainWindow::currentPage() const {
+    return static_cast<feature::Page>(std::max(0, 选择夹->currentIndex()));
 }
 
-void MainWindow::showFinderPage() {
-    选择夹->setCurrentIndex(0);
-    finderPage->编辑框模糊查找->setFocus();
-    setCurrentNavigation(按钮寻找);
+feature::Feature* MainWindow::featureOf(feature::Page page) const {
+    return pageOwners_[static_cast<size_t>(page)];
 }
+
+app::NavButton* MainWindow::buttonFor(feature::Page page) const {
+    feature::Feature* owner = featureOf(page);
+    const std::optional<feature::Page> as = owner ? owner->colouredAs() : std::nullopt;
+    feature::Feature* coloured = as ? featureOf(*as) : nullptr;
+    const auto it = buttons_.find(coloured);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+void MainWindow::selectPage(feature::Page page, feature::ShowReason reason) {
+    选择夹->setCurrentIndex(static_cast<int>(page));
+    setCurrentNavigation(buttonFor(page));
+    if (feature::Feature* owner = featureOf(page)) owner->shown(reason);
+    Q_EMIT pageShown(page, reason);
+}
+
+void MainWindow::showPage(feature::Page page, feature::ShowReason reason) {
+    if (reason != feature::ShowReason::Navigation) {
+        // Asked for from outside (the hot key, the tray, another window): the user wants to see it.
+        show();
+        raise();
+        activateWindow();
+    }
+    selectPage(page, reason);
+}
+
+void MainWindow::colourCurrentPage() { setCurrentNavigation(buttonFor(currentPage())); }
 
 void MainWindow::setAlwaysOnTop(bool onTop) {
     const bool wasVisible = isVisible();
@@ -239,13 +230,9 @@ void MainWindow::setAlwaysOnTop(bool onTop) {
     if (wasVisible) show();
 }
 
-void MainWindow::ShowClockSettingsPage() {
-    show();
-    选择夹->setCurrentIndex(2);
-}
-
 void MainWindow::ExitProgram() {
     flushPosition();
+    for (const auto& f : features_) f->aboutToExit();
     外部数据库.CloseDatabase();
     Q_EMIT programEnded();
     QCoreApplication::exit(0);
@@ -276,8 +263,7 @@ void MainWindow::flushPosition() {
     // Still where start-up put it, perhaps not where it was stored (that screen is gone for now):
     // the stored place stays for when it comes back.
     if (frame.topLeft() == placedAt_) return;
-    if (外部数据库.ExecuteSql(QStringLiteral("update 设置 set 窗口横坐标='") + x +
-                              QStringLiteral("',窗口竖坐标='") + y + QStringLiteral("'"))) {
+    if (settings_.setWindowPosition(x, y)) {
         savedX_ = x;
         savedY_ = y;
     }

@@ -1,42 +1,39 @@
 #pragma once
 
-#include <QAction>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
+#include <QPoint>
 #include <QPointer>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "db/Database.h"
+#include "db/Settings.h"
+#include "feature/Feature.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
 
 namespace platform {
 struct Services;
 class SingleInstance;
 }  // namespace platform
-namespace finder {
-class FinderPage;
-class ProductEditor;
-}  // namespace finder
-namespace importer {
-class ImportPage;
-}
 namespace app {
 class ImageButton;
 class NavButton;
 class PictureBox;
 }  // namespace app
-class SettingsPage;
-class ClockSettingsPage;
-class AlarmPage;
-class AboutPage;
 
-class MainWindow : public QWidget {
+// The main window: a shell of its own frame, the navigation band, the tray icon, the hot key,
+// its place on the screen and the start-up order. Every page and every window behind a button
+// is a feature (src/app/FeatureList.cpp lists them); the shell knows none of their settings or
+// widgets.
+class MainWindow : public QWidget, public feature::Shell {
     Q_OBJECT
 public:
     struct Options {
@@ -59,72 +56,39 @@ public:
     // No system frame, the fixed size, the rounded region and the frame units laid out.
     void ApplyFrameSkin();
     void OnHotKey();
-    // Shows the window in front on the search page, as 打开软件 in the tray menu does.
-    void BringToFront() { OnTrayOpen(); }
     void ExitProgram();
-    void ShowClockSettingsPage();
+    void ShowClockSettingsPage() {
+        showPage(feature::Page::ClockSettings, feature::ShowReason::Program);
+    }
+    // Another start of the program asked this copy to come forward, on the search page.
+    void BringToFront() { showPage(feature::Page::Finder, feature::ShowReason::Program); }
 
-    // Colours the navigation buttons: `current` red, the others white.
-    void setCurrentNavigation(QPushButton* current);
-    QPushButton* navigationButtonOfPage(int page) const;
     // Writes a pending window position now instead of after the pause.
     void flushPosition();
-    // Follows 选择框是否最前 at once.
-    void setAlwaysOnTop(bool onTop);
-    // Registers a global hot key delivered to OnHotKey; empty when it works, otherwise the
-    // reason to tell the user.
-    QString registerHotKey(int modifiers, int key);
-    // The tray tip shows the welcome text again; every sound stops (the mouse is on the icon).
-    void RefreshTrayTip();
     // The tray balloon's text when the close button hides the window.
     QString minimisedBalloonText() const;
-    // Opens the batch-edit window; one that is open is closed and a fresh one opened.
-    void OpenProductEditor();
-
+    // The tray tip shows the welcome text again; every sound stops (the mouse is on the icon).
+    void RefreshTrayTip();
     db::Database& database() { return 外部数据库; }
-    QString ShopName;
-    QString RingFilePath;
-    QString PendingReminderText;
+    QString pendingReminderText() const { return PendingReminderText; }
+    feature::Page currentPage() const;
 
-    db::Database 外部数据库;
-    app::PictureBox* 窗口图标;
-    QLabel* 窗口标题;
-    app::ImageButton* 关闭控制按钮;
-    QLabel* 上边框边线;
-    QLabel* 左边框边线;
-    QLabel* 右边框边线;
-    QLabel* 下边框边线;
-    QStackedWidget* 选择夹;
-    std::array<QPushButton*, 6> navigationButtons{};
-    QPushButton* 按钮寻找;
-    QPushButton* 按钮添加;
-    QPushButton* 按钮修改;
-    QPushButton* 按钮设置;
-    QPushButton* 按钮闹钟;
-    QPushButton* 按钮关于;
-    QSystemTrayIcon* 托盘图标;
-    QMenu* 操作;
-    QAction* 打开软件;
-    QAction* 关于软件;
-    QAction* 关闭软件;
-    finder::FinderPage* finderPage;
-    importer::ImportPage* importPage;
-    QLineEdit* 编辑框网店网址;
-    ClockSettingsPage* clockPage;
-    SettingsPage* settingsPage;
-    AlarmPage* alarmPage;
-    AboutPage* aboutPage;
-    QPointer<finder::ProductEditor> productEditor;
+    // feature::Shell
+    QWidget* mainWindow() override { return this; }
+    void showPage(feature::Page page, feature::ShowReason reason) override;
+    void colourCurrentPage() override;
+    QString registerHotKey(db::HotKey key) override;
+    QStringList activeHotKeys() const override { return activeHotKeys_; }
+    void setAlwaysOnTop(bool onTop) override;
+    void showTrayMessage(const QString& title, const QString& text, int msecs) override;
+    QRect trayIconGeometry() const override;
+    QString appendReminder(const QString& line) override;
 
 Q_SIGNALS:
     // The process is to end with code 0.
     void programEnded();
-    // The alarm page was chosen: it refreshes today's date, the time choices and its list.
-    void alarmPageOpened();
-    // The about page was chosen (button or tray menu): its background check starts.
-    void aboutPageOpened();
-    // The settings page's clock button took the user to the clock settings page.
-    void clockSettingsOpened();
+    // A page was shown, by its button or otherwise.
+    void pageShown(feature::Page page, feature::ShowReason reason);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -134,20 +98,18 @@ protected:
 
 private:
     void OnMainWindowMoved();
-    void loadSettings();
-    void registerStartupHotKey();
+    void registerStartupHotKeys();
     void buildFrame();
-    void buildPages();
-    void buildNavigation();
+    void buildFeatures();
     void buildTray();
-    void OnNavigationPressed(int index);
-    void OnNavigationReleased(int index);
+    void selectPage(feature::Page page, feature::ShowReason reason);
+    void OnNavigationPressed(feature::Feature& feature);
+    void OnNavigationReleased(feature::Feature& feature);
     void OnCloseButtonClicked();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
-    void OnTrayOpen();
-    void OnTrayAbout();
-    void showFinderPage();
-    void showAndActivate();
+    void setCurrentNavigation(app::NavButton* current);
+    app::NavButton* buttonFor(feature::Page page) const;
+    feature::Feature* featureOf(feature::Page page) const;
     bool trayAvailable() const;
     // Hides the window where something can bring it back (tray icon or hot key); otherwise
     // keeps it shown. Either way the user is told once when there is no tray.
@@ -156,7 +118,29 @@ private:
 
     platform::Services& services_;
     Options options_;
-    std::array<app::NavButton*, 6> navButtons_{};
+    db::Database 外部数据库;
+    db::GeneralSettings settings_;
+    db::ClockSettings clockSettings_;
+    std::unique_ptr<feature::Context> context_;
+    feature::FeatureList features_;
+    std::map<feature::Feature*, app::NavButton*> buttons_;  // each button held once
+    std::array<feature::Feature*, feature::kPageCount> pageOwners_{};
+    QString PendingReminderText;
+
+    app::PictureBox* 窗口图标;
+    QLabel* 窗口标题;
+    app::ImageButton* 关闭控制按钮;
+    QLabel* 上边框边线;
+    QLabel* 左边框边线;
+    QLabel* 右边框边线;
+    QLabel* 下边框边线;
+    QStackedWidget* 选择夹;
+    QSystemTrayIcon* 托盘图标;
+    QMenu* 操作;
+    QAction* 打开软件;
+    QAction* 关于软件;
+    QAction* 关闭软件;
+
     QTimer positionTimer_;
     QString savedX_, savedY_;
     QPoint placedAt_;

@@ -1,17 +1,18 @@
 // The main window's own frame, its navigation buttons and its tray icon.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedWidget>
 
 #include "app/FrameSkin.h"
 #include "app/MainWindow.h"
-#include "app/SettingsPage.h"
-#include "finder/ui/FinderPage.h"
-#include "finder/ui/ProductEditor.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Services.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowPlacement.h"
+#include "settings/ui/SettingsPage.h"
 
 namespace {
 const QColor kBorderColour(0x0f, 0x45, 0x88);
@@ -55,44 +56,6 @@ void MainWindow::buildFrame() {
     上边框边线->installEventFilter(dragger);
 }
 
-void MainWindow::buildNavigation() {
-    struct Button {
-        const char* name;
-        const char* caption;
-        const char* tip;
-        const char* glyph;
-    };
-    const std::array<Button, 6> buttons{{
-        {"按钮寻找", "寻找", "寻找链接", ":/skin/nav_search.svg"},
-        {"按钮添加", "添加", "添加链接", ":/skin/nav_add.svg"},
-        {"按钮修改", "修改", "修改链接", ":/skin/nav_edit.svg"},
-        {"按钮设置", "设置", "软件设置", ":/skin/nav_settings.svg"},
-        {"按钮闹钟", "闹钟", "闹钟", ":/skin/nav_alarm.svg"},
-        {"按钮关于", "关于", "关于", ":/skin/nav_about.svg"},
-    }};
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        auto* b = new app::NavButton(QString::fromUtf8(buttons[i].caption),
-                                     QString::fromUtf8(buttons[i].glyph), this);
-        b->setObjectName(QString::fromUtf8(buttons[i].name));
-        b->setToolTip(QString::fromUtf8(buttons[i].tip));
-        b->setCurrent(false);
-        // The buttons act when they go down, not on a click: the left mouse button going down,
-        // Space, Enter (with autoDefault) and a screen reader's press all emit `pressed`.
-        b->setAutoDefault(true);
-        connect(b, &QPushButton::pressed, this, [this, i] { OnNavigationPressed(static_cast<int>(i)); });
-        connect(b, &QPushButton::released, this,
-                [this, i] { OnNavigationReleased(static_cast<int>(i)); });
-        navButtons_[i] = b;
-        navigationButtons[i] = b;
-    }
-    按钮寻找 = navigationButtons[0];
-    按钮添加 = navigationButtons[1];
-    按钮修改 = navigationButtons[2];
-    按钮设置 = navigationButtons[3];
-    按钮闹钟 = navigationButtons[4];
-    按钮关于 = navigationButtons[5];
-}
-
 void MainWindow::buildTray() {
     操作 = new QMenu(QStringLiteral("操作"), this);
     操作->setObjectName(QStringLiteral("操作"));
@@ -103,8 +66,11 @@ void MainWindow::buildTray() {
     操作->addSeparator();
     关闭软件 = 操作->addAction(QStringLiteral("关闭软件"));
     关闭软件->setObjectName(QStringLiteral("关闭软件"));
-    connect(打开软件, &QAction::triggered, this, &MainWindow::OnTrayOpen);
-    connect(关于软件, &QAction::triggered, this, &MainWindow::OnTrayAbout);
+    connect(打开软件, &QAction::triggered, this,
+            [this] { showPage(feature::Page::Finder, feature::ShowReason::Tray); });
+    // Chosen from the tray the window may be hidden; the user asked to see the page.
+    connect(关于软件, &QAction::triggered, this,
+            [this] { showPage(feature::Page::About, feature::ShowReason::Tray); });
     connect(关闭软件, &QAction::triggered, this, &MainWindow::ExitProgram);
     // The right button opens the menu at the cursor; Qt does that for a context menu.
     托盘图标->setContextMenu(操作);
@@ -132,9 +98,13 @@ void MainWindow::ApplyFrameSkin() {
     左边框边线->setGeometry(0, 1, 1, h - 1);
     右边框边线->setGeometry(w - 1, 1, 1, h - 1);
     下边框边线->setGeometry(0, h - 1, w, 1);
-    for (size_t i = 0; i < navButtons_.size(); ++i)
-        navButtons_[i]->setGeometry(app::kNavLeft + static_cast<int>(i) * app::kNavButtonStep,
-                                    app::kNavTop, app::kNavButtonWidth, app::kNavButtonHeight);
+    for (const auto& f : features_) {
+        const auto it = buttons_.find(f.get());
+        if (it == buttons_.end()) continue;
+        const int place = f->navigation()->order;
+        it->second->setGeometry(app::kNavLeft + place * app::kNavButtonStep, app::kNavTop,
+                                app::kNavButtonWidth, app::kNavButtonHeight);
+    }
     选择夹->setGeometry(1, app::kPagesTop, w - 2, h - app::kPagesTop - 1);
     for (QLabel* line : {上边框边线, 左边框边线, 右边框边线, 下边框边线}) line->raise();
 }
@@ -144,27 +114,8 @@ void MainWindow::paintEvent(QPaintEvent*) {
     app::paintFrameBackground(p, size());
 }
 
-QPushButton* MainWindow::navigationButtonOfPage(int page) const {
-    // The clock settings page is reached from the settings page and keeps its button red.
-    switch (page) {
-        case 0:
-            return 按钮寻找;
-        case 1:
-            return 按钮添加;
-        case 2:
-        case 3:
-            return 按钮设置;
-        case 4:
-            return 按钮闹钟;
-        case 5:
-            return 按钮关于;
-        default:
-            return nullptr;
-    }
-}
-
-void MainWindow::setCurrentNavigation(QPushButton* current) {
-    for (app::NavButton* b : navButtons_) b->setCurrent(b == current);
+void MainWindow::setCurrentNavigation(app::NavButton* current) {
+    for (const auto& [f, b] : buttons_) b->setCurrent(b == current);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -175,55 +126,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::OnNavigationPressed(int index) {
-    QPushButton* pressed = navigationButtons[static_cast<size_t>(index)];
-    setCurrentNavigation(pressed);
-    if (pressed == 按钮寻找) {
-        选择夹->setCurrentIndex(0);
-        finderPage->编辑框模糊查找->setFocus();
-    } else if (pressed == 按钮添加) {
-        选择夹->setCurrentIndex(1);
-        编辑框网店网址->setFocus();
-    } else if (pressed == 按钮修改) {
-        OpenProductEditor();
-    } else if (pressed == 按钮设置) {
-        选择夹->setCurrentIndex(3);
-    } else if (pressed == 按钮闹钟) {
-        选择夹->setCurrentIndex(4);
-        Q_EMIT alarmPageOpened();
-    } else if (pressed == 按钮关于) {
-        选择夹->setCurrentIndex(5);
-        Q_EMIT aboutPageOpened();
-    }
+void MainWindow::OnNavigationPressed(feature::Feature& f) {
+    if (const std::optional<feature::Page> page = f.page())
+        selectPage(*page, feature::ShowReason::Navigation);
+    // The pressed button is red even when it opens a window rather than a page.
+    setCurrentNavigation(buttons_.at(&f));
+    f.pressed();
 }
 
-void MainWindow::OnNavigationReleased(int index) {
-    QPushButton* released = navigationButtons[static_cast<size_t>(index)];
-    if (released == 按钮寻找) finderPage->编辑框模糊查找->setFocus();
-    if (released == 按钮添加) 编辑框网店网址->setFocus();
-}
-
-void MainWindow::OpenProductEditor() {
-    if (productEditor) {
-        productEditor->close();
-        productEditor->deleteLater();  // its connection closes with it
-    }
-    auto* editor = new finder::ProductEditor(options_.databasePath, &finderPage->search(), this);
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    // An always-on-top main window would otherwise cover the editor it opened.
-    editor->setWindowFlag(Qt::WindowStaysOnTopHint,
-                          windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    connect(editor, &QObject::destroyed, this, [this] {
-        // 修改 opens a window, not a page: the colours go back to the page that is shown.
-        setCurrentNavigation(navigationButtonOfPage(选择夹->currentIndex()));
-        if (isVisible()) activateWindow();
-    });
-    platform::CentreOver(editor, this);
-    productEditor = editor;
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
-}
+void MainWindow::OnNavigationReleased(feature::Feature& f) { f.released(); }
 
 bool MainWindow::trayAvailable() const {
     return options_.trayAvailable ? options_.trayAvailable()
@@ -280,26 +191,27 @@ void MainWindow::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
     // A click means the pointer is on the icon: the same refresh as resting on it.
     RefreshTrayTip();
     if (reason != QSystemTrayIcon::Trigger) return;
-    showFinderPage();
     if (isVisible()) {
+        // It comes back on the search page, as it always does from the tray.
+        selectPage(feature::Page::Finder, feature::ShowReason::Tray);
         hide();
         return;
     }
-    showAndActivate();
-    finderPage->编辑框模糊查找->setFocus();
+    showPage(feature::Page::Finder, feature::ShowReason::Tray);
 }
 
-void MainWindow::OnTrayOpen() {
-    showAndActivate();
-    showFinderPage();
+void MainWindow::showTrayMessage(const QString& title, const QString& text, int msecs) {
+    if (trayAvailable()) 托盘图标->showMessage(title, text, QSystemTrayIcon::Information, msecs);
 }
 
-void MainWindow::OnTrayAbout() {
-    选择夹->setCurrentIndex(5);
-    setCurrentNavigation(按钮关于);
-    Q_EMIT aboutPageOpened();
-    // Chosen from the tray the window may be hidden; the user asked to see the page.
-    showAndActivate();
+QRect MainWindow::trayIconGeometry() const {
+    return trayAvailable() && 托盘图标->isVisible() ? 托盘图标->geometry() : QRect();
+}
+
+QString MainWindow::appendReminder(const QString& line) {
+    PendingReminderText =
+        PendingReminderText.isEmpty() ? line : PendingReminderText + QStringLiteral("\r\n") + line;
+    return PendingReminderText;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

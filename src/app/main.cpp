@@ -4,10 +4,10 @@
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "db/Schema.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "platform/Termination.h"
+#include "platform/ui/MessageBox.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -110,23 +110,23 @@ bool SettingsRow::write(const std::vector<std::pair<const char16_t*, QVariant>>&
         sql += QString::fromUtf16(values[i].first) + QStringLiteral("=?");
         params << values[i].second;
     }
-    if (!db_.ExecuteSql(sql, params)) {
+    bool ok = db_.ExecuteSql(sql, params);
+    if (!ok)
         lastError_ = db_.isOpen() ? db_.lastError() : QStringLiteral("数据库未打开");
-        return false;
-    }
-    // An update that matched no row stored nothing either.
-    if (db_.changes() == 0) {
+    else if (db_.changes() == 0)  // an update that matched no row stored nothing either
         lastError_ = QStringLiteral("设置记录不存在");
-        return false;
-    }
-    lastError_.clear();
+    else
+        lastError_.clear();
+    ok = ok && lastError_.isEmpty();
+    // The choice holds for this run either way, as the user made it; only the next start would
+    // not know it, which the caller says.
     for (const auto& [column, v] : values) {
         if (const SettingColumn* c = find(column)) {
             values_[static_cast<size_t>(c - columns_.data())] = v;
             Q_EMIT changed(QString::fromUtf16(column));
         }
     }
-    return true;
+    return ok;
 }
 
 GeneralSettings::GeneralSettings(Database& db, QObject* parent)

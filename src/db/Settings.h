@@ -40,8 +40,8 @@ inline constexpr char16_t kGeneralSettingsTable[] = u"设置";
 inline constexpr char16_t kClockSettingsTable[] = u"显示时间";
 
 // A one-row settings table read once and kept in memory; every setter binds its value, writes
-// the row at once and says whether the write worked. A write that failed leaves the value in
-// memory as it was, so nobody is told that something is saved that is not.
+// the row at once and says whether the write worked. A value whose write failed still holds for
+// this run (as a check box the user ticked does), and the caller tells the user it was not saved.
 class SettingsRow : public QObject {
     Q_OBJECT
 public:
@@ -54,7 +54,7 @@ public:
     QString lastError() const { return lastError_; }
 
 Q_SIGNALS:
-    // A value changed through this object (`column` is its name).
+    // A value changed through this object (`column` is its name), stored or not.
     void changed(const QString& column);
 
 protected:

@@ -36,6 +36,7 @@ enum class ShowReason { Navigation, HotKey, Tray, Program };
 
 // A feature's button on the navigation band.
 struct Navigation {
+    int order;         // its place on the band, from the left: 0 寻找 … 5 关于
     QString unitName;  // the unit's name, also its objectName: 按钮寻找
     QString caption;   // under the glyph: 寻找
     QString tooltip;   // 寻找链接

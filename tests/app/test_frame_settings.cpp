@@ -2,26 +2,28 @@
 // its menu, and the settings page with the hot key and the switches.
 #include <QAccessible>
 #include <QComboBox>
+#include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QFile>
-#include <QHelpEvent>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include "app/AppFixture.h"
 #include "app/FrameSkin.h"
-#include "app/HotKeyChoice.h"
-#include "app/SettingsPage.h"
 #include "app/Translations.h"
-#include "platform/ui/MessageBox.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/ui/FinderPage.h"
 #include "finder/ui/ProductEditor.h"
+#include "platform/ui/MessageBox.h"
+#include "settings/HotKeyChoice.h"
+#include "settings/ui/SettingsPage.h"
 #include "support/MessageLog.h"
 
 using platform::FakeHotKey;
@@ -63,8 +65,18 @@ QPushButton* navButton(MainWindow& w, const QString& name) {
 }
 
 void expectOnlyRed(MainWindow& w, QPushButton* red) {
-    for (QPushButton* b : w.navigationButtons)
+    const QList<app::NavButton*> buttons = w.findChildren<app::NavButton*>();
+    QCOMPARE(buttons.size(), 6);
+    for (QPushButton* b : buttons)
         QCOMPARE(b->palette().color(QPalette::ButtonText), b == red ? kRed : kWhite);
+}
+
+// How often `page` was shown since the spy began (the page's own work runs then).
+int timesShown(const QSignalSpy& spy, feature::Page page) {
+    int n = 0;
+    for (const QList<QVariant>& args : spy)
+        if (args.at(0).value<feature::Page>() == page) ++n;
+    return n;
 }
 
 QStringList items(QComboBox* box) {
@@ -105,14 +117,16 @@ private Q_SLOTS:
         QVERIFY(mask.contains(QPoint(133, 0)));
         QVERIFY(mask.contains(QPoint(0, 389)));  // the bottom corners stay square
         QVERIFY(mask.contains(QPoint(266, 389)));
-        QCOMPARE(w.窗口图标->geometry(), QRect(7, 4, 16, 16));
-        QCOMPARE(w.关闭控制按钮->geometry(), QRect(220, 3, 43, 18));
-        QCOMPARE(w.窗口标题->geometry(), QRect(23, 1, 162, 23));
-        QCOMPARE(w.窗口标题->text(), MainWindow::caption());
-        QCOMPARE(w.上边框边线->geometry(), QRect(0, 0, 267, 1));
-        QCOMPARE(w.下边框边线->geometry().bottom(), 389);
-        QCOMPARE(w.左边框边线->geometry().left(), 0);
-        QCOMPARE(w.右边框边线->geometry().right(), 266);
+        QCOMPARE(testsupport::unitOf<app::PictureBox>(w, u"窗口图标")->geometry(),
+                 QRect(7, 4, 16, 16));
+        QCOMPARE(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮")->geometry(),
+                 QRect(220, 3, 43, 18));
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"窗口标题")->geometry(), QRect(23, 1, 162, 23));
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"窗口标题")->text(), MainWindow::caption());
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"上边框边线")->geometry(), QRect(0, 0, 267, 1));
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"下边框边线")->geometry().bottom(), 389);
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"左边框边线")->geometry().left(), 0);
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"右边框边线")->geometry().right(), 266);
     }
 
     void draggingTheTitleMovesTheWindowAndSavesWhereItRests_data() {
@@ -161,33 +175,36 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         MainWindow& w = *app.window;
-        QSignalSpy alarm(&w, &MainWindow::alarmPageOpened);
-        QSignalSpy about(&w, &MainWindow::aboutPageOpened);
+        QSignalSpy shown(&w, &MainWindow::pageShown);
         // Start from the settings page with the focus away from the target.
-        QTest::mousePress(w.按钮设置, Qt::LeftButton);
-        QTest::mouseRelease(w.按钮设置, Qt::LeftButton);
-        w.settingsPage->保存热键->setFocus();
-        const int before = w.选择夹->currentIndex();
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
+        QTest::mouseRelease(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
+        testsupport::settingsOf(w)->保存热键->setFocus();
+        const int before = testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex();
 
         QPushButton* b = navButton(w, button);
         QTest::mousePress(b, Qt::LeftButton);
-        QCOMPARE(w.选择夹->currentIndex(), page < 0 ? before : page);
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(),
+                 page < 0 ? before : page);
         expectOnlyRed(w, b);
         if (!focus.isEmpty()) QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-        QCOMPARE(alarm.count(), button == QStringLiteral("按钮闹钟") ? 1 : 0);
-        QCOMPARE(about.count(), button == QStringLiteral("按钮关于") ? 1 : 0);
+        QCOMPARE(timesShown(shown, feature::Page::Alarms),
+                 button == QStringLiteral("按钮闹钟") ? 1 : 0);
+        QCOMPARE(timesShown(shown, feature::Page::About),
+                 button == QStringLiteral("按钮关于") ? 1 : 0);
 
         // The release puts the focus there again, wherever a click on the page took it.
-        if (!focus.isEmpty()) w.settingsPage->保存热键->setFocus();
+        if (!focus.isEmpty()) testsupport::settingsOf(w)->保存热键->setFocus();
         QTest::mouseRelease(b, Qt::LeftButton);
         expectOnlyRed(w, b);
         if (!focus.isEmpty()) QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-        QCOMPARE(w.选择夹->currentIndex(), page < 0 ? before : page);
-        QCOMPARE(w.productEditor.isNull(), button != QStringLiteral("按钮修改"));
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(),
+                 page < 0 ? before : page);
+        QCOMPARE(testsupport::productEditorOf(w) == nullptr, button != QStringLiteral("按钮修改"));
 
         // Other buttons of the mouse do nothing.
-        QTest::mousePress(w.按钮关于, Qt::RightButton);
-        QTest::mouseRelease(w.按钮关于, Qt::RightButton);
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮关于"), Qt::RightButton);
+        QTest::mouseRelease(testsupport::unitOf<QPushButton>(w, u"按钮关于"), Qt::RightButton);
         expectOnlyRed(w, b);
     }
 
@@ -197,7 +214,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("how");
         for (const QString& how : {QStringLiteral("space"), QStringLiteral("enter"),
-                                  QStringLiteral("accessible press")}) {
+                                   QStringLiteral("accessible press")}) {
             QTest::addRow("寻找 by %s", qPrintable(how)) << QStringLiteral("按钮寻找") << 0 << how;
             QTest::addRow("添加 by %s", qPrintable(how)) << QStringLiteral("按钮添加") << 1 << how;
             QTest::addRow("闹钟 by %s", qPrintable(how)) << QStringLiteral("按钮闹钟") << 4 << how;
@@ -212,8 +229,8 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         MainWindow& w = *app.window;
-        QTest::mousePress(w.按钮设置, Qt::LeftButton);
-        QTest::mouseRelease(w.按钮设置, Qt::LeftButton);
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
+        QTest::mouseRelease(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
         QPushButton* b = navButton(w, button);
         b->setFocus();
         if (how == u"space") {
@@ -225,7 +242,7 @@ private Q_SLOTS:
             QVERIFY(face && face->actionInterface());
             face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         }
-        QTRY_COMPARE(w.选择夹->currentIndex(), page);
+        QTRY_COMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), page);
         expectOnlyRed(w, b);
     }
 
@@ -234,21 +251,21 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         MainWindow& w = *app.window;
-        QTest::mouseClick(w.按钮修改, Qt::LeftButton);
-        QPointer<finder::ProductEditor> first = w.productEditor;
+        QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"按钮修改"), Qt::LeftButton);
+        QPointer<finder::ProductEditor> first = testsupport::productEditorOf(w);
         QVERIFY(first);
         QVERIFY(first->isVisible());
         QVERIFY(first->isConnected());
-        QTest::mouseClick(w.按钮修改, Qt::LeftButton);
-        QVERIFY(w.productEditor);
-        QVERIFY(w.productEditor != first);
-        QVERIFY(w.productEditor->isVisible());
+        QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"按钮修改"), Qt::LeftButton);
+        QVERIFY(testsupport::productEditorOf(w));
+        QVERIFY(testsupport::productEditorOf(w) != first);
+        QVERIFY(testsupport::productEditorOf(w)->isVisible());
         QTRY_VERIFY(!first);  // closed and gone, with its connection
         // The user closing it ends it too.
-        QPointer<finder::ProductEditor> second = w.productEditor;
+        QPointer<finder::ProductEditor> second = testsupport::productEditorOf(w);
         second->close();
         QTRY_VERIFY(!second);
-        QVERIFY(!w.productEditor);
+        QVERIFY(!testsupport::productEditorOf(w));
     }
 
     // 修改 opens a window, not a page: once it closes, the colours show the page that is shown.
@@ -257,19 +274,19 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         MainWindow& w = *app.window;
-        QTest::mousePress(w.按钮设置, Qt::LeftButton);
-        QTest::mouseRelease(w.按钮设置, Qt::LeftButton);
-        QTest::mousePress(w.按钮修改, Qt::LeftButton);
-        QTest::mouseRelease(w.按钮修改, Qt::LeftButton);
-        expectOnlyRed(w, w.按钮修改);
-        QPointer<finder::ProductEditor> editor = w.productEditor;
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
+        QTest::mouseRelease(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮修改"), Qt::LeftButton);
+        QTest::mouseRelease(testsupport::unitOf<QPushButton>(w, u"按钮修改"), Qt::LeftButton);
+        expectOnlyRed(w, testsupport::unitOf<QPushButton>(w, u"按钮修改"));
+        QPointer<finder::ProductEditor> editor = testsupport::productEditorOf(w);
         QVERIFY(editor);
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(area.contains(editor->frameGeometry()));
         editor->close();
         QTRY_VERIFY(!editor);
-        QCOMPARE(w.选择夹->currentIndex(), 3);
-        expectOnlyRed(w, w.按钮设置);
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), 3);
+        expectOnlyRed(w, testsupport::unitOf<QPushButton>(w, u"按钮设置"));
     }
 
     // The balloon after the close button names the keys in force, not always "~".
@@ -277,13 +294,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("saved");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("text");
-        QTest::newRow("default") << QString() << false
-                                 << QStringLiteral("软件已最小化。。。。。。\r\n按快捷键“~”显示或隐藏本软件！");
+        QTest::newRow("default")
+            << QString() << false
+            << QStringLiteral("软件已最小化。。。。。。\r\n按快捷键“~”显示或隐藏本软件！");
         QTest::newRow("Ctrl+Q saved")
             << QStringLiteral("功能键='1', 主热键='81'") << false
-            << QStringLiteral("软件已最小化。。。。。。\r\n按快捷键“~”或“Ctrl+Q”显示或隐藏本软件！");
+            << QStringLiteral(
+                   "软件已最小化。。。。。。\r\n按快捷键“~”或“Ctrl+Q”显示或隐藏本软件！");
         QTest::newRow("no key works")
-            << QString() << true << QStringLiteral("软件已最小化。。。。。。\r\n点击托盘图标显示或隐藏本软件！");
+            << QString() << true
+            << QStringLiteral("软件已最小化。。。。。。\r\n点击托盘图标显示或隐藏本软件！");
     }
     void theBalloonNamesTheKeysInForce() {
         QFETCH(QString, saved);
@@ -309,8 +329,9 @@ private Q_SLOTS:
         QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
         QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
         QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
-        const auto question = platform::MessageBox::build(
-            {QStringLiteral("?"), QString(), platform::Icon::Question, Buttons::YesNo, Answer::Yes});
+        const auto question =
+            platform::MessageBox::build({QStringLiteral("?"), QString(), platform::Icon::Question,
+                                         Buttons::YesNo, Answer::Yes});
         QVERIFY(question->button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")));
         QVERIFY(question->button(QMessageBox::No)->text().startsWith(QStringLiteral("否")));
         QLineEdit edit;
@@ -346,7 +367,7 @@ private Q_SLOTS:
         QSignalSpy ended(&w, &MainWindow::programEnded);
         log.clear();  // the start-up note about a refused key
 
-        QTest::mouseClick(w.关闭控制按钮, Qt::LeftButton);
+        QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮"), Qt::LeftButton);
         QCOMPARE(w.isVisible(), !hidden);
         QCOMPARE(log.shown().size(), told.isEmpty() ? 0 : 1);
         if (!told.isEmpty())
@@ -357,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(!w.close());
         QCOMPARE(w.isVisible(), !hidden);
         w.show();
-        QTest::mouseClick(w.关闭控制按钮, Qt::LeftButton);
+        QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮"), Qt::LeftButton);
         QCOMPARE(log.shown().size(), told.isEmpty() ? 0 : 1);
         QCOMPARE(ended.count(), 0);
         QVERIFY(w.database().isOpen());
@@ -368,30 +389,35 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         MainWindow& w = *app.window;
-        QCOMPARE(w.托盘图标->contextMenu(), w.操作);
+        QCOMPARE(testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")->contextMenu(),
+                 testsupport::unitOf<QMenu>(w, u"操作"));
         QStringList menu;
-        for (QAction* a : w.操作->actions())
+        for (QAction* a : testsupport::unitOf<QMenu>(w, u"操作")->actions())
             if (!a->isSeparator()) menu << a->text();
         QCOMPARE(menu, (QStringList{QStringLiteral("打开软件"), QStringLiteral("关于软件"),
                                     QStringLiteral("关闭软件")}));
 
-        QTest::mousePress(w.按钮设置, Qt::LeftButton);
-        Q_EMIT w.托盘图标->activated(QSystemTrayIcon::Trigger);
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
+        Q_EMIT testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")
+            ->activated(QSystemTrayIcon::Trigger);
         QVERIFY(!w.isVisible());
-        QCOMPARE(w.选择夹->currentIndex(), 0);
-        expectOnlyRed(w, w.按钮寻找);
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), 0);
+        expectOnlyRed(w, testsupport::unitOf<QPushButton>(w, u"按钮寻找"));
 
-        QTest::mousePress(w.按钮设置, Qt::LeftButton);  // still possible while hidden
-        w.settingsPage->保存热键->setFocus();
-        Q_EMIT w.托盘图标->activated(QSystemTrayIcon::Trigger);
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"),
+                          Qt::LeftButton);  // still possible while hidden
+        testsupport::settingsOf(w)->保存热键->setFocus();
+        Q_EMIT testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")
+            ->activated(QSystemTrayIcon::Trigger);
         QVERIFY(w.isVisible());
-        QCOMPARE(w.选择夹->currentIndex(), 0);
-        expectOnlyRed(w, w.按钮寻找);
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), 0);
+        expectOnlyRed(w, testsupport::unitOf<QPushButton>(w, u"按钮寻找"));
         // The widget that gets the keyboard once the window is active again.
-        QCOMPARE(w.focusWidget(), w.finderPage->编辑框模糊查找);
+        QCOMPARE(w.focusWidget(), testsupport::finderOf(w)->编辑框模糊查找);
 
         // The right button only opens the menu.
-        Q_EMIT w.托盘图标->activated(QSystemTrayIcon::Context);
+        Q_EMIT testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")
+            ->activated(QSystemTrayIcon::Context);
         QVERIFY(w.isVisible());
     }
 
@@ -400,27 +426,27 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         MainWindow& w = *app.window;
-        QSignalSpy about(&w, &MainWindow::aboutPageOpened);
+        QSignalSpy shown(&w, &MainWindow::pageShown);
         QSignalSpy ended(&w, &MainWindow::programEnded);
 
-        QTest::mousePress(w.按钮设置, Qt::LeftButton);
-        w.settingsPage->保存热键->setFocus();
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
+        testsupport::settingsOf(w)->保存热键->setFocus();
         w.hide();
-        w.打开软件->trigger();
+        testsupport::unitOf<QAction>(w, u"打开软件")->trigger();
         QVERIFY(w.isVisible());
-        QCOMPARE(w.选择夹->currentIndex(), 0);
-        expectOnlyRed(w, w.按钮寻找);
-        QCOMPARE(w.focusWidget(), w.finderPage->编辑框模糊查找);
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), 0);
+        expectOnlyRed(w, testsupport::unitOf<QPushButton>(w, u"按钮寻找"));
+        QCOMPARE(w.focusWidget(), testsupport::finderOf(w)->编辑框模糊查找);
 
         w.hide();
-        w.关于软件->trigger();
-        QCOMPARE(w.选择夹->currentIndex(), 5);
-        expectOnlyRed(w, w.按钮关于);
-        QCOMPARE(about.count(), 1);
+        testsupport::unitOf<QAction>(w, u"关于软件")->trigger();
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), 5);
+        expectOnlyRed(w, testsupport::unitOf<QPushButton>(w, u"按钮关于"));
+        QCOMPARE(timesShown(shown, feature::Page::About), 1);
         QVERIFY(w.isVisible());
 
         QCOMPARE(ended.count(), 0);
-        w.关闭软件->trigger();
+        testsupport::unitOf<QAction>(w, u"关闭软件")->trigger();
         QCOMPARE(ended.count(), 1);
         QVERIFY(!w.database().isOpen());
     }
@@ -431,9 +457,9 @@ private Q_SLOTS:
         startShown(app);
         MainWindow& w = *app.window;
         QSignalSpy ended(&w, &MainWindow::programEnded);
-        QTest::mouseClick(w.窗口图标, Qt::LeftButton);
+        QTest::mouseClick(testsupport::unitOf<app::PictureBox>(w, u"窗口图标"), Qt::LeftButton);
         QCOMPARE(ended.count(), 0);
-        QTest::mouseDClick(w.窗口图标, Qt::LeftButton);
+        QTest::mouseDClick(testsupport::unitOf<app::PictureBox>(w, u"窗口图标"), Qt::LeftButton);
         QCOMPARE(ended.count(), 1);
         QVERIFY(!w.database().isOpen());
     }
@@ -444,14 +470,16 @@ private Q_SLOTS:
         startShown(app);
         MainWindow& w = *app.window;
         auto& sound = static_cast<platform::SilentSound&>(*app.services.sound);
-        w.PendingReminderText = QStringLiteral("08:00 开会");
-        w.托盘图标->setToolTip(QStringLiteral("澜舟提醒您！"));
+        w.appendReminder(QStringLiteral("08:00 开会"));
+        testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")
+            ->setToolTip(QStringLiteral("澜舟提醒您！"));
         const int stopsBefore = sound.stopCount;
         QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), QPoint(1000, 760));
-        QCoreApplication::sendEvent(w.托盘图标, &hover);
+        QCoreApplication::sendEvent(testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标"), &hover);
         QCOMPARE(sound.stopCount, stopsBefore + 1);
-        QCOMPARE(w.托盘图标->toolTip(), QStringLiteral("欢迎使用-- 澜舟 3.2（正式版）！"));
-        QVERIFY(w.PendingReminderText.isEmpty());
+        QCOMPARE(testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")->toolTip(),
+                 QStringLiteral("欢迎使用-- 澜舟 3.2（正式版）！"));
+        QVERIFY(w.pendingReminderText().isEmpty());
     }
 
     void switchesStoreTheirStateWhenClicked_data() {
@@ -482,7 +510,7 @@ private Q_SLOTS:
         if (onTopBox) QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(w.isVisible());
         if (box == QStringLiteral("选择框自动隐藏"))
-            QTRY_COMPARE(QApplication::focusWidget(), w.finderPage->编辑框模糊查找);
+            QTRY_COMPARE(QApplication::focusWidget(), testsupport::finderOf(w)->编辑框模糊查找);
 
         check->click();
         QCOMPARE(setting(app.dbPath, column), QStringLiteral("1"));
@@ -507,7 +535,7 @@ private Q_SLOTS:
         MessageLog log;
         AppFixture app;
         startShown(app);
-        SettingsPage* page = app.window->settingsPage;
+        auto page = testsupport::settingsOf(*app.window);
         QVERIFY(page->复制商品网址->isChecked());
         const QString before = setting(app.dbPath, QStringLiteral("是否选择商品名称"));
         page->复制商品网址->click();
@@ -520,8 +548,8 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         MainWindow& w = *app.window;
-        QTest::mousePress(w.按钮设置, Qt::LeftButton);
-        SettingsPage* page = w.settingsPage;
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
+        auto page = testsupport::settingsOf(w);
         const QStringList allKeys{QStringLiteral("~"), QStringLiteral("1"), QStringLiteral("Q"),
                                   QStringLiteral("A")};
 
@@ -568,15 +596,14 @@ private Q_SLOTS:
         AppFixture app;
         writeSettings(app.dbPath, QStringLiteral("功能键=NULL, 主热键=NULL"));
         startShown(app);
-        SettingsPage* page = app.window->settingsPage;
+        auto page = testsupport::settingsOf(*app.window);
         choose(page->功能键组合框, modifier);
         choose(page->主热键组合框, key);
 
         QTest::mouseClick(page->保存热键, Qt::LeftButton);
         QCOMPARE(setting(app.dbPath, QStringLiteral("功能键")), QString::number(modifierCode));
         QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QString::number(keyCode));
-        QCOMPARE(page->HotKeyModifier, QString::number(modifierCode));
-        QCOMPARE(page->HotKeyCode, QString::number(keyCode));
+        QCOMPARE(page->chosenHotKey(), (db::HotKey{modifierCode, keyCode}));
         // The start-up key stays registered beside the new one.
         QCOMPARE(app.hotKey().registrations, (Registrations{{0, 192}, {modifierCode, keyCode}}));
         QCOMPARE(log.texts(), QStringList{QStringLiteral("热键设置成功")});
@@ -594,7 +621,7 @@ private Q_SLOTS:
         MessageLog log;
         AppFixture app;
         startShown(app);
-        SettingsPage* page = app.window->settingsPage;
+        auto page = testsupport::settingsOf(*app.window);
         choose(page->功能键组合框, QStringLiteral("Ctrl"));
         choose(page->主热键组合框, QStringLiteral("Q"));
         app.hotKey().refuseNext = true;
@@ -644,8 +671,8 @@ private Q_SLOTS:
         writeSettings(app.dbPath, stored);
         QVERIFY(app.start());
         QCOMPARE(app.hotKey().registrations, registered);
-        QCOMPARE(app.window->settingsPage->功能键组合框->currentText(), modifierShown);
-        QCOMPARE(app.window->settingsPage->主热键组合框->currentText(), keyShown);
+        QCOMPARE(testsupport::settingsOf(*app.window)->功能键组合框->currentText(), modifierShown);
+        QCOMPARE(testsupport::settingsOf(*app.window)->主热键组合框->currentText(), keyShown);
         QVERIFY(log.shown().isEmpty());
     }
 
@@ -671,19 +698,19 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         MainWindow& w = *app.window;
-        QSignalSpy opened(&w, &MainWindow::clockSettingsOpened);
-        QTest::mousePress(w.按钮设置, Qt::LeftButton);
-        QTest::mouseClick(w.settingsPage->按钮显示时间设置, Qt::LeftButton);
-        QCOMPARE(w.选择夹->currentIndex(), 2);
-        expectOnlyRed(w, w.按钮设置);
-        QCOMPARE(opened.count(), 1);
+        QSignalSpy shown(&w, &MainWindow::pageShown);
+        QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
+        QTest::mouseClick(testsupport::settingsOf(w)->按钮显示时间设置, Qt::LeftButton);
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), 2);
+        expectOnlyRed(w, testsupport::unitOf<QPushButton>(w, u"按钮设置"));
+        QCOMPARE(timesShown(shown, feature::Page::ClockSettings), 1);
     }
 
     void hotKeyNames() {
-        QCOMPARE(app::HotKeyName(0, 192), QStringLiteral("~"));
-        QCOMPARE(app::HotKeyName(1, 81), QStringLiteral("Ctrl+Q"));
-        QCOMPARE(app::HotKeyName(4, 49), QStringLiteral("Alt+1"));
-        QCOMPARE(app::HotKeyName(5, 65), QStringLiteral("Ctrl+Alt+A"));
+        QCOMPARE((db::HotKey{0, 192}.name()), QStringLiteral("~"));
+        QCOMPARE((db::HotKey{1, 81}.name()), QStringLiteral("Ctrl+Q"));
+        QCOMPARE((db::HotKey{4, 49}.name()), QStringLiteral("Alt+1"));
+        QCOMPARE((db::HotKey{5, 65}.name()), QStringLiteral("Ctrl+Alt+A"));
     }
 };
 

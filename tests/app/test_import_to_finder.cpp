@@ -4,11 +4,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "app/AppFixture.h"
-#include "app/SettingsPage.h"
-#include "finder/ui/FinderPage.h"
 #include "import/ImportPage.h"
 #include "support/FakeShop.h"
 #include "support/HttpServer.h"
@@ -23,7 +22,7 @@ class ImportToFinderTest : public QObject {
 
     HttpServer server_;
 
-    static QStringList names(finder::FinderPage* page) {
+    static QStringList names(testsupport::FinderView& page) {
         QStringList out;
         auto* model = page->超级列表框查找->model();
         for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, 0).data().toString();
@@ -47,19 +46,20 @@ private Q_SLOTS:
         MainWindow& w = *app.window;
         QCOMPARE(log.texts(),
                  QStringList{QStringLiteral("您是第一次使用本软件，建议先导入网店数据！")});
-        QCOMPARE(w.选择夹->currentIndex(), 1);  // the first run opens the import page
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(),
+                 1);  // the first run opens the import page
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
         // Something to search while the import runs: the finder must see the import's pages
         // as they are committed through the import's own connection.
-        auto* page = w.finderPage;
+        auto page = testsupport::finderOf(w);
         page->编辑框模糊查找->setText(QStringLiteral("zgj"));
         QCOMPARE(names(page), QStringList());
 
         auto* import = w.findChild<importer::ImportPage*>();
         QVERIFY(import);
-        w.编辑框网店网址->setText(QStringLiteral("lanzhou"));
+        testsupport::unitOf<QLineEdit>(w, u"编辑框网店网址")->setText(QStringLiteral("lanzhou"));
         QTest::mouseClick(import->findChild<QPushButton*>(QStringLiteral("按钮开始导入")),
                           Qt::LeftButton);
         QTRY_COMPARE(log.shown().size(), 2);
@@ -79,8 +79,7 @@ private Q_SLOTS:
         page->编辑框模糊查找->setText(QStringLiteral("ZGJ"));
         QCOMPARE(names(page), QStringList{QStringLiteral("中国结 挂件")});
 
-        w.settingsPage->findChild<QCheckBox*>(QStringLiteral("是否选择商品名称"))
-            ->setChecked(false);
+        testsupport::settingsOf(w)->是否选择商品名称->click();  // as the user unticks it
         page->超级列表框查找->selectRow(0);
         page->CopySelectedProduct();
         QCOMPARE(QGuiApplication::clipboard()->text(),

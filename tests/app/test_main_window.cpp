@@ -2,21 +2,22 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
-#include <QScreen>
-#include <QPushButton>
 
 #include "app/AppFixture.h"
-#include "app/Pages.h"
-#include "app/SettingsPage.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/ui/FinderPage.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ResultModel.h"
 #include "platform/SingleInstance.h"
+#include "settings/ui/SettingsPage.h"
 #include "support/MessageLog.h"
 
 using testsupport::AppFixture;
@@ -35,13 +36,14 @@ QStringList historyNames(const QString& dbPath) {
     db::Database db;
     db.OpenDatabase(dbPath);
     QStringList names;
-    for (db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接历史 order by ID desc"));
+    for (db::RecordSet rs =
+             db.OpenRecordSet(QStringLiteral("select * from 找链接历史 order by ID desc"));
          !rs.IsEof(); rs.MoveNext())
         names << rs.ReadText(QStringLiteral("商品名称"));
     return names;
 }
 
-QStringList listColumn(finder::FinderPage* page, int column) {
+QStringList listColumn(testsupport::FinderView page, int column) {
     QStringList out;
     auto* model = page->超级列表框查找->model();
     for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, column).data().toString();
@@ -64,26 +66,31 @@ private Q_SLOTS:
         MessageLog log;
         AppFixture app;
         QVERIFY(app.start());
-        QCOMPARE(log.texts(), QStringList{QStringLiteral("您是第一次使用本软件，建议先导入网店数据！")});
+        QCOMPARE(log.texts(),
+                 QStringList{QStringLiteral("您是第一次使用本软件，建议先导入网店数据！")});
         QCOMPARE(log.shown().first().caption, QStringLiteral("温馨提示"));
         QCOMPARE(log.shown().first().icon, platform::Icon::Information);
         MainWindow& w = *app.window;
-        QCOMPARE(w.选择夹->currentIndex(), 1);
-        QCOMPARE(w.按钮添加->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
-        QCOMPARE(w.按钮寻找->palette().color(QPalette::ButtonText), QColor(255, 255, 255));
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), 1);
+        QCOMPARE(
+            testsupport::unitOf<QPushButton>(w, u"按钮添加")->palette().color(QPalette::ButtonText),
+            QColor(255, 0, 0));
+        QCOMPARE(
+            testsupport::unitOf<QPushButton>(w, u"按钮寻找")->palette().color(QPalette::ButtonText),
+            QColor(255, 255, 255));
         QCOMPARE(w.pos(), QPoint(220, 223));
         QCOMPARE(w.size(), QSize(267, 390));
         QCOMPARE(w.windowTitle(), QStringLiteral(" 澜舟 3.2（正式版）"));
-        QVERIFY(w.settingsPage->选择框是否最前->isChecked());
+        QVERIFY(testsupport::settingsOf(w)->选择框是否最前->isChecked());
         QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QVERIFY(w.finderPage->选择框自动隐藏->isChecked());
-        QVERIFY(w.settingsPage->是否选择商品名称->isChecked());
-        QVERIFY(w.settingsPage->选择框闹铃信息框->isChecked());
-        QVERIFY(w.alarmPage->选择框是否提醒->isChecked());
-        QVERIFY(w.alarmPage->选择框是否声音->isChecked());
-        QVERIFY(w.alarmPage->选择框是否声音->isEnabled());
-        QVERIFY(!w.clockPage->选择框是否随软件启动->isChecked());
-        QCOMPARE(w.finderPage->超级列表框查找->model()->rowCount(), 0);
+        QVERIFY(testsupport::finderOf(w)->选择框自动隐藏->isChecked());
+        QVERIFY(testsupport::settingsOf(w)->是否选择商品名称->isChecked());
+        QVERIFY(testsupport::settingsOf(w)->选择框闹铃信息框->isChecked());
+        QVERIFY(testsupport::unitOf<QCheckBox>(w, u"选择框是否提醒")->isChecked());
+        QVERIFY(testsupport::unitOf<QCheckBox>(w, u"选择框是否声音")->isChecked());
+        QVERIFY(testsupport::unitOf<QCheckBox>(w, u"选择框是否声音")->isEnabled());
+        QVERIFY(!testsupport::unitOf<QCheckBox>(w, u"选择框是否随软件启动")->isChecked());
+        QCOMPARE(testsupport::finderOf(w)->超级列表框查找->model()->rowCount(), 0);
         QCOMPARE(app.hotKey().registrations,
                  (std::vector<platform::FakeHotKey::Registration>{{0, 192}}));
 
@@ -92,7 +99,7 @@ private Q_SLOTS:
         log.clear();
         QVERIFY(app.start());
         QVERIFY(log.texts().isEmpty());
-        QCOMPARE(app.window->选择夹->currentIndex(), 0);
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(*app.window, u"选择夹")->currentIndex(), 0);
     }
 
     void aFileThatIsNotTheDatabaseIsReportedAndLeftAlone_data() {
@@ -111,7 +118,8 @@ private Q_SLOTS:
         f.write(content);
         f.close();
         QVERIFY(!app.start());
-        QCOMPARE(log.texts(), QStringList{QStringLiteral("数据库连接失败，请将程序和数据库放在同一目录！")});
+        QCOMPARE(log.texts(),
+                 QStringList{QStringLiteral("数据库连接失败，请将程序和数据库放在同一目录！")});
         QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
@@ -125,36 +133,39 @@ private Q_SLOTS:
         {
             db::Database db;
             QVERIFY(db.OpenDatabase(app.dbPath));
-            QVERIFY(db.ExecuteSql(QStringLiteral(
-                "update 设置 set 窗口横坐标='left', 窗口竖坐标='37px', 是否最前=0, 是否提醒=0, 自动隐藏=0,"
-                " 铃声路径=?"), {app.dir.filePath(QStringLiteral("gone.mp3"))}));
+            QVERIFY(db.ExecuteSql(
+                QStringLiteral("update 设置 set 窗口横坐标='left', 窗口竖坐标='37px', 是否最前=0, "
+                               "是否提醒=0, 自动隐藏=0,"
+                               " 铃声路径=?"),
+                {app.dir.filePath(QStringLiteral("gone.mp3"))}));
             QVERIFY(db.ExecuteSql(QStringLiteral("update 显示时间 set 是否启动=1")));
         }
         QVERIFY(app.start());
         MainWindow& w = *app.window;
         QCOMPARE(w.pos(), QPoint(0, 37));
-        QVERIFY(!w.settingsPage->选择框是否最前->isChecked());
+        QVERIFY(!testsupport::settingsOf(w)->选择框是否最前->isChecked());
         QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QVERIFY(!w.finderPage->选择框自动隐藏->isChecked());
-        QVERIFY(!w.alarmPage->选择框是否声音->isEnabled());
-        QVERIFY(w.clockPage->选择框是否随软件启动->isChecked());
+        QVERIFY(!testsupport::finderOf(w)->选择框自动隐藏->isChecked());
+        QVERIFY(!testsupport::unitOf<QCheckBox>(w, u"选择框是否声音")->isEnabled());
+        QVERIFY(testsupport::unitOf<QCheckBox>(w, u"选择框是否随软件启动")->isChecked());
         QCOMPARE(log.texts(), QStringList{QStringLiteral("闹铃MP3文件：") +
                                           app.dir.filePath(QStringLiteral("gone.mp3")) +
                                           QStringLiteral(" 不存在，软件将使用默认铃声！")});
-        QVERIFY(w.RingFilePath.isEmpty());
         QCOMPARE(settingText(app.dbPath, QStringLiteral("铃声路径")), QString());
     }
 
     void typingFindsByInitialsOrNameInKeyOrder() {
         MessageLog log;
         AppFixture app;
-        app.addProducts({{QStringLiteral("3M网卡100兆"), QStringLiteral("3Mwk100z"), QStringLiteral("http://a/1")},
-                         {QStringLiteral("无线网卡"), QStringLiteral("wxwk"), QStringLiteral("http://a/2")},
-                         {QStringLiteral("手填的网卡"), QString(), QStringLiteral("http://a/3")},
-                         {QStringLiteral("他说\"好'的;%_😀"), QStringLiteral("ts\"h'd;%_😀"),
-                          QStringLiteral("http://a/4")}});
+        app.addProducts(
+            {{QStringLiteral("3M网卡100兆"), QStringLiteral("3Mwk100z"),
+              QStringLiteral("http://a/1")},
+             {QStringLiteral("无线网卡"), QStringLiteral("wxwk"), QStringLiteral("http://a/2")},
+             {QStringLiteral("手填的网卡"), QString(), QStringLiteral("http://a/3")},
+             {QStringLiteral("他说\"好'的;%_😀"), QStringLiteral("ts\"h'd;%_😀"),
+              QStringLiteral("http://a/4")}});
         QVERIFY(app.start());
-        finder::FinderPage* page = app.window->finderPage;
+        auto page = testsupport::finderOf(*app.window);
         struct Case {
             QString typed;
             QStringList links;
@@ -164,7 +175,8 @@ private Q_SLOTS:
             {QStringLiteral("WK"), {QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
             // The row without a key sorts first, as SQLite sorts NULL.
             {QStringLiteral("网卡"),
-             {QStringLiteral("http://a/3"), QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
+             {QStringLiteral("http://a/3"), QStringLiteral("http://a/1"),
+              QStringLiteral("http://a/2")}},
             {QStringLiteral("'的;"), {QStringLiteral("http://a/4")}},
             {QStringLiteral("\"好"), {QStringLiteral("http://a/4")}},
             {QStringLiteral("😀"), {QStringLiteral("http://a/4")}},
@@ -182,15 +194,16 @@ private Q_SLOTS:
     void keyboardCopyPutsTheLinkOnTheClipboardAndIntoHistory() {
         MessageLog log;
         AppFixture app;
-        app.addProducts({{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
-                         {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
+        app.addProducts(
+            {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
+             {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
         QVERIFY(app.start());
         MainWindow& w = *app.window;
-        w.settingsPage->是否选择商品名称->setChecked(false);
-        w.finderPage->选择框自动隐藏->setChecked(false);
+        testsupport::settingsOf(w)->是否选择商品名称->click();  // as the user unticks it
+        testsupport::finderOf(w)->选择框自动隐藏->setChecked(false);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        finder::FinderPage* page = w.finderPage;
+        auto page = testsupport::finderOf(w);
         page->编辑框模糊查找->setFocus();
 
         // Arrow down with nothing listed keeps the focus in the box.
@@ -201,7 +214,8 @@ private Q_SLOTS:
 
         page->编辑框模糊查找->clear();
         type(page->编辑框模糊查找, QStringLiteral("zg"));
-        QCOMPARE(listColumn(page, 0), (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
+        QCOMPARE(listColumn(page, 0),
+                 (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
         // Enter with nothing selected copies nothing.
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         page->CopySelectedProduct();
@@ -227,7 +241,7 @@ private Q_SLOTS:
 
         // With the name option: name CR LF link; Space copies too; the status line clears
         // when the selection moves.
-        w.settingsPage->是否选择商品名称->setChecked(true);
+        testsupport::settingsOf(w)->是否选择商品名称->click();  // ticked again
         QTest::keyClick(page->编辑框模糊查找, Qt::Key_Down);
         QTest::keyClick(page->超级列表框查找, Qt::Key_Down);
         QCOMPARE(page->透明标签查找提示->text(), QString());
@@ -238,14 +252,17 @@ private Q_SLOTS:
         // Copying again moves a product to the top instead of listing it twice.
         QTest::keyClick(page->编辑框模糊查找, Qt::Key_Down);
         QTest::keyClick(page->超级列表框查找, Qt::Key_Enter);
-        QCOMPARE(historyNames(app.dbPath), (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
+        QCOMPARE(historyNames(app.dbPath),
+                 (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
         page->编辑框模糊查找->clear();
-        QCOMPARE(listColumn(page, 0), (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
+        QCOMPARE(listColumn(page, 0),
+                 (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
         QCOMPARE(page->透明标签查找提示->text(), QString());
 
         // Double click copies and, with auto-hide, hides the window.
-        w.finderPage->选择框自动隐藏->setChecked(true);
-        const QRect cell = page->超级列表框查找->visualRect(page->超级列表框查找->model()->index(1, 0));
+        testsupport::finderOf(w)->选择框自动隐藏->setChecked(true);
+        const QRect cell =
+            page->超级列表框查找->visualRect(page->超级列表框查找->model()->index(1, 0));
         QTest::mouseClick(page->超级列表框查找->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(page->超级列表框查找->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("中国结\r\nhttp://shop/zgj"));
@@ -257,11 +274,12 @@ private Q_SLOTS:
         AppFixture app;
         QList<QStringList> products;
         for (int i = 0; i < 14; ++i)
-            products.push_back({QStringLiteral("商品%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("sp%1").arg(i),
+            products.push_back({QStringLiteral("商品%1").arg(i, 2, 10, QChar(u'0')),
+                                QStringLiteral("sp%1").arg(i),
                                 QStringLiteral("http://shop/%1").arg(i)});
         app.addProducts(products);
         QVERIFY(app.start());
-        finder::FinderPage* page = app.window->finderPage;
+        auto page = testsupport::finderOf(*app.window);
         page->选择框自动隐藏->setChecked(false);
         for (int i = 0; i < 14; ++i) {
             page->编辑框模糊查找->setText(QStringLiteral("sp%1").arg(i));
@@ -279,14 +297,17 @@ private Q_SLOTS:
     void changesThroughAnotherConnectionShowAtTheNextKeystroke() {
         MessageLog log;
         AppFixture app;
-        app.addProducts({{QStringLiteral("红茶"), QStringLiteral("hc"), QStringLiteral("http://t/1")}});
+        app.addProducts(
+            {{QStringLiteral("红茶"), QStringLiteral("hc"), QStringLiteral("http://t/1")}});
         QVERIFY(app.start());
-        finder::FinderPage* page = app.window->finderPage;
+        auto page = testsupport::finderOf(*app.window);
         page->编辑框模糊查找->setText(QStringLiteral("h"));
         QCOMPARE(listColumn(page, 1), QStringList{QStringLiteral("http://t/1")});
-        app.addProducts({{QStringLiteral("花茶"), QStringLiteral("hc"), QStringLiteral("http://t/2")}});
+        app.addProducts(
+            {{QStringLiteral("花茶"), QStringLiteral("hc"), QStringLiteral("http://t/2")}});
         page->编辑框模糊查找->setText(QStringLiteral("hc"));
-        QCOMPARE(listColumn(page, 1), (QStringList{QStringLiteral("http://t/1"), QStringLiteral("http://t/2")}));
+        QCOMPARE(listColumn(page, 1),
+                 (QStringList{QStringLiteral("http://t/1"), QStringLiteral("http://t/2")}));
     }
 
     // Enter in the box copies the best match; a search that finds nothing says so; the link
@@ -300,9 +321,9 @@ private Q_SLOTS:
                           QStringLiteral("https://item.taobao.com/item.htm?id=600002")}});
         QVERIFY(app.start());
         MainWindow& w = *app.window;
-        w.settingsPage->是否选择商品名称->setChecked(false);
-        w.finderPage->选择框自动隐藏->setChecked(false);
-        finder::FinderPage* page = w.finderPage;
+        testsupport::settingsOf(w)->是否选择商品名称->click();  // as the user unticks it
+        testsupport::finderOf(w)->选择框自动隐藏->setChecked(false);
+        auto page = testsupport::finderOf(w);
         page->编辑框模糊查找->setFocus();
         type(page->编辑框模糊查找, QStringLiteral("zg"));
         QTest::keyClick(page->编辑框模糊查找, Qt::Key_Return);
@@ -333,51 +354,58 @@ private Q_SLOTS:
     void theListFollowsADeleteAllInTheBatchEditWindow() {
         MessageLog log;
         AppFixture app;
-        app.addProducts({{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
-                         {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
+        app.addProducts(
+            {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
+             {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
         QVERIFY(app.start());
         MainWindow& w = *app.window;
-        w.finderPage->选择框自动隐藏->setChecked(false);
+        testsupport::finderOf(w)->选择框自动隐藏->setChecked(false);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        finder::FinderPage* page = w.finderPage;
+        auto page = testsupport::finderOf(w);
         for (int r : {0, 1}) {
             page->编辑框模糊查找->setText(QStringLiteral("zg"));
             page->超级列表框查找->selectRow(r);
             page->CopySelectedProduct();
         }
         page->编辑框模糊查找->clear();
-        QCOMPARE(listColumn(page, 0), (QStringList{QStringLiteral("中国结"), QStringLiteral("中国茶")}));
+        QCOMPARE(listColumn(page, 0),
+                 (QStringList{QStringLiteral("中国结"), QStringLiteral("中国茶")}));
 
         for (const bool searching : {false, true}) {
             if (searching) {
-                app.addProducts({{QStringLiteral("中国扇"), QStringLiteral("zgs"), QStringLiteral("http://shop/zgs")}});
+                app.addProducts({{QStringLiteral("中国扇"), QStringLiteral("zgs"),
+                                  QStringLiteral("http://shop/zgs")}});
                 type(page->编辑框模糊查找, QStringLiteral("zg"));
                 QTRY_COMPARE(page->超级列表框查找->model()->rowCount(), 1);
             }
             page->超级列表框查找->setFocus();
             page->超级列表框查找->selectRow(0);
-            w.OpenProductEditor();
-            QVERIFY(w.productEditor);
+            QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮修改"), Qt::LeftButton);
+            finder::ProductEditor* editor = testsupport::productEditorOf(w);
+            QVERIFY(editor);
             log.answerNext(platform::Answer::Ok);
-            QTest::mouseClick(w.productEditor->findChild<QPushButton*>(QStringLiteral("按钮删除全部")),
+            QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("按钮删除全部")),
                               Qt::LeftButton);
             QCOMPARE(log.texts().last(), QStringLiteral("所有数据已被删除！"));
-            w.productEditor->close();
+            editor->close();
             // The page looks again by itself within a second; Enter looks at once.
             QGuiApplication::clipboard()->setText(QStringLiteral("before"));
             QTest::keyClick(page->超级列表框查找, Qt::Key_Return);
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
             QCOMPARE(page->超级列表框查找->model()->rowCount(), 0);
             QVERIFY(historyNames(app.dbPath).isEmpty());
-            if (searching) QCOMPARE(page->透明标签查找提示->text(), QStringLiteral("没有找到相关商品"));
+            if (searching)
+                QCOMPARE(page->透明标签查找提示->text(), QStringLiteral("没有找到相关商品"));
         }
         // Another program writes: the shown list follows without a keystroke.
         page->编辑框模糊查找->clear();
-        app.addProducts({{QStringLiteral("中国扇"), QStringLiteral("zgs"), QStringLiteral("http://shop/zgs2")}});
+        app.addProducts({{QStringLiteral("中国扇"), QStringLiteral("zgs"),
+                          QStringLiteral("http://shop/zgs2")}});
         type(page->编辑框模糊查找, QStringLiteral("zgs"));
         QCOMPARE(page->超级列表框查找->model()->rowCount(), 1);
-        app.addProducts({{QStringLiteral("中国伞"), QStringLiteral("zgs"), QStringLiteral("http://shop/zgs3")}});
+        app.addProducts({{QStringLiteral("中国伞"), QStringLiteral("zgs"),
+                          QStringLiteral("http://shop/zgs3")}});
         QTRY_COMPARE(page->超级列表框查找->model()->rowCount(), 2);
     }
 
@@ -398,13 +426,17 @@ private Q_SLOTS:
         {
             db::Database db;
             QVERIFY(db.OpenDatabase(app.dbPath));
-            QVERIFY(db.ExecuteSql(QStringLiteral("update 设置 set 窗口横坐标=?, 窗口竖坐标=?"), {x, y}));
+            QVERIFY(db.ExecuteSql(QStringLiteral("update 设置 set 窗口横坐标=?, 窗口竖坐标=?"),
+                                  {x, y}));
         }
         QVERIFY(app.start());
         MainWindow& w = *app.window;
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        QVERIFY2(area.contains(w.frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())));
+        QVERIFY2(area.contains(w.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                  .arg(w.x())
+                                                                  .arg(w.y())
+                                                                  .arg(w.width())
+                                                                  .arg(w.height())));
         // Placing it is not a move of the user's: the stored text stays.
         w.flushPosition();
         QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口横坐标")), x);
@@ -422,12 +454,12 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
         QCOMPARE(ended.count(), 0);
 
-        w.finderPage->编辑框模糊查找->setText(QStringLiteral("abc"));
-        w.选择夹->setCurrentIndex(1);
+        testsupport::finderOf(w)->编辑框模糊查找->setText(QStringLiteral("abc"));
+        testsupport::unitOf<QStackedWidget>(w, u"选择夹")->setCurrentIndex(1);
         app.hotKey().press();
         QVERIFY(w.isVisible());
-        QCOMPARE(w.选择夹->currentIndex(), 0);
-        QCOMPARE(w.finderPage->编辑框模糊查找->selectedText(), QStringLiteral("abc"));
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), 0);
+        QCOMPARE(testsupport::finderOf(w)->编辑框模糊查找->selectedText(), QStringLiteral("abc"));
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         app.hotKey().press();

@@ -1,15 +1,22 @@
 #include "finder/ui/FinderPage.h"
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "db/Database.h"
+#include "db/Settings.h"
 #include "finder/History.h"
 #include "finder/ui/ResultModel.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Units.h"
 
 namespace finder {
 
@@ -32,19 +39,16 @@ void SearchBox::focusInEvent(QFocusEvent* event) {
     }
 }
 
-FinderPage::FinderPage(db::Database& db, const QString& databasePath, QWidget* parent)
+FinderPage::FinderPage(db::Database& db, const QString& databasePath, db::GeneralSettings& settings,
+                       QWidget* parent)
     : QWidget(parent),
       db_(db),
-      search_(std::make_unique<CatalogueSearch>(databasePath, db)),
-      copyName_([] { return false; }) {
-    分组框2 = new QGroupBox(this);
-    分组框2->setObjectName(QStringLiteral("分组框2"));
-    透明标签3 = new QLabel(QStringLiteral("模糊查找："), 分组框2);
-    透明标签3->setObjectName(QStringLiteral("透明标签3"));
-    编辑框模糊查找 = new SearchBox(分组框2);
-    编辑框模糊查找->setObjectName(QStringLiteral("编辑框模糊查找"));
-    选择框自动隐藏 = new QCheckBox(QStringLiteral("自动隐藏"), 分组框2);
-    选择框自动隐藏->setObjectName(QStringLiteral("选择框自动隐藏"));
+      settings_(settings),
+      search_(std::make_unique<CatalogueSearch>(databasePath, db)) {
+    分组框2 = ui::unit<QGroupBox>(u"分组框2", this);
+    透明标签3 = ui::unit<QLabel>(u"透明标签3", 分组框2, QStringLiteral("模糊查找："));
+    编辑框模糊查找 = ui::unit<SearchBox>(u"编辑框模糊查找", 分组框2);
+    选择框自动隐藏 = ui::unit<QCheckBox>(u"选择框自动隐藏", 分组框2, QStringLiteral("自动隐藏"));
     auto* top = new QHBoxLayout(分组框2);
     top->setContentsMargins(6, 4, 6, 4);
     top->setSpacing(4);
@@ -53,8 +57,7 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, QWidget* p
     top->addWidget(选择框自动隐藏);
 
     model_ = new ResultModel(this);
-    超级列表框查找 = new QTableView(this);
-    超级列表框查找->setObjectName(QStringLiteral("超级列表框查找"));
+    超级列表框查找 = ui::unit<QTableView>(u"超级列表框查找", this);
     超级列表框查找->setModel(model_);
     超级列表框查找->setSelectionBehavior(QAbstractItemView::SelectRows);
     超级列表框查找->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -76,8 +79,7 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, QWidget* p
     超级列表框查找->setItemDelegateForColumn(1, new MiddleElideDelegate(超级列表框查找));
     超级列表框查找->setColumnWidth(0, 150);
 
-    透明标签查找提示 = new QLabel(this);
-    透明标签查找提示->setObjectName(QStringLiteral("透明标签查找提示"));
+    透明标签查找提示 = ui::unit<QLabel>(u"透明标签查找提示", this);
     透明标签查找提示->setStyleSheet(QStringLiteral("color: #1f7a1f;"));
 
     auto* layout = new QVBoxLayout(this);
@@ -98,6 +100,18 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, QWidget* p
 
     changeWatch_.setInterval(kChangeWatchMs);
     connect(&changeWatch_, &QTimer::timeout, this, &FinderPage::FollowChanges);
+    // `clicked` comes from the user only: loading the stored state stores nothing.
+    connect(选择框自动隐藏, &QCheckBox::clicked, this, [this](bool on) {
+        if (!settings_.setAutoHide(on)) platform::MessageBox::tellNotSaved(settings_.lastError());
+        编辑框模糊查找->setFocus();
+    });
+}
+
+void FinderPage::LoadState() {
+    选择框自动隐藏->setChecked(settings_.autoHide());
+    ShowHistory();
+    // Searches go through SQLite until the copy is ready; start-up does not wait for it.
+    search_->startLoading();
 }
 
 FinderPage::~FinderPage() = default;
@@ -179,7 +193,7 @@ void FinderPage::CopySelectedProduct() {
     const int r = selected.first().row();
     const QString name = model_->result().name(r);
     const QString link = model_->result().link(r);
-    const bool withName = copyName_();
+    const bool withName = settings_.copyProductName();
 
     QGuiApplication::clipboard()->setText(withName ? name + QStringLiteral("\r\n") + link : link);
     RecordCopy(db_, name, link);
@@ -189,6 +203,8 @@ void FinderPage::CopySelectedProduct() {
                                        : QStringLiteral("商品链接复制成功！"));
     window()->setVisible(!选择框自动隐藏->isChecked());
 }
+
+void FinderPage::focusSearch() { 编辑框模糊查找->setFocus(); }
 
 void FinderPage::focusSearchSelectAll() {
     编辑框模糊查找->selectAllOnNextFocus();

@@ -7,13 +7,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 
 #include "finder/CatalogueSearch.h"
 
 namespace db {
 class Database;
-}
+class GeneralSettings;
+}  // namespace db
 
 namespace finder {
 
@@ -38,11 +38,14 @@ private:
 class FinderPage : public QWidget {
     Q_OBJECT
 public:
-    FinderPage(db::Database& db, const QString& databasePath, QWidget* parent = nullptr);
+    // `settings` says whether a copy takes the name too and whether the window hides after it.
+    FinderPage(db::Database& db, const QString& databasePath, db::GeneralSettings& settings,
+               QWidget* parent = nullptr);
     ~FinderPage() override;
 
-    // Where the "copy the name too" choice lives (a check box of the settings page).
-    void setCopyNameSource(std::function<bool()> copyName) { copyName_ = std::move(copyName); }
+    // The stored auto-hide choice into its box, the copy history into the list, and the
+    // in-memory copy of the catalogue starts building.
+    void LoadState();
 
     void ShowHistory();
     void RunSearch(const QString& text);
@@ -55,13 +58,8 @@ public:
     CatalogueSearch& search() { return *search_; }
     // Focus the search box with its whole text selected (the hot key's way in).
     void focusSearchSelectAll();
-
-    QGroupBox* 分组框2;
-    QLabel* 透明标签3;
-    SearchBox* 编辑框模糊查找;
-    QCheckBox* 选择框自动隐藏;
-    QTableView* 超级列表框查找;
-    QLabel* 透明标签查找提示;
+    // Focus the search box, the caret at the end of its text.
+    void focusSearch();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,9 +70,15 @@ private:
     void onTextChanged(const QString& text);
 
     db::Database& db_;
+    db::GeneralSettings& settings_;
     std::unique_ptr<CatalogueSearch> search_;
     ResultModel* model_;
-    std::function<bool()> copyName_;
+    QGroupBox* 分组框2;
+    QLabel* 透明标签3;
+    SearchBox* 编辑框模糊查找;
+    QCheckBox* 选择框自动隐藏;
+    QTableView* 超级列表框查找;
+    QLabel* 透明标签查找提示;
     QTimer changeWatch_;
     qint64 seenVersion_ = -1;
 };

@@ -27,6 +27,11 @@ Answer firstAnswer(Buttons buttons) {
     return Answer::Ok;
 }
 
+void MessageBox::tellNotSaved(const QString& why) {
+    show(QStringLiteral("设置未能保存，下次启动将恢复原来的设置：") + why, defaultCaption(),
+         Icon::Warning);
+}
+
 Answer MessageBox::show(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
     return ask(text, caption, buttons, firstAnswer(buttons), icon);
 }

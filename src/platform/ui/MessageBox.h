@@ -41,6 +41,10 @@ public:
         show(text, caption, Icon::Information);
     }
 
+    // A choice the user made could not be stored; `why` is the database's reason. It still
+    // applies until the program ends.
+    static void tellNotSaved(const QString& why);
+
     // Replaces the dialog with `handler`; an empty handler restores the real dialog.
     static void setHandler(Handler handler);
 

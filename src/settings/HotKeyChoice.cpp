@@ -1,8 +1,8 @@
-#include "app/HotKeyChoice.h"
+#include "settings/HotKeyChoice.h"
 
 #include <array>
 
-namespace app {
+namespace settings {
 
 namespace {
 
@@ -50,18 +50,4 @@ std::optional<QString> KeyCodeFor(const QString& text) { return codeFor(kKeys, t
 std::optional<QString> ModifierTextFor(int code) { return textFor(kModifiers, code); }
 std::optional<QString> KeyTextFor(int code) { return textFor(kKeys, code); }
 
-QString HotKeyName(int modifiers, int key) {
-    QString name;
-    if (modifiers & 1) name += QStringLiteral("Ctrl+");
-    if (modifiers & 2) name += QStringLiteral("Shift+");
-    if (modifiers & 4) name += QStringLiteral("Alt+");
-    if (key == 192)
-        name += QStringLiteral("~");
-    else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
-        name += QChar(key);
-    else
-        name += QString::number(key);
-    return name;
-}
-
-}  // namespace app
+}  // namespace settings

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace app {
+namespace settings {
 
 // The hot-key choices of the settings page and the codes stored for them: the modifier as the
 // sum of 1 = Ctrl, 2 = Shift, 4 = Alt, the key as its Windows virtual-key code (192 = ~).
@@ -24,7 +24,4 @@ std::optional<QString> KeyCodeFor(const QString& text);
 std::optional<QString> ModifierTextFor(int code);
 std::optional<QString> KeyTextFor(int code);
 
-// How a combination is named to the user: "~", "Ctrl+Q", "Alt+1".
-QString HotKeyName(int modifiers, int key);
-
-}  // namespace app
+}  // namespace settings

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "feature/Feature.h"
+
+namespace importer {
+
+// The 添加链接 page: importing the shop.
+std::unique_ptr<feature::Feature> createFeature(feature::Context& context);
+
+}  // namespace importer

@@ -1,0 +1,222 @@
+#include "settings/ui/SettingsPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "db/Settings.h"
+#include "feature/Feature.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Units.h"
+#include "settings/HotKeyChoice.h"
+
+namespace settings {
+
+namespace {
+
+using ui::unit;
+
+QGridLayout* groupGrid(QGroupBox* group) {
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(8, 9, 8, 5);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    return grid;
+}
+
+QLabel* noteLabel(const char16_t* name, const QString& text, QWidget* parent) {
+    auto* label = unit<QLabel>(name, parent, text);
+    label->setStyleSheet(QStringLiteral("color: #50637a;"));
+    return label;
+}
+
+}  // namespace
+
+SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+    // The hot key.
+    分组框快捷键 = unit<QGroupBox>(u"分组框快捷键", this, QStringLiteral("默认快捷键"));
+    标签默认热键 = unit<QLabel>(u"标签默认热键", 分组框快捷键, QStringLiteral("默认：~"));
+    功能键组合框 = unit<QComboBox>(u"功能键组合框", 分组框快捷键);
+    功能键组合框->addItems(ModifierItems());
+    功能键组合框->setCurrentIndex(-1);
+    功能键组合框->setPlaceholderText(QStringLiteral("无"));  // nothing chosen counts as 无
+    标签加号 = unit<QLabel>(u"标签加号", 分组框快捷键, QStringLiteral("+"));
+    主热键组合框 = unit<QComboBox>(u"主热键组合框", 分组框快捷键);
+    主热键组合框->addItems(KeyItems(QString()));
+    主热键组合框->setCurrentIndex(0);
+    主热键组合框->setPlaceholderText(QStringLiteral("~"));
+    保存热键 = unit<QPushButton>(u"保存热键", 分组框快捷键, QStringLiteral("热键设置"));
+    标签热键说明 =
+        noteLabel(u"标签热键说明", QStringLiteral("通过快捷键显示或隐藏软件窗口！"), 分组框快捷键);
+    for (QComboBox* box : {功能键组合框, 主热键组合框}) {
+        box->setMinimumContentsLength(4);
+        box->installEventFilter(this);
+    }
+    QGridLayout* keys = groupGrid(分组框快捷键);
+    keys->addWidget(标签默认热键, 0, 0);
+    keys->addWidget(功能键组合框, 0, 1);
+    keys->addWidget(标签加号, 0, 2);
+    keys->addWidget(主热键组合框, 0, 3);
+    keys->addWidget(保存热键, 0, 4);
+    keys->addWidget(标签热键说明, 1, 0, 1, 5);
+    keys->setColumnStretch(1, 1);
+    keys->setColumnStretch(3, 1);
+
+    // Always on top.
+    分组框是否最前 = unit<QGroupBox>(u"分组框是否最前", this, QStringLiteral("软件是否保持最前"));
+    标签是否最前 =
+        unit<QLabel>(u"标签是否最前", 分组框是否最前, QStringLiteral("软件窗口总在最前："));
+    选择框是否最前 = unit<QCheckBox>(u"选择框是否最前", 分组框是否最前, QStringLiteral("是否最前"));
+    QGridLayout* top = groupGrid(分组框是否最前);
+    top->addWidget(标签是否最前, 0, 0);
+    top->addWidget(选择框是否最前, 0, 1);
+    top->setColumnStretch(1, 1);
+
+    // The alarm's message box.
+    分组框闹铃信息框 =
+        unit<QGroupBox>(u"分组框闹铃信息框", this, QStringLiteral("闹铃提醒显示信息框"));
+    标签闹铃信息框 =
+        unit<QLabel>(u"标签闹铃信息框", 分组框闹铃信息框, QStringLiteral("闹铃提醒信息框："));
+    选择框闹铃信息框 =
+        unit<QCheckBox>(u"选择框闹铃信息框", 分组框闹铃信息框, QStringLiteral("是否显示"));
+    标签闹铃说明 =
+        noteLabel(u"标签闹铃说明", QStringLiteral("说明：闹铃提醒时显示信息框再次提醒您！"),
+                  分组框闹铃信息框);
+    QGridLayout* alarm = groupGrid(分组框闹铃信息框);
+    alarm->addWidget(标签闹铃信息框, 0, 0);
+    alarm->addWidget(选择框闹铃信息框, 0, 1);
+    alarm->addWidget(标签闹铃说明, 1, 0, 1, 2);
+    alarm->setColumnStretch(1, 1);
+
+    // What a copy puts on the clipboard.
+    分组框复制选项 = unit<QGroupBox>(u"分组框复制选项", this, QStringLiteral("复制选项"));
+    标签复制商品名称 =
+        unit<QLabel>(u"标签复制商品名称", 分组框复制选项, QStringLiteral("是否复制商品名称："));
+    是否选择商品名称 =
+        unit<QCheckBox>(u"是否选择商品名称", 分组框复制选项, QStringLiteral("商品名称（可选）"));
+    标签复制商品网址 =
+        unit<QLabel>(u"标签复制商品网址", 分组框复制选项, QStringLiteral("是否复制商品网址："));
+    // The link is always copied; the box only says so.
+    复制商品网址 =
+        unit<QCheckBox>(u"复制商品网址", 分组框复制选项, QStringLiteral("商品网址（必须）"));
+    复制商品网址->setChecked(true);
+    QGridLayout* copy = groupGrid(分组框复制选项);
+    copy->addWidget(标签复制商品名称, 0, 0);
+    copy->addWidget(是否选择商品名称, 0, 1);
+    copy->addWidget(标签复制商品网址, 1, 0);
+    copy->addWidget(复制商品网址, 1, 1);
+    copy->setColumnStretch(1, 1);
+
+    // The desktop clock's settings live on their own page.
+    分组框显示时间 =
+        unit<QGroupBox>(u"分组框显示时间", this, QStringLiteral("显示日期时间窗口（附加功能）"));
+    按钮显示时间设置 =
+        unit<QPushButton>(u"按钮显示时间设置", 分组框显示时间, QStringLiteral("进入设置窗口"));
+    QGridLayout* clock = groupGrid(分组框显示时间);
+    clock->addWidget(按钮显示时间设置, 0, 0);
+    clock->setColumnStretch(1, 1);
+
+    // Group titles sit on the frame line, as on a classic dialog: the page holds five groups
+    // in a small window.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid #b4c9e4; border-radius: 4px; margin-top: 8px;"
+        " background: #f8fbfe; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 8px; padding: 0 3px; color: #1a5fb4; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 3, 5, 4);
+    layout->setSpacing(4);
+    for (QGroupBox* group :
+         {分组框快捷键, 分组框是否最前, 分组框闹铃信息框, 分组框复制选项, 分组框显示时间})
+        layout->addWidget(group);
+    layout->addStretch(1);
+
+    // `clicked` comes from the user only: loading the stored states with setChecked stores
+    // nothing.
+    db::GeneralSettings& settings = context_.settings;
+    connect(保存热键, &QPushButton::clicked, this, &SettingsPage::SaveHotKey);
+    connect(选择框是否最前, &QCheckBox::clicked, this, [this, &settings](bool on) {
+        context_.shell.setAlwaysOnTop(on);
+        stored(settings.setAlwaysOnTop(on));
+    });
+    connect(是否选择商品名称, &QCheckBox::clicked, this,
+            [this, &settings](bool on) { stored(settings.setCopyProductName(on)); });
+    connect(选择框闹铃信息框, &QCheckBox::clicked, this,
+            [this, &settings](bool on) { stored(settings.setAlarmMessageBox(on)); });
+    // The desktop clock's settings have a page of their own.
+    connect(按钮显示时间设置, &QPushButton::clicked, this, [this] {
+        context_.shell.showPage(feature::Page::ClockSettings, feature::ShowReason::Navigation);
+    });
+}
+
+void SettingsPage::LoadState() {
+    const db::GeneralSettings& settings = context_.settings;
+    选择框是否最前->setChecked(settings.alwaysOnTop());
+    是否选择商品名称->setChecked(settings.copyProductName());
+    选择框闹铃信息框->setChecked(settings.alarmMessageBox());
+    // A stored key the lists offer is shown as it was saved (an Alt + ~ too: the key list is
+    // refilled only when it is opened).
+    const std::optional<db::HotKey> saved = settings.savedHotKey();
+    if (!saved) return;
+    const std::optional<QString> modText = ModifierTextFor(saved->modifiers);
+    const std::optional<QString> keyText = KeyTextFor(saved->key);
+    if (!modText || !keyText) return;
+    hotKey_ = *saved;
+    功能键组合框->setCurrentIndex(static_cast<int>(功能键组合框->findText(*modText)));
+    主热键组合框->setCurrentIndex(static_cast<int>(主热键组合框->findText(*keyText)));
+}
+
+void SettingsPage::stored(bool ok) {
+    if (!ok) platform::MessageBox::tellNotSaved(context_.settings.lastError());
+}
+
+void SettingsPage::refill(QComboBox* box, const QStringList& items) {
+    // The choice already made stays chosen when the new list still offers it.
+    const QString chosen = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(static_cast<int>(items.indexOf(chosen)));
+}
+
+bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == 功能键组合框) refill(功能键组合框, ModifierItems());
+        if (watched == 主热键组合框) refill(主热键组合框, KeyItems(功能键组合框->currentText()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsPage::SaveHotKey() {
+    if (std::optional<QString> code = ModifierCodeFor(功能键组合框->currentText()))
+        hotKey_.modifiers = code->toInt();
+    if (std::optional<QString> code = KeyCodeFor(主热键组合框->currentText()))
+        hotKey_.key = code->toInt();
+    const bool saved = context_.settings.setSavedHotKey(hotKey_);
+    const QString problem = context_.shell.registerHotKey(hotKey_);
+    if (!problem.isEmpty()) {
+        // A key the system refused does not work: saying it does would leave the user
+        // pressing a dead key.
+        platform::MessageBox::show(
+            QStringLiteral("热键“") + hotKey_.name() + QStringLiteral("”设置失败：") + problem,
+            platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+    } else if (!saved) {
+        // It works for now, but the next start will not know it.
+        platform::MessageBox::show(
+            QStringLiteral("热键“") + hotKey_.name() +
+                QStringLiteral("”已生效，但未能保存，下次启动需要重新设置：") +
+                context_.settings.lastError(),
+            platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+    } else {
+        platform::MessageBox::show(QStringLiteral("热键设置成功"), QStringLiteral("成功!"),
+                                   platform::Icon::Information);
+    }
+}
+
+}  // namespace settings

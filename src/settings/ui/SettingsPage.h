@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+
+#include "db/HotKey.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace feature {
+struct Context;
+}
+
+namespace settings {
+
+// Page 3 of the main window: general choices, each stored the moment the user changes it.
+// Loading the stored choices at start-up sets the units without storing anything.
+class SettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPage(feature::Context& context, QWidget* parent = nullptr);
+
+    // The stored choices into the units (and the hot key lists).
+    void LoadState();
+    // 保存热键: stores the chosen key, registers it and says how that went.
+    void SaveHotKey();
+    // The key the lists choose now (a text not in the lists keeps the previous choice).
+    db::HotKey chosenHotKey() const { return hotKey_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refill(QComboBox* box, const QStringList& items);
+    // A switch the user clicked: what `store` says went wrong is told; nothing is said when it
+    // was stored.
+    void stored(bool ok);
+
+    feature::Context& context_;
+    db::HotKey hotKey_;
+
+    QGroupBox* 分组框快捷键;
+    QLabel* 标签默认热键;
+    QComboBox* 功能键组合框;
+    QLabel* 标签加号;
+    QComboBox* 主热键组合框;
+    QPushButton* 保存热键;
+    QLabel* 标签热键说明;
+
+    QGroupBox* 分组框是否最前;
+    QLabel* 标签是否最前;
+    QCheckBox* 选择框是否最前;
+
+    QGroupBox* 分组框闹铃信息框;
+    QLabel* 标签闹铃信息框;
+    QCheckBox* 选择框闹铃信息框;
+    QLabel* 标签闹铃说明;
+
+    QGroupBox* 分组框复制选项;
+    QLabel* 标签复制商品名称;
+    QCheckBox* 是否选择商品名称;
+    QLabel* 标签复制商品网址;
+    QCheckBox* 复制商品网址;
+
+    QGroupBox* 分组框显示时间;
+    QPushButton* 按钮显示时间设置;
+};
+
+}  // namespace settings
