@@ -48,13 +48,28 @@ QVariant columnValue(sqlite3_stmt* stmt, int i) {
 
 }  // namespace
 
+namespace {
+// The write-ahead log and its index, left by a session that could only read the file, keep that
+// session's read-only mode; SQLite then refuses every write although the file itself may be
+// written.
+bool logsWritable(const QString& path) {
+    for (const QString& log :
+         QStringList{path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        const QFileInfo info(log);
+        if (info.exists() && !info.isWritable()) return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool Database::OpenDatabase(const QString& path) {
     CloseDatabase();
     const QFileInfo file(path);
     if (!file.isFile()) return false;
     // A file the user may not write, or one in a folder the user may not write (where the
     // write-ahead log cannot be made), opens read-only: reading works, every write fails.
-    const bool mayWrite = file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    const bool mayWrite =
+        file.isWritable() && QFileInfo(file.absolutePath()).isWritable() && logsWritable(path);
     handle_ = openConnection(
         path, (mayWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX);
     if (!handle_) return false;
@@ -67,6 +82,14 @@ bool Database::OpenDatabase(const QString& path) {
         !ExecuteSql(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
         CloseDatabase();
         return false;
+    }
+    // A file from before the catalogue's change counter gains it, checked and made in one
+    // transaction. Where that cannot be done (read-only, locked), readers fall back to
+    // data_version, which moves with any change at all.
+    if (writable_ && !hasChangeCounter(*this)) {
+        Transaction upgrade(*this);
+        if (upgrade.active() && hasProgramSchema(*this) && ensureChangeCounter(*this))
+            upgrade.commit();
     }
     return true;
 }

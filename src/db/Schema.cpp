@@ -9,94 +9,111 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <vector>
 
 #include "db/Database.h"
+#include "db/Settings.h"
 #include "db/Sqlite.h"
 
 namespace db {
 
 namespace {
 
-constexpr const char* kSchema[] = {
-    "CREATE TABLE 设置 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 是否选择商品名称 INTEGER NOT NULL "
-    "DEFAULT 0,"
-    " 是否提醒 INTEGER NOT NULL DEFAULT 0, 是否声音 INTEGER NOT NULL DEFAULT 0, 网店名称 TEXT,"
-    " 窗口横坐标 TEXT, 窗口竖坐标 TEXT, 铃声路径 TEXT, 是否最前 INTEGER NOT NULL DEFAULT 0,"
-    " 自动隐藏 INTEGER NOT NULL DEFAULT 0, 闹铃信息框 INTEGER NOT NULL DEFAULT 0, 功能键 TEXT, "
-    "主热键 TEXT)",
-    "CREATE TABLE 显示时间 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 是否启动 INTEGER NOT NULL "
-    "DEFAULT 0,"
-    " 当前横向位置 INTEGER, 当前竖向位置 TEXT, 随意移动 TEXT, 背景时间 TEXT, 背景其他 TEXT, "
-    "颜色时间 TEXT,"
-    " 颜色其他 TEXT, 字体时间 TEXT, 字体其他 TEXT, 效果时间 TEXT, 效果其他 TEXT, 加粗时间 TEXT,"
-    " 加粗其他 TEXT, 大小时间 TEXT, 大小其他 TEXT)",
-    "CREATE TABLE 找链接 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 商品名称 TEXT, 拼音 TEXT, 商品网址 "
-    "TEXT,"
-    " 是否修改 TEXT)",
+// The tables whose rows the program builds itself; the two settings tables are declared by their
+// typed rows (db/Settings.cpp), where their template values are written down once.
+constexpr const char* kTables[] = {
+    "CREATE TABLE 找链接 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 商品名称 TEXT, 拼音 TEXT,"
+    " 商品网址 TEXT, 是否修改 TEXT)",
     "CREATE INDEX 找链接_商品网址 ON 找链接(商品网址)",
     "CREATE TABLE 找链接历史 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 商品名称 TEXT, 商品网址 TEXT)",
-    "CREATE TABLE 闹钟 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 提醒类型 TEXT, 提醒内容 TEXT, "
-    "提醒日期 TEXT,"
-    " 提醒时间 TEXT, 每月时间 INTEGER NOT NULL DEFAULT 0)",
-    "INSERT INTO 设置 (ID, 是否选择商品名称, 是否提醒, 是否声音, 网店名称, 窗口横坐标, 窗口竖坐标, "
-    "铃声路径,"
-    " 是否最前, 自动隐藏, 闹铃信息框, 功能键, 主热键)"
-    " VALUES (1, 1, 1, 1, NULL, '220', '223', NULL, 1, 1, 1, '0', '192')",
-    "INSERT INTO 显示时间 (ID, 是否启动, 当前横向位置, 当前竖向位置, 随意移动, 背景时间, 背景其他, "
-    "颜色时间,"
-    " 颜色其他, 字体时间, 字体其他, 效果时间, 效果其他, 加粗时间, 加粗其他, 大小时间, 大小其他)"
-    " VALUES (3, 0, 300, '0', '真', '6447714', '12632256', '15527148', '16736866', '华文中宋', "
-    "'新宋体',"
-    " '3', '0', '真', '假', '24', '9')",
+    "CREATE TABLE 闹钟 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 提醒类型 TEXT, 提醒内容 TEXT,"
+    " 提醒日期 TEXT, 提醒时间 TEXT, 每月时间 INTEGER NOT NULL DEFAULT 0)",
 };
+
+// A counter of the changes to 找链接, moved by triggers whoever writes, so that a reader can tell
+// a change of the catalogue from a write to another table (the window's place, the clock's look)
+// without reading the catalogue. Files made before it existed gain it when next opened.
+constexpr const char* kChangeCounter[] = {
+    "CREATE TABLE IF NOT EXISTS 找链接变更 (ID INTEGER PRIMARY KEY CHECK (ID = 1),"
+    " 次数 INTEGER NOT NULL)",
+    "INSERT OR IGNORE INTO 找链接变更 (ID, 次数) VALUES (1, 0)",
+    "CREATE TRIGGER IF NOT EXISTS 找链接_增 AFTER INSERT ON 找链接"
+    " BEGIN UPDATE 找链接变更 SET 次数 = 次数 + 1; END",
+    "CREATE TRIGGER IF NOT EXISTS 找链接_改 AFTER UPDATE ON 找链接"
+    " BEGIN UPDATE 找链接变更 SET 次数 = 次数 + 1; END",
+    "CREATE TRIGGER IF NOT EXISTS 找链接_删 AFTER DELETE ON 找链接"
+    " BEGIN UPDATE 找链接变更 SET 次数 = 次数 + 1; END",
+};
+
+struct SettingsTable {
+    const char16_t* name;
+    std::span<const SettingColumn> columns;
+    int templateId;
+};
+const SettingsTable kSettingsTables[] = {
+    {kGeneralSettingsTable, generalSettingColumns(), 1},
+    {kClockSettingsTable, clockSettingColumns(), 3},
+};
+
+bool createSettingsTable(sqlite3* handle, const SettingsTable& t) {
+    const QString table = QString::fromUtf16(t.name);
+    QString create = QStringLiteral("CREATE TABLE ") + table +
+                     QStringLiteral(" (ID INTEGER PRIMARY KEY AUTOINCREMENT");
+    QString names = QStringLiteral("ID");
+    QString marks = QStringLiteral("?");
+    for (const SettingColumn& c : t.columns) {
+        const QString name = QString::fromUtf16(c.name);
+        create += QStringLiteral(", ") + name + u' ' + QString::fromLatin1(c.declaration);
+        names += u',' + name;
+        marks += QStringLiteral(",?");
+    }
+    create += u')';
+    if (sqlite3_exec(handle, create.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    const Statement insert = prepare(handle, QStringLiteral("INSERT INTO ") + table + u'(' + names +
+                                                 QStringLiteral(") VALUES (") + marks + u')');
+    if (!insert) return false;
+    sqlite3_bind_int(insert.get(), 1, t.templateId);
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        const QVariant& v = t.columns[i].templateValue;
+        const int at = static_cast<int>(i) + 2;
+        if (v.isNull()) {
+            sqlite3_bind_null(insert.get(), at);
+        } else if (v.typeId() == QMetaType::Int) {
+            sqlite3_bind_int(insert.get(), at, v.toInt());
+        } else {
+            const QByteArray text = v.toString().toUtf8();
+            sqlite3_bind_text(insert.get(), at, text.constData(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+    return sqlite3_step(insert.get()) == SQLITE_DONE;
+}
 
 // Every column some statement of the program reads or writes. The template's 找链接.是否修改 is
 // left out: nothing uses it, so a file without it is still ours.
-constexpr ProgramColumn kProgramColumns[] = {
-    {"设置", "ID"},
-    {"设置", "是否选择商品名称"},
-    {"设置", "是否提醒"},
-    {"设置", "是否声音"},
-    {"设置", "网店名称"},
-    {"设置", "窗口横坐标"},
-    {"设置", "窗口竖坐标"},
-    {"设置", "铃声路径"},
-    {"设置", "是否最前"},
-    {"设置", "自动隐藏"},
-    {"设置", "闹铃信息框"},
-    {"设置", "功能键"},
-    {"设置", "主热键"},
-    {"显示时间", "ID"},
-    {"显示时间", "是否启动"},
-    {"显示时间", "当前横向位置"},
-    {"显示时间", "当前竖向位置"},
-    {"显示时间", "随意移动"},
-    {"显示时间", "背景时间"},
-    {"显示时间", "背景其他"},
-    {"显示时间", "颜色时间"},
-    {"显示时间", "颜色其他"},
-    {"显示时间", "字体时间"},
-    {"显示时间", "字体其他"},
-    {"显示时间", "效果时间"},
-    {"显示时间", "效果其他"},
-    {"显示时间", "加粗时间"},
-    {"显示时间", "加粗其他"},
-    {"显示时间", "大小时间"},
-    {"显示时间", "大小其他"},
-    {"找链接", "ID"},
-    {"找链接", "商品名称"},
-    {"找链接", "拼音"},
-    {"找链接", "商品网址"},
-    {"找链接历史", "ID"},
-    {"找链接历史", "商品名称"},
-    {"找链接历史", "商品网址"},
-    {"闹钟", "ID"},
-    {"闹钟", "提醒类型"},
-    {"闹钟", "提醒内容"},
-    {"闹钟", "提醒日期"},
-    {"闹钟", "提醒时间"},
+constexpr struct {
+    const char* table;
+    const char* column;
+} kCatalogueColumns[] = {
+    {"找链接", "ID"},           {"找链接", "商品名称"}, {"找链接", "拼音"},
+    {"找链接", "商品网址"},     {"找链接历史", "ID"},   {"找链接历史", "商品名称"},
+    {"找链接历史", "商品网址"}, {"闹钟", "ID"},         {"闹钟", "提醒类型"},
+    {"闹钟", "提醒内容"},       {"闹钟", "提醒日期"},   {"闹钟", "提醒时间"},
     {"闹钟", "每月时间"},
 };
+
+std::vector<ProgramColumn> allProgramColumns() {
+    std::vector<ProgramColumn> all;
+    for (const SettingsTable& t : kSettingsTables) {
+        const QString table = QString::fromUtf16(t.name);
+        all.push_back({table, QStringLiteral("ID")});
+        for (const SettingColumn& c : t.columns) all.push_back({table, QString::fromUtf16(c.name)});
+    }
+    for (const auto& c : kCatalogueColumns)
+        all.push_back({QString::fromUtf8(c.table), QString::fromUtf8(c.column)});
+    return all;
+}
 
 QString columnKey(const QString& table, const QString& column) {
     return QString(table + u'.' + column).toCaseFolded();  // SQLite names ignore ASCII case
@@ -111,7 +128,11 @@ bool writeSchema(const QString& path) {
     // WAL is a property of the file, so it is set once here; DELETE-mode journalling is used
     // while the file is private and still being built.
     if (!exec("BEGIN")) return false;
-    for (const char* sql : kSchema)
+    for (const SettingsTable& t : kSettingsTables)
+        if (!createSettingsTable(handle.get(), t)) return false;
+    for (const char* sql : kTables)
+        if (!exec(sql)) return false;
+    for (const char* sql : kChangeCounter)
         if (!exec(sql)) return false;
     if (!exec("COMMIT")) return false;
     return exec("PRAGMA journal_mode=WAL");
@@ -119,7 +140,10 @@ bool writeSchema(const QString& path) {
 
 }  // namespace
 
-std::span<const ProgramColumn> programColumns() { return kProgramColumns; }
+std::span<const ProgramColumn> programColumns() {
+    static const std::vector<ProgramColumn> columns = allProgramColumns();
+    return columns;
+}
 
 bool hasProgramSchema(Database& db) {
     RecordSet rs =
@@ -130,11 +154,28 @@ bool hasProgramSchema(Database& db) {
     for (; !rs.IsEof(); rs.MoveNext())
         present.insert(
             columnKey(rs.ReadText(QStringLiteral("t")), rs.ReadText(QStringLiteral("c"))));
-    return std::all_of(std::begin(kProgramColumns), std::end(kProgramColumns),
-                       [&](const ProgramColumn& c) {
-                           return present.contains(
-                               columnKey(QString::fromUtf8(c.table), QString::fromUtf8(c.column)));
-                       });
+    const std::span<const ProgramColumn> wanted = programColumns();
+    return std::all_of(wanted.begin(), wanted.end(), [&](const ProgramColumn& c) {
+        return present.contains(columnKey(c.table, c.column));
+    });
+}
+
+bool hasChangeCounter(Database& db) {
+    RecordSet rs =
+        db.OpenRecordSet(QStringLiteral("select count(*) from sqlite_master where name in"
+                                        " ('找链接变更', '找链接_增', '找链接_改', '找链接_删')"));
+    return rs.ok() && !rs.IsEof() && rs.ReadColumn(0).toLongLong() == 4;
+}
+
+bool ensureChangeCounter(Database& db) {
+    for (const char* sql : kChangeCounter)
+        if (!db.ExecuteSql(QString::fromUtf8(sql))) return false;
+    return true;
+}
+
+qint64 catalogueChangeCount(Database& db) {
+    RecordSet rs = db.OpenRecordSet(QStringLiteral("select 次数 from 找链接变更 where ID=1"));
+    return rs.ok() && !rs.IsEof() ? rs.ReadColumn(0).toLongLong() : -1;
 }
 
 DatabasePlace platformDatabasePlace() {

@@ -11,14 +11,22 @@ inline constexpr char16_t kDatabaseFileName[] = u"岚铺数据库.db";
 
 // A column the program reads or writes, by table.
 struct ProgramColumn {
-    const char* table;
-    const char* column;
+    QString table;
+    QString column;
 };
 std::span<const ProgramColumn> programColumns();
 
 // True when the connection holds the program's five tables with every column the program uses.
 // Reads only.
 bool hasProgramSchema(Database& db);
+
+// Whether the counter of catalogue changes (a table and its three triggers) is there.
+bool hasChangeCounter(Database& db);
+// Makes the counter where it is missing.
+bool ensureChangeCounter(Database& db);
+// How many changes 找链接 has seen, whoever made them; -1 where the file has no counter (an
+// older file opened read-only).
+qint64 catalogueChangeCount(Database& db);
 
 // Where the database lives, by the platform's custom.
 enum class DatabasePlace {

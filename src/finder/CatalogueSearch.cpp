@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
 
@@ -201,8 +202,12 @@ struct CatalogueSearch::Impl {
     bool current() const { return snapshot && snapshotEpoch == changeEpoch; }
 
     // True when another connection committed something since the last look.
+    // The catalogue's own change counter, so that writes to other tables (the window's place,
+    // the clock's look, the shop name) leave the copy alone; data_version where a file has no
+    // counter (an older one opened read-only).
     bool pollVersion() {
-        const qint64 version = connection.dataVersion();
+        const qint64 counted = db::catalogueChangeCount(connection);
+        const qint64 version = counted >= 0 ? counted : -2 - connection.dataVersion();
         if (version == seenVersion) return false;
         seenVersion = version;
         return true;

@@ -185,8 +185,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("column");
         QTest::addColumn<bool>("ours");
         for (const db::ProgramColumn& c : db::programColumns()) {
-            const QString table = QString::fromUtf8(c.table), column = QString::fromUtf8(c.column);
-            QTest::addRow("%s without %s", c.table, c.column) << table << column << false;
+            QTest::addRow("%s without %s", qPrintable(c.table), qPrintable(c.column))
+                << c.table << c.column << false;
         }
         // Made by the template but used by nothing.
         QTest::newRow("找链接 without 是否修改") << "找链接"
@@ -205,9 +205,65 @@ private Q_SLOTS:
         db::Database db;
         QCOMPARE(db.OpenDatabase(path), ours);
         QCOMPARE(db.isOpen(), ours);
+        // A file that is ours is opened as usual: one from before the catalogue's change
+        // counter gains it (recreating 找链接 here took its triggers). One that is not ours
+        // stays byte for byte as it was.
+        if (ours) QVERIFY(db::hasChangeCounter(db));
         db.CloseDatabase();
-        QCOMPARE(fileHash(path), before);
+        if (!ours) QCOMPARE(fileHash(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
+    }
+
+    // A file from before the catalogue's change counter gains it when opened; the counter then
+    // moves with every insert, update and delete of 找链接, whoever makes them.
+    void anOlderFileGainsTheChangeCounter() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QVERIFY(makeCatalogue(path));
+        {
+            db::Database old;
+            QVERIFY(old.OpenDatabase(path));
+            for (const char* sql : {"drop trigger 找链接_增", "drop trigger 找链接_改",
+                                    "drop trigger 找链接_删", "drop table 找链接变更"})
+                QVERIFY(old.ExecuteSql(QString::fromUtf8(sql)));
+        }
+        {
+            // Read-only, it cannot gain it: readers are told there is none.
+            WriteProtect readOnly(path);
+            db::Database db;
+            QVERIFY(db.OpenDatabase(path));
+            QVERIFY(!db::hasChangeCounter(db));
+            QCOMPARE(db::catalogueChangeCount(db), -1);
+        }
+        // SQLite made the log files with the database's read-only mode; while they stay so the
+        // file still opens read-only (and says so), and once the user gives them write
+        // permission back too it is writable again.
+        {
+            db::Database stillReadOnly;
+            QVERIFY(stillReadOnly.OpenDatabase(path));
+            QVERIFY(!stillReadOnly.isWritable());
+        }
+        for (const QString& log :
+             QStringList{path + QStringLiteral("-shm"), path + QStringLiteral("-wal")})
+            if (QFileInfo::exists(log))
+                QFile::setPermissions(log, QFile::permissions(log) | QFile::WriteOwner);
+        db::Database db;
+        QVERIFY(db.OpenDatabase(path));
+        QVERIFY(db::hasChangeCounter(db));
+        const qint64 start = db::catalogueChangeCount(db);
+        QCOMPARE(start, 0);
+        QCOMPARE(
+            db.OpenRecordSet(QStringLiteral("select count(*) from 找链接")).ReadColumn(0).toInt(),
+            1);
+        db::Database other;
+        QVERIFY(other.OpenDatabase(path));
+        QVERIFY(
+            other.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称) values ('a'), ('b')")));
+        QVERIFY(other.ExecuteSql(QStringLiteral("update 找链接 set 拼音='x' where 商品名称='a'")));
+        QVERIFY(other.ExecuteSql(QStringLiteral("delete from 找链接 where 商品名称='b'")));
+        QCOMPARE(db::catalogueChangeCount(db), start + 4);
+        QVERIFY(other.ExecuteSql(QStringLiteral("update 设置 set 网店名称='x'")));
+        QCOMPARE(db::catalogueChangeCount(db), start + 4);
     }
 
     void everyColumnTheProgramUsesIsInTheTemplate() {
@@ -219,9 +275,9 @@ private Q_SLOTS:
         for (const db::ProgramColumn& c : db::programColumns())
             QVERIFY2(db.OpenRecordSet(QStringLiteral("select 1 from pragma_table_info(?) where "
                                                      "name=?"),
-                                      {QString::fromUtf8(c.table), QString::fromUtf8(c.column)})
+                                      {c.table, c.column})
                              .rowCount() == 1,
-                     c.column);
+                     qPrintable(c.column));
     }
 
     void filesThatAreNotOursStayAsTheyAre_data() {

@@ -56,6 +56,43 @@ private Q_SLOTS:
         QCOMPARE(search.RunSearch(query).size(),
                  static_cast<int>(finder::searchWithSql(db, query).size()));
     }
+
+    // Only a change of the catalogue throws the copy away: a write to the settings through
+    // another connection (the import's shop name, the clock window's place) keeps the fast path.
+    void onlyCatalogueChangesRebuildTheCopy() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
+        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
+        db::Database finderConnection, other;
+        QVERIFY(finderConnection.OpenDatabase(path) && other.OpenDatabase(path));
+        const QString insert =
+            QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)");
+        QVERIFY(other.ExecuteSql(
+            insert, {QStringLiteral("红茶"), QStringLiteral("hc"), QStringLiteral("http://t/1")}));
+        finder::CatalogueSearch search(path, finderConnection);
+        search.startLoading();
+        QTRY_VERIFY(search.indexReady());
+
+        QVERIFY(other.ExecuteSql(QStringLiteral("update 设置 set 网店名称='myshop'")));
+        QVERIFY(other.ExecuteSql(QStringLiteral("update 显示时间 set 当前横向位置=12")));
+        QVERIFY(search.RunSearch(QStringLiteral("hc")).fromSnapshot());
+        QVERIFY(search.indexReady());
+
+        QVERIFY(other.ExecuteSql(
+            insert, {QStringLiteral("花茶"), QStringLiteral("hc"), QStringLiteral("http://t/2")}));
+        const finder::SearchResult changed = search.RunSearch(QStringLiteral("hc"));
+        QVERIFY(!changed.fromSnapshot());
+        QCOMPARE(changed.size(), 2);
+        QTRY_VERIFY(search.indexReady());
+        QCOMPARE(search.RunSearch(QStringLiteral("hc")).size(), 2);
+        for (const QString& change : {QStringLiteral("update 找链接 set 拼音='x' where ID=1"),
+                                      QStringLiteral("delete from 找链接 where ID=2")}) {
+            QVERIFY(other.ExecuteSql(change));
+            QVERIFY(!search.RunSearch(QStringLiteral("hc")).fromSnapshot());
+            QTRY_VERIFY(search.indexReady());
+        }
+        QCOMPARE(search.RunSearch(QStringLiteral("hc")).size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSnapshot)
