@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "import/ImportTexts.h"
 #include "platform/MessageBox.h"
 
 namespace importer {
@@ -110,11 +111,22 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
         进度条->setValue(std::min(position, 进度条->maximum()));
         透明标签正在导入->setText(QString::number(position));
     });
-    connect(job_, &ImportJob::retrying, this, [this](int attempt, int) {
-        透明标签导入状态->setText(QStringLiteral("网店无应答，正在重试（第%1次）…").arg(attempt));
-    });
+    connect(job_, &ImportJob::retrying, this,
+            [this](int attempt, int, ImportJob::RetryReason reason, int status) {
+                透明标签导入状态->setText(RetryStatusText(reason, attempt, status));
+            });
+    connect(job_, &ImportJob::databaseBusy, this,
+            [this](int attempt) { 透明标签导入状态->setText(LockWaitStatusText(attempt)); });
     connect(job_, &ImportJob::retryCleared, 透明标签导入状态, &QLabel::clear);
+    // Asked from the event loop, not from inside the job's own step.
+    connect(job_, &ImportJob::askAppendOrFresh, this, &ImportPage::askAppendOrFresh,
+            Qt::QueuedConnection);
     connect(job_, &ImportJob::finished, this, &ImportPage::onFinished);
+}
+
+void ImportPage::setShopName(const QString& name) {
+    shopName_ = name;
+    编辑框网店网址->setText(name);
 }
 
 void ImportPage::showStartButton() {
@@ -126,13 +138,13 @@ void ImportPage::showStartButton() {
 
 void ImportPage::RunShopImport() {
     const QString typed = 编辑框网店网址->text();
-    const QString name = TrimShopName(typed);
-    if (name.isEmpty()) {
+    if (TrimShopName(typed).isEmpty()) {
         MessageBox::show(QStringLiteral(" 请先输入您的网店网址！"), QStringLiteral("提示"));
         编辑框网店网址->setFocus();
         return;
     }
     // The name becomes the first label of a host name in a URL; nothing else may pass.
+    const QString name = ShopNameFromTyped(typed, job_->shopHostSuffix());
     if (!IsValidShopName(name)) {
         MessageBox::show(
             QStringLiteral("网店网址只能由英文字母、数字和连字符“-”组成，请重新输入！"),
@@ -148,6 +160,8 @@ void ImportPage::RunShopImport() {
     按钮开始导入->setVisible(false);
     按钮停止导入->setVisible(true);
     shopName_ = name;
+    // The box shows the name the import uses, whatever address it was typed as.
+    if (编辑框网店网址->text() != name) 编辑框网店网址->setText(name);
     job_->start(name);
 }
 
@@ -158,10 +172,32 @@ void ImportPage::StopShopImport() {
     MessageBox::information(QStringLiteral("您已停止导入！"));
 }
 
-void ImportPage::onFinished(ImportJob::Outcome outcome) {
+void ImportPage::askAppendOrFresh() {
+    if (!job_->awaitingAnswer()) return;  // stopped before the question came up
+    const platform::Answer answer = MessageBox::show(
+        QStringLiteral("选择“是”追加新记录（软件数据库数据不会被删除）\r\n\r\n"
+                       "选择“否”全新导入（软件数据库数据将被全部删除）"),
+        MessageBox::defaultCaption(), platform::Icon::Question, platform::Buttons::YesNo);
+    job_->answerAppendOrFresh(answer == platform::Answer::No);
+}
+
+void ImportPage::onFinished(ImportJob::Outcome outcome, const ImportSummary& summary) {
     showStartButton();
     进度条->setValue(0);
     Q_EMIT importEnded(outcome);
+    switch (outcome) {
+        case ImportJob::Outcome::Imported:
+            MessageBox::show(ClosingText(outcome, summary), QStringLiteral("恭喜，导入成功！"),
+                             platform::Icon::Information);
+            return;
+        case ImportJob::Outcome::NoProducts:
+            MessageBox::information(ClosingText(outcome, summary));
+            return;
+        default:
+            MessageBox::show(ClosingText(outcome, summary), MessageBox::defaultCaption(),
+                             platform::Icon::Warning);
+            return;
+    }
 }
 
 }  // namespace importer

@@ -19,9 +19,9 @@ public:
     ImportPage(const QString& databasePath, const QString& shopHostSuffix,
                QWidget* parent = nullptr);
 
-    // The program-wide shop name: loaded from 设置.网店名称 at start-up, replaced by the
-    // trimmed name of every import that starts.
-    void setShopName(const QString& name) { shopName_ = name; }
+    // The program-wide shop name: loaded from 设置.网店名称 at start-up (and shown in the
+    // address box then), replaced by the name of every import that starts.
+    void setShopName(const QString& name);
     QString shopName() const { return shopName_; }
 
     ImportJob& job() { return *job_; }
@@ -43,7 +43,7 @@ public:
     QLabel* 透明标签50;
     QLabel* 透明标签正在导入;
     QLabel* 透明标签网店标题;
-    QLabel* 透明标签导入状态;  // says when the shop does not answer and the page is asked again
+    QLabel* 透明标签导入状态;  // why a page is asked for again, or a write waits
     QLabel* 透明标签说明1;
     QLabel* 透明标签说明2;
     QLabel* 透明标签说明3;
@@ -55,7 +55,8 @@ Q_SIGNALS:
 
 private:
     void showStartButton();
-    void onFinished(ImportJob::Outcome outcome);
+    void askAppendOrFresh();
+    void onFinished(ImportJob::Outcome outcome, const ImportSummary& summary);
 
     ImportJob* job_;
     QString shopName_;

@@ -63,7 +63,8 @@ private Q_SLOTS:
         QTest::mouseClick(import->findChild<QPushButton*>(QStringLiteral("按钮开始导入")),
                           Qt::LeftButton);
         QTRY_COMPARE(log.shown().size(), 2);
-        QCOMPARE(log.shown().last().text, QStringLiteral("成功导入商品数量：7"));
+        QCOMPARE(log.shown().last().text,
+                 QStringLiteral("成功导入商品数量：7\r\n跳过重复链接的商品数量：1"));
 
         page->编辑框模糊查找->setText(QStringLiteral("zg"));
         QCOMPARE(names(page), QStringList{QStringLiteral("中国结 挂件")});
