@@ -86,6 +86,11 @@ private Q_SLOTS:
         page->CopySelectedProduct();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("http://item.taobao.com/item.htm?id=1005"));
+
+        // The next start offers the shop just imported again.
+        app.window.reset();
+        QVERIFY(app.start());
+        QCOMPARE(app.window->编辑框网店网址->text(), QStringLiteral("lanzhou"));
     }
 };
 

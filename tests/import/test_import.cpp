@@ -263,19 +263,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<bool>("hangs");
         QTest::addColumn<qint64>("rowsKept");
-        QTest::newRow("shop never answers") << kFront << true << qint64(0);
-        QTest::newRow("result page never answers") << pagePath(2) << true << qint64(3);
-        QTest::newRow("waiting to retry") << pagePath(2) << false << qint64(3);
+        QTest::addColumn<bool>("locked");  // page 2 waits for another connection's lock
+        QTest::newRow("shop never answers") << kFront << true << qint64(0) << false;
+        QTest::newRow("result page never answers") << pagePath(2) << true << qint64(3) << false;
+        QTest::newRow("waiting to retry") << pagePath(2) << false << qint64(3) << false;
+        QTest::newRow("waiting for the database lock")
+            << QByteArray() << false << qint64(3) << true;
     }
     void stopAtAnyMoment() {
         QFETCH(QByteArray, path);
         QFETCH(bool, hangs);
         QFETCH(qint64, rowsKept);
+        QFETCH(bool, locked);
         serveShop();
-        server_.route(
-            path, hangs ? HttpServer::Response::never() : HttpServer::Response::withStatus(503));
+        if (!locked)
+            server_.route(path, hangs ? HttpServer::Response::never()
+                                      : HttpServer::Response::withStatus(503));
         MessageLog log;
         auto page = openPage();
+        db::Database other;
+        QVERIFY(other.OpenDatabase(dbPath_));
+        QObject context;
+        connect(&page->job(), &importer::ImportJob::progressChanged, &context, [&](int position) {
+            if (locked && position == 3) other.ExecuteSql(QStringLiteral("BEGIN IMMEDIATE"));
+        });
         startImport(*page, QStringLiteral("lanzhou"));
         if (hangs)
             QTRY_VERIFY(server_.requestedPaths().contains(path));
@@ -293,6 +304,11 @@ private Q_SLOTS:
         QTest::qWait(300);  // longer than any pause the run could still have had
         QCOMPARE(server_.requests().size(), requests);
         QCOMPARE(log.texts(), QStringList{kStopped});
+        if (locked) {
+            // A page that waited for the lock is not stored once the lock is gone.
+            other.rollback();
+            QTest::qWait(300);  // longer than the job's next try would have waited
+        }
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), rowsKept);
     }
 
