@@ -1,7 +1,8 @@
 // What the import adds to each page besides the network: reading a result page with the
 // expressions and storing its products (target: at most 5 ms for a 40-item page, well inside
-// the 60 ms pause between pages), and how soon a hostile page is given up as unreadable
-// (target: at most 100 ms for 5 MB).
+// the 60 ms pause between pages), how soon a hostile page is given up as unreadable (target: at
+// most 100 ms for 5 MB, for any way of cutting it into items), and what a long tail after the
+// last item costs (target: at most 100 ms for 5 MB).
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -76,6 +77,45 @@ void BM_HostilePage5MB(benchmark::State& state) {
     state.counters["page_MiB"] = static_cast<double>(body.size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_HostilePage5MB)->Unit(benchmark::kMillisecond);
+
+// Item regions each built to make the item expression backtrack as far as its region's limit
+// lets it: the most work a page can cost, in proportion to its length.
+void BM_HostileItemRegions5MB(benchmark::State& state) {
+    const int repeats = static_cast<int>(state.range(0));
+    QByteArray region = "</div><div class=\"desc\">";
+    for (int i = 0; i < repeats; ++i) region += "<a target=\"_blank\" href=\"";
+    for (int i = 0; i < repeats; ++i) region += "&\" class=\"permalink\">";
+    QByteArray body = "<meta charset=\"utf-8\">";
+    while (body.size() < 5 * 1024 * 1024) body += region;
+    const QString text = importer::DecodePage(body, "text/html");
+    importer::ShopPageReader reader;
+    for (auto _ : state) {
+        const auto items = reader.ReadItems(text);
+        if (items) {
+            state.SkipWithError("hostile page was not reported unreadable");
+            return;
+        }
+    }
+    state.counters["region_bytes"] = static_cast<double>(region.size());
+}
+BENCHMARK(BM_HostileItemRegions5MB)->DenseRange(1, 8)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// A real page with 5 MB of footer after its last item: read, not given up.
+void BM_LongTailPage5MB(benchmark::State& state) {
+    const QByteArray body = testsupport::longTailShopPage(
+        testsupport::fixture(QStringLiteral("shop/bench-page40.html")), 5 * 1024 * 1024);
+    importer::ShopPageReader reader;
+    for (auto _ : state) {
+        const QString text = importer::DecodePage(body, "text/html");
+        const auto items = reader.ReadItems(text);
+        if (!items || items->size() != 40) {
+            state.SkipWithError("long tail page not read");
+            return;
+        }
+    }
+    state.counters["page_MiB"] = static_cast<double>(body.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_LongTailPage5MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

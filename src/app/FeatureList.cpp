@@ -2,7 +2,7 @@
 
 #include "app/Placeholders.h"
 #include "finder/ui/FinderFeatures.h"
-#include "import/ImportFeature.h"
+#include "import/ui/ImportFeature.h"
 #include "settings/ui/SettingsFeature.h"
 
 namespace app {

@@ -37,6 +37,22 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
 }  // namespace
 
+bool IsPermanent(FetchFailure failure) {
+    switch (failure) {
+        case FetchFailure::None:
+        case FetchFailure::NoAnswer:
+        case FetchFailure::BrokenTransfer:
+            return false;
+        case FetchFailure::TooLarge:
+        case FetchFailure::RedirectRefused:
+        case FetchFailure::RedirectLoop:
+        case FetchFailure::ProxyAuthentication:
+        case FetchFailure::BadAddress:
+            break;
+    }
+    return true;
+}
+
 QString UrlHost(const QString& url) {
     const QString hp = hostAndPort(url);
     const qsizetype colon = hp.indexOf(u':');
@@ -104,13 +120,19 @@ namespace detail {
 class FetchTask : public QObject {
 public:
     FetchTask(FetchCallback done, QString method, bool wantHeaders)
-        : done_(std::move(done)), method_(std::move(method)), wantHeaders_(wantHeaders) {}
+        : done_(std::move(done)), method_(std::move(method)), wantHeaders_(wantHeaders) {
+        deadline_.setSingleShot(true);
+        connect(&deadline_, &QTimer::timeout, this,
+                [this] { fail(FetchFailure::NoAnswer, QStringLiteral("time-out")); });
+    }
     ~FetchTask() override { detachReply(); }
 
     void start(QUrl url, const HeaderList& headers, const QByteArray& body, int timeoutMs,
                const QNetworkProxy* proxy) {
         if (!url.isValid() || url.host().isEmpty() || url.port(80) <= 0 || url.port(80) > 65535) {
-            QTimer::singleShot(0, this, [this] { fail(QStringLiteral("unusable address")); });
+            QTimer::singleShot(0, this, [this] {
+                fail(FetchFailure::BadAddress, QStringLiteral("unusable address"));
+            });
             return;
         }
         if (proxy) {
@@ -131,7 +153,15 @@ public:
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        // Qt's transfer time-out starts again with every byte, so a server that trickles a byte
+        // now and then would hold the request for ever; the deadline bounds it as a whole.
         request.setTransferTimeout(timeoutMs);
+        deadline_.start(timeoutMs);
+        // As WinINet did, follow redirects; but only to web addresses and never round in a
+        // loop. Qt refuses the rest with an error that onFinished names.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(kMaxRedirects);
 
         if (method_ == u"POST") {
             request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
@@ -142,14 +172,18 @@ public:
         connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
             const qint64 announced =
                 reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (announced > kMaxPageBytes) fail(QStringLiteral("page too large"));
+            if (announced > kMaxPageBytes)
+                fail(FetchFailure::TooLarge, QStringLiteral("page too large"));
         });
+        // Only the last answer of a redirect chain is the page.
+        connect(reply_, &QNetworkReply::redirected, this, [this] { body_.clear(); });
         connect(reply_, &QNetworkReply::readyRead, this, [this] { take(); });
         connect(reply_, &QNetworkReply::finished, this, [this] { onFinished(); });
     }
 
     void cancel() {
         done_ = nullptr;
+        deadline_.stop();
         detachReply();
         deleteLater();
     }
@@ -166,7 +200,8 @@ private:
     void take() {
         if (!reply_ || !reply_->isOpen()) return;  // closed by a time-out or an abort
         body_ += reply_->readAll();
-        if (body_.size() > kMaxPageBytes) fail(QStringLiteral("page too large"));
+        if (body_.size() > kMaxPageBytes)
+            fail(FetchFailure::TooLarge, QStringLiteral("page too large"));
     }
 
     void onFinished() {
@@ -182,7 +217,7 @@ private:
                                                    (error >= QNetworkReply::InternalServerError &&
                                                     error <= QNetworkReply::UnknownServerError));
         if (!answered) {
-            fail(reply_->errorString());
+            fail(failureOf(error, status), reply_->errorString());
             return;
         }
         FetchResult result;
@@ -202,9 +237,33 @@ private:
         finish(std::move(result));
     }
 
-    void fail(const QString& why) {
+    static FetchFailure failureOf(QNetworkReply::NetworkError error, const QVariant& status) {
+        switch (error) {
+            case QNetworkReply::ProxyAuthenticationRequiredError:
+                return FetchFailure::ProxyAuthentication;
+            case QNetworkReply::TooManyRedirectsError:
+                return FetchFailure::RedirectLoop;
+            case QNetworkReply::InsecureRedirectError:
+                return FetchFailure::RedirectRefused;
+            case QNetworkReply::ProtocolUnknownError: {
+                // A redirect to file:, ftp: and the like; or an address of such a scheme.
+                const int code = status.toInt();
+                return code >= 300 && code < 400 ? FetchFailure::RedirectRefused
+                                                 : FetchFailure::BadAddress;
+            }
+            case QNetworkReply::TimeoutError:
+            case QNetworkReply::OperationCanceledError:
+                return FetchFailure::NoAnswer;
+            default:
+                // Once the status line has come, the answer was there and got broken off.
+                return status.isValid() ? FetchFailure::BrokenTransfer : FetchFailure::NoAnswer;
+        }
+    }
+
+    void fail(FetchFailure failure, const QString& why) {
         FetchResult result;
         result.method = method_;
+        result.failure = failure;
         result.error = why;
         finish(std::move(result));
     }
@@ -213,12 +272,14 @@ private:
         if (!done_) return;
         FetchCallback done = std::move(done_);
         done_ = nullptr;
+        deadline_.stop();
         detachReply();
         deleteLater();
         done(result);
     }
 
     QNetworkAccessManager nam_;
+    QTimer deadline_;
     QPointer<QNetworkReply> reply_;
     QByteArray body_;
     FetchCallback done_;

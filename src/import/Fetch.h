@@ -14,6 +14,8 @@ inline constexpr char kDefaultAccept[] =
 inline constexpr int kFetchTimeoutMs = 18000;
 // A shop page is a few hundred kilobytes; anything past this is not a page we can use.
 inline constexpr qint64 kMaxPageBytes = 32 * 1024 * 1024;
+// Redirects followed for one request; a chain longer than this is taken for a loop.
+inline constexpr int kMaxRedirects = 8;
 
 // Parts of an "http://host[:port][/path]" address; the scheme is optional and matched without
 // regard to case. The host comes back in lower case; the port is 80 without ":", else the
@@ -43,13 +45,30 @@ struct FetchRequest {
     QString extraHeaders;  // CR LF separated "Name: value" lines
     QString proxy;         // "host:port" of an HTTP proxy; empty: the system's proxy settings
     bool wantResponseHeaders = false;
-    int timeoutMs = kFetchTimeoutMs;  // connect, send and receive each give up after this
+    // The whole request, redirects included, gives up after this, however slowly the bytes
+    // keep coming; so does a transfer that stalls for this long.
+    int timeoutMs = kFetchTimeoutMs;
 };
+
+// Why a fetch gave no answer. The first two may mend by themselves; asking again cannot mend
+// the others.
+enum class FetchFailure {
+    None,
+    NoAnswer,             // no connection, or no whole answer within the time-out
+    BrokenTransfer,       // the answer began and was broken off
+    TooLarge,             // the body is over kMaxPageBytes
+    RedirectRefused,      // a redirect to anything but http or https
+    RedirectLoop,         // more than kMaxRedirects redirects
+    ProxyAuthentication,  // the proxy wants a user name and password (407)
+    BadAddress,           // the address cannot be asked for
+};
+bool IsPermanent(FetchFailure failure);
 
 struct FetchResult {
     // An answer came back whole, whatever its status. False for every failure: no connection,
     // time-out, broken transfer, a body over kMaxPageBytes, an unusable address.
     bool ok = false;
+    FetchFailure failure = FetchFailure::None;  // why not, when not ok
     int status = 0;
     QByteArray body;
     QString text;             // the body decoded by its declared charset (GBK when none)
@@ -88,7 +107,8 @@ private:
 // Always fetched from the server, never from a cache.
 [[nodiscard]] FetchHandle FetchPageWinInet(const FetchRequest& request, FetchCallback done);
 
-// A plain GET of `url` through the system's proxy settings, never from a cache.
+// A plain GET of `url` through the system's proxy settings, never from a cache. Redirects are
+// followed as for the general request: to http and https only, at most kMaxRedirects.
 [[nodiscard]] FetchHandle FetchPageXmlHttp(const QString& url, FetchCallback done,
                                            int timeoutMs = kFetchTimeoutMs);
 

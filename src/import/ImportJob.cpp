@@ -1,16 +1,8 @@
 #include "import/ImportJob.h"
 
-#include "platform/ui/MessageBox.h"
+#include <algorithm>
 
 namespace importer {
-
-namespace {
-
-using platform::MessageBox;
-
-QString unreadableText() { return QStringLiteral("网店页面无法读取"); }
-
-}  // namespace
 
 QString TrimShopName(const QString& typed) {
     // QString::trimmed() takes every Unicode blank, the full-width space U+3000 among them.
@@ -29,6 +21,30 @@ bool IsValidShopName(const QString& name) {
     return true;
 }
 
+QString ShopNameFromTyped(const QString& typed, const QString& shopHostSuffix) {
+    const QString trimmed = TrimShopName(typed);
+    QStringView rest(trimmed);
+    bool hadScheme = false;
+    for (const QStringView scheme : {QStringView(u"http://"), QStringView(u"https://")}) {
+        if (rest.startsWith(scheme, Qt::CaseInsensitive)) {
+            rest = rest.sliced(scheme.size());
+            hadScheme = true;
+            break;
+        }
+    }
+    qsizetype hostEnd = 0;
+    while (hostEnd < rest.size() && rest[hostEnd] != u'/' && rest[hostEnd] != u'?' &&
+           rest[hostEnd] != u'#')
+        ++hostEnd;
+    const QStringView host = rest.first(hostEnd);
+    if (!shopHostSuffix.isEmpty() && host.size() > shopHostSuffix.size() &&
+        host.endsWith(shopHostSuffix, Qt::CaseInsensitive))
+        return host.chopped(shopHostSuffix.size()).toString();
+    if (hadScheme) return host.toString();
+    // Not an address of the shop: the name must stand as typed, path and all.
+    return trimmed;
+}
+
 int RetryPauseMs(int failures) {
     int pause = kPagePauseMs;
     for (int i = 1; i < failures && pause < kMaxRetryPauseMs; ++i) pause *= 2;
@@ -40,14 +56,36 @@ ImportJob::ImportJob(const QString& databasePath, const QString& shopHostSuffix,
     databaseOpen();
     pause_.setSingleShot(true);
     connect(&pause_, &QTimer::timeout, this, [this] {
-        if (state_ == State::FirstPage)
-            fetchFirstPage();
-        else if (state_ == State::Pages)
-            fetchPage();
+        switch (state_) {
+            case State::FirstPage:
+                fetchFirstPage();
+                break;
+            case State::Preparing:
+                prepare();
+                break;
+            case State::Pages:
+                fetchPage();
+                break;
+            case State::Storing:
+                storePage();
+                break;
+            case State::Idle:
+            case State::Asking:
+                break;
+        }
     });
 }
 
 ImportJob::~ImportJob() { stop(); }
+
+bool ImportJob::databaseOpen() {
+    if (db_.isOpen()) return true;
+    if (!db_.OpenDatabase(databasePath_)) return false;
+    // Waiting for another connection's lock inside a statement would stall the window; the
+    // job waits between tries instead (waitForLock).
+    sqlite3_busy_timeout(db_.handle(), kBusyTimeoutMs);
+    return true;
+}
 
 QString ImportJob::shopUrl() const { return u"http://" % shopName_ % suffix_ % u"/?search=y"; }
 
@@ -62,7 +100,15 @@ bool ImportJob::start(const QString& shopName) {
     fresh_ = false;
     pageNumber_ = 0;
     position_ = 0;
+    stored_ = 0;
+    skipped_ = 0;
     failures_ = 0;
+    lockAttempts_ = 0;
+    lockWait_.invalidate();
+    pagesStarted_ = false;
+    refusal_ = FetchFailure::None;
+    lastWrite_ = {};
+    pending_.clear();
     runLinks_.clear();
     state_ = State::FirstPage;
     fetchFirstPage();
@@ -75,17 +121,13 @@ void ImportJob::stop() {
     fetch_.abort();
     failures_ = 0;
     pageNumber_ = 0;
+    pending_.clear();
 }
 
-bool ImportJob::usable(const FetchResult& result) const {
-    // An empty answer or a server error page says nothing about the shop: ask again.
-    return result.ok && !result.text.isEmpty() && result.status < 500;
-}
-
-void ImportJob::retryLater() {
+void ImportJob::retryLater(RetryReason reason, int status) {
     ++failures_;
     const int pause = RetryPauseMs(failures_);
-    Q_EMIT retrying(failures_, pause);
+    Q_EMIT retrying(failures_, pause, reason, status);
     pause_.start(pause);
 }
 
@@ -98,13 +140,30 @@ void ImportJob::clearFailures() {
 void ImportJob::fetchFirstPage() {
     FetchRequest request;
     request.url = shopUrl();
+    request.timeoutMs = fetchTimeoutMs_;
     fetch_ = FetchPageWinInet(request, [this](const FetchResult& r) { onFirstPage(r); });
 }
 
 bool ImportJob::accept(const FetchResult& result, State expected) {
     if (state_ != expected) return false;  // stopped meanwhile
-    if (!usable(result)) {
-        retryLater();
+    if (!result.ok) {
+        if (IsPermanent(result.failure)) {
+            refusal_ = result.failure;
+            end(Outcome::FetchRefused);
+        } else {
+            retryLater(result.failure == FetchFailure::BrokenTransfer ? RetryReason::BrokenTransfer
+                                                                      : RetryReason::NoAnswer,
+                       0);
+        }
+        return false;
+    }
+    // A server error page or an empty answer says nothing about the shop: ask again.
+    if (result.status >= 500) {
+        retryLater(RetryReason::ServerError, result.status);
+        return false;
+    }
+    if (result.text.isEmpty()) {
+        retryLater(RetryReason::EmptyPage, 0);
         return false;
     }
     clearFailures();
@@ -127,29 +186,47 @@ void ImportJob::onFirstPage(const FetchResult& result) {
         return;
     }
 
-    qint64 rows = 0;
-    {
-        db::RecordSet rs = db_.OpenRecordSet(QStringLiteral("select count(ID) from 找链接"));
-        if (!rs.IsEof()) rows = rs.ReadColumn(0).toLongLong();
+    db::RecordSet rs = db_.OpenRecordSet(QStringLiteral("select count(ID) from 找链接"));
+    if (!rs.ok() || rs.IsEof()) {
+        lastWrite_ = {WriteOutcome::Status::Failed, sqlite3_errcode(db_.handle()) & 0xFF,
+                      db_.lastError()};
+        end(Outcome::ReadFailed);
+        return;
     }
+    const qint64 rows = rs.ReadColumn(0).toLongLong();
+    rs.CloseRecordSet();
     if (rows > 0) {
-        const platform::Answer answer = MessageBox::show(
-            QStringLiteral("选择“是”追加新记录（软件数据库数据不会被删除）\r\n\r\n"
-                           "选择“否”全新导入（软件数据库数据将被全部删除）"),
-            MessageBox::defaultCaption(), platform::Icon::Question, platform::Buttons::YesNo);
-        if (state_ != State::FirstPage) return;  // stopped while the question was open
-        if (answer == platform::Answer::No) {
-            fresh_ = true;
-            db::Transaction transaction(db_);
-            db_.ExecuteSql(QStringLiteral("delete from 找链接"));
-            db_.ExecuteSql(QStringLiteral("delete from 找链接历史"));
-            transaction.commit();
-        }
+        state_ = State::Asking;
+        Q_EMIT askAppendOrFresh();
+        return;
     }
+    // An empty catalogue is imported in append mode without asking.
+    fresh_ = false;
+    state_ = State::Preparing;
+    prepare();
+}
 
+void ImportJob::answerAppendOrFresh(bool fresh) {
+    if (state_ != State::Asking) return;
+    fresh_ = fresh;
+    state_ = State::Preparing;
+    prepare();
+}
+
+void ImportJob::prepare() {
+    const WriteOutcome write = PrepareCatalogue(db_, fresh_, shopName_);
+    if (write.busy()) {
+        waitForLock();
+        return;
+    }
+    if (!write.done()) {
+        endWith(Outcome::PrepareFailed, write);
+        return;
+    }
+    clearLockWait();
+    pagesStarted_ = true;
     Q_EMIT totalAnnounced(total_);
     Q_EMIT progressChanged(0);
-    db_.ExecuteSql(QStringLiteral("update 设置 set 网店名称=?"), {shopName_});
     state_ = State::Pages;
     nextPage();
 }
@@ -162,12 +239,13 @@ void ImportJob::nextPage() {
 }
 
 void ImportJob::fetchPage() {
-    fetch_ = FetchPageXmlHttp(pageUrl(pageNumber_), [this](const FetchResult& r) { onPage(r); });
+    fetch_ = FetchPageXmlHttp(
+        pageUrl(pageNumber_), [this](const FetchResult& r) { onPage(r); }, fetchTimeoutMs_);
 }
 
 void ImportJob::onPage(const FetchResult& result) {
     if (!accept(result, State::Pages)) return;
-    const std::optional<std::vector<ShopItem>> items = reader_.ReadItems(result.text);
+    std::optional<std::vector<ShopItem>> items = reader_.ReadItems(result.text);
     if (!items) {
         end(Outcome::Unreadable);
         return;
@@ -178,38 +256,68 @@ void ImportJob::onPage(const FetchResult& result) {
         end(position_ > 0 ? Outcome::Imported : Outcome::NothingRead);
         return;
     }
-    const StoredPage stored = StorePageItems(db_, *items, fresh_, runLinks_);
+    pending_ = std::move(*items);
+    state_ = State::Storing;
+    storePage();
+}
+
+void ImportJob::storePage() {
+    const StoredPage stored = StorePageItems(db_, pending_, fresh_, runLinks_);
+    if (stored.write.busy()) {
+        waitForLock();
+        return;
+    }
+    if (!stored.write.done()) {
+        endWith(Outcome::StoreFailed, stored.write);
+        return;
+    }
+    clearLockWait();
+    pending_.clear();
     position_ += stored.seen;
+    stored_ += stored.stored;
+    skipped_ += stored.skipped;
     Q_EMIT progressChanged(position_);
+    state_ = State::Pages;
     nextPage();
 }
 
-void ImportJob::end(Outcome outcome) {
-    stop();
-    Q_EMIT finished(outcome);
-    showClosingBox(outcome);
+void ImportJob::waitForLock() {
+    if (!lockWait_.isValid()) lockWait_.start();
+    const qint64 waited = lockWait_.elapsed();
+    if (waited >= lockWaitLimitMs_) {
+        end(Outcome::DatabaseLocked);
+        return;
+    }
+    ++lockAttempts_;
+    Q_EMIT databaseBusy(lockAttempts_);
+    pause_.start(static_cast<int>(std::min<qint64>(kLockRetryMs, lockWaitLimitMs_ - waited)));
 }
 
-void ImportJob::showClosingBox(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Imported:
-            MessageBox::show(u"成功导入商品数量：" % QString::number(total_),
-                             QStringLiteral("恭喜，导入成功！"), platform::Icon::Information);
-            break;
-        case Outcome::NoProducts:
-            MessageBox::information(QStringLiteral("无任何商品，请检查网店网址是否输入正确！"));
-            break;
-        case Outcome::Unreadable: {
-            QString text = unreadableText() % u"，导入已中止！";
-            if (position_ > 0) text += u"\r\n\r\n已读取商品数量：" % QString::number(position_);
-            MessageBox::show(text, MessageBox::defaultCaption(), platform::Icon::Warning);
-            break;
-        }
-        case Outcome::NothingRead:
-            MessageBox::show(unreadableText() % u"，未导入任何商品！", MessageBox::defaultCaption(),
-                             platform::Icon::Warning);
-            break;
-    }
+void ImportJob::clearLockWait() {
+    lockWait_.invalidate();
+    if (lockAttempts_ == 0) return;
+    lockAttempts_ = 0;
+    Q_EMIT retryCleared();
+}
+
+void ImportJob::endWith(Outcome outcome, const WriteOutcome& write) {
+    lastWrite_ = write;
+    end(outcome);
+}
+
+void ImportJob::end(Outcome outcome) {
+    ImportSummary summary;
+    summary.announced = total_;
+    summary.seen = position_;
+    summary.stored = stored_;
+    summary.skipped = skipped_;
+    summary.fresh = fresh_;
+    summary.pagesStarted = pagesStarted_;
+    summary.fetchFailure = refusal_;
+    summary.databaseFull = lastWrite_.errorCode == SQLITE_FULL;
+    summary.databaseError = lastWrite_.error;
+    stop();
+    Q_EMIT finished(outcome, summary);
 }
 
 }  // namespace importer

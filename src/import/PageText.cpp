@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <QStringDecoder>
 #include <memory>
 
 namespace importer {
@@ -53,6 +54,40 @@ bool isGbkFamily(const QByteArray& label) {
     return false;
 }
 
+QByteArray normalLabel(QByteArrayView charset) { return charset.toByteArray().trimmed().toLower(); }
+
+bool isUtf8(const QByteArray& label) { return label == "utf-8" || label == "utf8"; }
+
+// The converter for a label: GB18030 for the GBK family and for no label; null for a label
+// ICU does not know.
+Converter converterFor(const QByteArray& label) {
+    if (label.isEmpty() || isGbkFamily(label)) return openConverter("GB18030");
+    return openConverter(label.constData());
+}
+
+// The bytes as UTF-16 through `conv`; nullopt when the converter stops at an invalid byte.
+std::optional<QString> toUnicode(UConverter* conv, QByteArrayView bytes) {
+    // No single-byte or multi-byte charset yields more UTF-16 units than it has bytes, except
+    // GB18030's four-byte forms of supplementary characters, which yield two for four; the
+    // retry covers any converter that does more.
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n =
+        ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(n + 1);
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(conv);
+        n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()),
+                          static_cast<int32_t>(out.size()), bytes.data(),
+                          static_cast<int32_t>(bytes.size()), &status);
+    }
+    if (U_FAILURE(status)) return std::nullopt;
+    out.resize(n);
+    return out;
+}
+
 }  // namespace
 
 QByteArray CharsetFromContentType(QByteArrayView contentType) {
@@ -86,40 +121,43 @@ QByteArray CharsetFromMeta(QByteArrayView page) {
 
 QString DecodeText(QByteArrayView bytes, QByteArrayView charset) {
     if (bytes.isEmpty()) return {};
-    const QByteArray label = charset.toByteArray().trimmed().toLower();
-    if (label == "utf-8" || label == "utf8") return QString::fromUtf8(bytes);
-
-    Converter conv;
-    if (!label.isEmpty() && !isGbkFamily(label)) conv = openConverter(label.constData());
+    const QByteArray label = normalLabel(charset);
+    if (isUtf8(label)) return QString::fromUtf8(bytes);
+    Converter conv = converterFor(label);
     if (!conv) conv = openConverter("GB18030");
     if (!conv) return QString::fromLatin1(bytes);
+    return toUnicode(conv.get(), bytes).value_or(QString());
+}
 
-    // No single-byte or multi-byte charset yields more UTF-16 units than it has bytes, except
-    // GB18030's four-byte forms of supplementary characters, which yield two for four; the
-    // retry covers any converter that does more.
-    QString out(bytes.size() + 1, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()),
-                              static_cast<int32_t>(out.size()), bytes.data(),
-                              static_cast<int32_t>(bytes.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        out.resize(n + 1);
-        status = U_ZERO_ERROR;
-        ucnv_reset(conv.get());
-        n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()),
-                          static_cast<int32_t>(out.size()), bytes.data(),
-                          static_cast<int32_t>(bytes.size()), &status);
+std::optional<QString> DecodeTextStrictly(QByteArrayView bytes, QByteArrayView charset) {
+    if (bytes.isEmpty()) return QString();
+    const QByteArray label = normalLabel(charset);
+    if (isUtf8(label)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError()) return std::nullopt;
+        return text;
     }
-    if (U_FAILURE(status)) return {};
-    out.resize(n);
-    return out;
+    Converter conv = converterFor(label);
+    if (!conv) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return toUnicode(conv.get(), bytes);
 }
 
 QString DecodePage(QByteArrayView body, QByteArrayView contentTypeHeader) {
     if (body.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(body.sliced(3));
-    QByteArray charset = CharsetFromContentType(contentTypeHeader);
-    if (charset.isEmpty()) charset = CharsetFromMeta(body);
-    return DecodeText(body, charset);
+    const QByteArray declared[] = {CharsetFromContentType(contentTypeHeader), CharsetFromMeta(body),
+                                   QByteArray("gbk")};
+    for (const QByteArray& charset : declared) {
+        if (charset.isEmpty()) continue;
+        if (std::optional<QString> text = DecodeTextStrictly(body, charset)) return *text;
+    }
+    // Nothing reads every byte: a page with a few broken bytes, read as it says it is.
+    for (const QByteArray& charset : declared)
+        if (!charset.isEmpty()) return DecodeText(body, charset);
+    return {};
 }
 
 QByteArray EncodeGbk(const QString& text) {

@@ -2,11 +2,12 @@
 
 namespace importer {
 
-Regex::Regex(std::string_view pattern, uint32_t matchLimit) {
+Regex::Regex(std::string_view pattern, uint32_t matchLimit, uint32_t options)
+    : matchLimit_(matchLimit), limitInForce_(matchLimit) {
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                              PCRE2_UTF, &error, &errorOffset, nullptr));
+                              PCRE2_UTF | options, &error, &errorOffset, nullptr));
     if (!code_) return;
     jitted_ = pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE) == 0;
     uint32_t captures = 0;
@@ -26,9 +27,14 @@ Regex::Regex(std::string_view pattern, uint32_t matchLimit) {
 }
 
 Regex::Result Regex::find(std::string_view subject, size_t offset, std::vector<Group>& groups,
-                          bool checked) {
+                          bool checked, uint32_t matchLimit) {
     groups.assign(static_cast<size_t>(groupCount_) + 1, Group{});
     if (!code_ || offset > subject.size()) return Result::Failed;
+    const uint32_t limit = matchLimit != 0 ? matchLimit : matchLimit_;
+    if (limit != limitInForce_) {
+        pcre2_set_match_limit(context_.get(), limit);
+        limitInForce_ = limit;
+    }
     const int rc =
         pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                     offset, checked ? 0 : PCRE2_NO_UTF_CHECK, data_.get(), context_.get());

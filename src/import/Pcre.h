@@ -28,15 +28,18 @@ public:
     // Enough for a real shop page many times over; see bench_import for what it costs.
     static constexpr uint32_t kDefaultMatchLimit = 5'000'000;
 
-    explicit Regex(std::string_view pattern, uint32_t matchLimit = kDefaultMatchLimit);
+    // `options` are PCRE2 compile options besides UTF (PCRE2_ANCHORED, say).
+    explicit Regex(std::string_view pattern, uint32_t matchLimit = kDefaultMatchLimit,
+                   uint32_t options = 0);
     bool ok() const { return code_ != nullptr; }
     bool jitted() const { return jitted_; }
     int groupCount() const { return groupCount_; }
 
     // The first match at or after byte `offset`; groups[0] is the whole match. `subject` must
-    // be valid UTF-8 when `checked` is false.
+    // be valid UTF-8 when `checked` is false. `matchLimit`, when not 0, bounds this search
+    // instead of the limit the expression was made with.
     Result find(std::string_view subject, size_t offset, std::vector<Group>& groups,
-                bool checked = true);
+                bool checked = true, uint32_t matchLimit = 0);
 
 private:
     struct CodeFree {
@@ -57,6 +60,8 @@ private:
     std::unique_ptr<pcre2_jit_stack, StackFree> stack_;
     bool jitted_ = false;
     int groupCount_ = 0;
+    uint32_t matchLimit_ = kDefaultMatchLimit;
+    uint32_t limitInForce_ = kDefaultMatchLimit;
 };
 
 }  // namespace importer

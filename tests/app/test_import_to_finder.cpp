@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/AppFixture.h"
-#include "import/ImportPage.h"
+#include "import/ui/ImportPage.h"
 #include "support/FakeShop.h"
 #include "support/HttpServer.h"
 #include "support/MessageLog.h"
@@ -63,7 +63,8 @@ private Q_SLOTS:
         QTest::mouseClick(import->findChild<QPushButton*>(QStringLiteral("按钮开始导入")),
                           Qt::LeftButton);
         QTRY_COMPARE(log.shown().size(), 2);
-        QCOMPARE(log.shown().last().text, QStringLiteral("成功导入商品数量：7"));
+        QCOMPARE(log.shown().last().text,
+                 QStringLiteral("成功导入商品数量：7\r\n跳过重复链接的商品数量：1"));
 
         page->编辑框模糊查找->setText(QStringLiteral("zg"));
         QCOMPARE(names(page), QStringList{QStringLiteral("中国结 挂件")});
@@ -84,6 +85,11 @@ private Q_SLOTS:
         page->CopySelectedProduct();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("http://item.taobao.com/item.htm?id=1005"));
+
+        // The next start offers the shop just imported again.
+        app.window.reset();
+        QVERIFY(app.start());
+        QCOMPARE(testsupport::unitOf<QLineEdit>(*app.window, u"编辑框网店网址")->text(), QStringLiteral("lanzhou"));
     }
 };
 

@@ -305,6 +305,20 @@ private Q_SLOTS:
             << QByteArray("\xD6\xD0") << QByteArray("text/html; charset=x-nonsense") << "中";
         QTest::newRow("zero bytes are kept")
             << QByteArray("a\0b", 3) << QByteArray("text/plain") << QString::fromLatin1("a\0b", 3);
+        // Servers have been seen to label GBK pages utf-8: what the label cannot decode is read
+        // by the page's own <meta>, then as GBK.
+        QTest::newRow("GBK page labelled utf-8")
+            << QByteArray("\xD6\xD0\xB9\xFA") << QByteArray("text/html; charset=utf-8") << "中国";
+        const QByteArray big5Meta = "<meta charset=\"big5\">\xA4\xA4\xB0\xEA";
+        QTest::newRow("page labelled utf-8, its meta says big5")
+            << big5Meta << QByteArray("text/html; charset=utf-8")
+            << QStringLiteral("<meta charset=\"big5\">中國");
+        QTest::newRow("GBK page whose meta says utf-8")
+            << QByteArray("<meta charset=\"utf-8\">\xD6\xD0") << QByteArray("text/html")
+            << QStringLiteral("<meta charset=\"utf-8\">中");
+        QTest::newRow("broken bytes nothing decodes are read as declared")
+            << QByteArray("\xE4\xB8\xAD\xFF") << QByteArray("text/html; charset=utf-8")
+            << QStringLiteral("中\uFFFD");
     }
     void decodesByDeclaredCharset() {
         QFETCH(QByteArray, body);
@@ -337,15 +351,29 @@ private Q_SLOTS:
     }
 
     void failures_data() {
+        using F = importer::FetchFailure;
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("timeoutMs");
-        QTest::newRow("body over 32 MiB, length announced") << "http://f.shop.test/big" << 18000;
+        QTest::addColumn<int>("failure");
+        QTest::newRow("body over 32 MiB, length announced")
+            << "http://f.shop.test/big" << 18000 << int(F::TooLarge);
         QTest::newRow("body over 32 MiB, length not announced")
-            << "http://f.shop.test/big-stream" << 18000;
-        QTest::newRow("transfer broken off") << "http://f.shop.test/cut" << 18000;
-        QTest::newRow("no answer within the time-out") << "http://f.shop.test/hang" << 300;
-        QTest::newRow("connection refused") << "http://127.0.0.1:%1/" << 18000;
-        QTest::newRow("unusable address") << "http://bad host.test/" << 18000;
+            << "http://f.shop.test/big-stream" << 18000 << int(F::TooLarge);
+        QTest::newRow("transfer broken off")
+            << "http://f.shop.test/cut" << 18000 << int(F::BrokenTransfer);
+        QTest::newRow("no answer within the time-out")
+            << "http://f.shop.test/hang" << 300 << int(F::NoAnswer);
+        // Every byte restarts Qt's own transfer time-out; the fetch's deadline does not move.
+        QTest::newRow("a byte every 100 ms, past the time-out")
+            << "http://f.shop.test/trickle" << 300 << int(F::NoAnswer);
+        QTest::newRow("connection refused") << "http://127.0.0.1:%1/" << 18000 << int(F::NoAnswer);
+        QTest::newRow("unusable address") << "http://bad host.test/" << 18000 << int(F::BadAddress);
+        QTest::newRow("redirect to a file")
+            << "http://f.shop.test/to-file" << 18000 << int(F::RedirectRefused);
+        QTest::newRow("redirect loop")
+            << "http://f.shop.test/loop" << 18000 << int(F::RedirectLoop);
+        QTest::newRow("proxy wants a password")
+            << "http://f.shop.test/proxy-auth" << 18000 << int(F::ProxyAuthentication);
     }
     void failures() {
         QFETCH(QString, url);
@@ -358,6 +386,12 @@ private Q_SLOTS:
         cut.cutAfter = 10;
         server_.route("/cut", cut);
         server_.route("/hang", HttpServer::Response::never());
+        HttpServer::Response trickle = HttpServer::Response::html(QByteArray(1000, 't'));
+        trickle.trickleEveryMs = 100;
+        server_.route("/trickle", trickle);
+        server_.route("/to-file", HttpServer::Response::redirect("file:///etc/passwd"));
+        server_.route("/loop", HttpServer::Response::redirect("http://f.shop.test/loop"));
+        server_.route("/proxy-auth", HttpServer::Response::proxyAuthenticationRequired());
 
         std::optional<HttpServer> closed;
         if (url.contains(u"%1")) {
@@ -376,9 +410,34 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 10000);
         qunsetenv("no_proxy");
         QVERIFY(!outcome.result->ok);
+        QCOMPARE(int(outcome.result->failure), fetched<int>("failure"));
         QVERIFY(outcome.result->text.isEmpty());
         QVERIFY(outcome.result->body.isEmpty());
         QCOMPARE(outcome.calls, 1);
+    }
+
+    void redirectsToWebAddressesAreFollowed_data() {
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("absolute") << QByteArray("http://other.shop.test/new");
+        QTest::newRow("relative") << QByteArray("/new");
+    }
+    void redirectsToWebAddressesAreFollowed() {
+        QFETCH(QByteArray, location);
+        server_.route("/old", HttpServer::Response::redirect(location, 301));
+        server_.route("/new", HttpServer::Response::html("\xD0\xC2"));  // 新
+        for (const bool general : {true, false}) {
+            Outcome outcome;
+            FetchRequest request;
+            request.url = QStringLiteral("http://r.shop.test/old");
+            FetchHandle handle = general
+                                     ? importer::FetchPageWinInet(request, outcome.callback())
+                                     : importer::FetchPageXmlHttp(request.url, outcome.callback());
+            QTRY_VERIFY(outcome.result);
+            QVERIFY2(outcome.result->ok, qPrintable(outcome.result->error));
+            QCOMPARE(outcome.result->status, 200);
+            QCOMPARE(outcome.result->text, QStringLiteral("新"));
+        }
+        QCOMPARE(server_.requestedPaths(), (QList<QByteArray>{"/old", "/new", "/old", "/new"}));
     }
 
     void abortedRequestNeverCallsBack() {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,8 +10,9 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "import/ImportJob.h"
-#include "import/ImportPage.h"
 #include "import/PageText.h"
+#include "import/ShopPages.h"
+#include "import/ui/ImportPage.h"
 #include "support/FakeShop.h"
 #include "support/HttpServer.h"
 #include "support/MessageLog.h"
@@ -24,7 +26,8 @@ using testsupport::MessageLog;
 namespace {
 
 const QByteArray& kFront = testsupport::kFakeShopFront;
-const QString kSuccess = QStringLiteral("成功导入商品数量：7");
+// Seven stored; page 2 repeats a link of page 1.
+const QString kSuccess = QStringLiteral("成功导入商品数量：7\r\n跳过重复链接的商品数量：1");
 const QString kStopped = QStringLiteral("您已停止导入！");
 
 QByteArray pagePath(int n) { return testsupport::fakeShopPagePath(n); }
@@ -46,7 +49,9 @@ QList<Row> shopRows() {
         {QStringLiteral("3M 网卡"), QStringLiteral("3Mwk"), itemLink(1001)},
         {QStringLiteral("男士\"加绒\"衬衫"), QStringLiteral("ns\"jr\"cs"), itemLink(1002)},
         {QStringLiteral("（促销）Ｔ恤 it's ok"), QStringLiteral("(cx)Txit'sok"), itemLink(1003)},
-        {QStringLiteral("儿童　保温杯"), QStringLiteral("儿t bwb"), itemLink(1004)},
+        // Every blank goes before the key is made, the ideographic one too, as when the name is
+        // edited by hand.
+        {QStringLiteral("儿童　保温杯"), QStringLiteral("儿tbwb"), itemLink(1004)},
         {QStringLiteral("中国结 挂件"), QStringLiteral("zgjgj"), itemLink(1005)},
         {QStringLiteral("爱心抱枕"), QStringLiteral("爱xbz"), itemLink(1006)},
         {QStringLiteral("长款羽绒服"), QStringLiteral("ckyrf"), itemLink(1007)},
@@ -80,20 +85,6 @@ QString storedShopName(const QString& path) {
     return rs.ReadText(QStringLiteral("网店名称"));
 }
 
-// A result page of `count` products with ids from `firstId`, in UTF-8 as it says.
-QByteArray generatedPage(int firstId, int count) {
-    QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body><div class=\"list\">\r\n";
-    for (int i = 0; i < count; ++i) {
-        const QByteArray id = QByteArray::number(firstId + i);
-        page += "<div class=\"item\"><div class=\"pic\"><img src=\"/i/" + id +
-                ".jpg\"></div>\r\n<div class=\"desc\"><a target=\"_blank\" "
-                "href=\"http://item.taobao.com/item.htm?id=" +
-                id + "&\" class=\"permalink\"> 测试商品" + id +
-                "号 长款羽绒服（新品） </a></div></div>\r\n";
-    }
-    return page + "</div></body></html>\r\n";
-}
-
 constexpr int kKillPageItems = 500;
 
 HttpServer::Response killShopAnswer(const HttpServer::Request& request) {
@@ -102,21 +93,35 @@ HttpServer::Response killShopAnswer(const HttpServer::Request& request) {
             "<title>宝贝列表页-大店 - 淘宝网</title>共搜索到<span> 3000 </span>",
             "text/html; charset=utf-8");
     const int n = request.path.mid(pagePath(0).size() - 1).toInt();
-    return HttpServer::Response::html(generatedPage(n * 1000, n <= 6 ? kKillPageItems : 0),
-                                      "text/html; charset=utf-8");
+    return HttpServer::Response::html(
+        testsupport::generatedShopPage(n * 1000, n <= 6 ? kKillPageItems : 0),
+        "text/html; charset=utf-8");
 }
 
 // The child of killDuringImport: imports the big shop until it is killed.
 int runImportChild(const QString& databasePath, const QString& proxy) {
     qputenv("http_proxy", proxy.toLatin1());
     qunsetenv("no_proxy");
-    platform::MessageBox::setHandler([](const platform::MessageRecord& r) {
-        return r.buttons == platform::Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    });
     importer::ImportJob job(databasePath, suffix());
+    QObject::connect(&job, &importer::ImportJob::askAppendOrFresh, &job,
+                     [&job] { job.answerAppendOrFresh(false); });
     QObject::connect(&job, &importer::ImportJob::finished, qApp, &QCoreApplication::quit);
     if (!job.start(QStringLiteral("bigshop"))) return 2;
     return QCoreApplication::exec();
+}
+
+// One product and one history row from before the run, that no failed run may lose.
+const Row kOldRow{QStringLiteral("旧商品"), QStringLiteral("jsp"),
+                  QStringLiteral("http://old.test/1")};
+bool addOldProduct(const QString& path) {
+    db::Database db;
+    return db.OpenDatabase(path) &&
+           db.ExecuteSql(
+               QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+               {kOldRow.name, kOldRow.key, kOldRow.link}) &&
+           db.ExecuteSql(
+               QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values (?, ?)"),
+               {kOldRow.name, kOldRow.link});
 }
 
 }  // namespace
@@ -131,9 +136,21 @@ private:
     }
 
     // The page as the main window holds it: a child filling a 255 x 300 page area.
+    // The page's units, found by their objectName.
+    struct ImportUnits {
+        QLineEdit* 编辑框网店网址 = nullptr;
+        QPushButton* 按钮开始导入 = nullptr;
+        QPushButton* 按钮停止导入 = nullptr;
+        QProgressBar* 进度条 = nullptr;
+        QLabel* 透明标签网店标题 = nullptr;
+        QLabel* 透明标签商品总数量 = nullptr;
+        QLabel* 透明标签正在导入 = nullptr;
+        QLabel* 透明标签导入状态 = nullptr;
+    };
     struct OpenPage {
         std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
         ImportPage* page = nullptr;
+        ImportUnits u;
         ImportPage* operator->() const { return page; }
         ImportPage& operator*() const { return *page; }
         ImportPage* get() const { return page; }
@@ -143,21 +160,34 @@ private:
         open.window->resize(255, 300);
         open.page = new ImportPage(dbPath_, suffix(), open.window.get());
         open.page->setGeometry(0, 0, 255, 300);
+        const auto find = [&](auto*& unit, const char16_t* name) {
+            unit = open.page->findChild<std::remove_reference_t<decltype(*unit)>*>(
+                QString::fromUtf16(name));
+            if (!unit) qFatal("no unit %s", qPrintable(QString::fromUtf16(name)));
+        };
+        find(open.u.编辑框网店网址, u"编辑框网店网址");
+        find(open.u.按钮开始导入, u"按钮开始导入");
+        find(open.u.按钮停止导入, u"按钮停止导入");
+        find(open.u.进度条, u"进度条");
+        find(open.u.透明标签网店标题, u"透明标签网店标题");
+        find(open.u.透明标签商品总数量, u"透明标签商品总数量");
+        find(open.u.透明标签正在导入, u"透明标签正在导入");
+        find(open.u.透明标签导入状态, u"透明标签导入状态");
         open.window->show();
         return open;
     }
 
-    static void startImport(ImportPage& page, const QString& typed) {
-        page.编辑框网店网址->setText(typed);
-        QTest::mouseClick(page.按钮开始导入, Qt::LeftButton);
+    static void startImport(const OpenPage& page, const QString& typed) {
+        page.u.编辑框网店网址->setText(typed);
+        QTest::mouseClick(page.u.按钮开始导入, Qt::LeftButton);
     }
 
-    static void verifyIdle(ImportPage& page) {
-        QVERIFY(page.按钮开始导入->isVisible());
-        QVERIFY(!page.按钮停止导入->isVisible());
-        QCOMPARE(page.按钮开始导入->text(), QStringLiteral("开始导入"));
-        QCOMPARE(page.进度条->value(), 0);
-        QVERIFY(!page.job().isRunning());
+    static void verifyIdle(const OpenPage& page) {
+        QVERIFY(page.u.按钮开始导入->isVisible());
+        QVERIFY(!page.u.按钮停止导入->isVisible());
+        QCOMPARE(page.u.按钮开始导入->text(), QStringLiteral("开始导入"));
+        QCOMPARE(page.u.进度条->value(), 0);
+        QVERIFY(!page->job().isRunning());
     }
 
     HttpServer server_;
@@ -187,9 +217,9 @@ private Q_SLOTS:
         serveShop();
         MessageLog log;
         auto page = openPage();
-        startImport(*page, QStringLiteral("\u3000lanzhou "));
-        QVERIFY(page->按钮停止导入->isVisible());
-        QVERIFY(!page->按钮开始导入->isVisible());
+        startImport(page, QStringLiteral("\u3000lanzhou "));
+        QVERIFY(page.u.按钮停止导入->isVisible());
+        QVERIFY(!page.u.按钮开始导入->isVisible());
         QTRY_COMPARE(log.shown().size(), 1);
 
         const platform::MessageRecord box = log.shown().first();
@@ -199,18 +229,18 @@ private Q_SLOTS:
         QCOMPARE(catalogue(dbPath_), shopRows());
         QCOMPARE(storedShopName(dbPath_), QStringLiteral("lanzhou"));
         QCOMPARE(page->shopName(), QStringLiteral("lanzhou"));
-        QCOMPARE(page->透明标签网店标题->text(), QStringLiteral("澜舟测试小店"));
-        QCOMPARE(page->透明标签商品总数量->text(), QStringLiteral("7"));
-        QCOMPARE(page->进度条->maximum(), 7);
+        QCOMPARE(page.u.透明标签网店标题->text(), QStringLiteral("澜舟测试小店"));
+        QCOMPARE(page.u.透明标签商品总数量->text(), QStringLiteral("7"));
+        QCOMPARE(page.u.进度条->maximum(), 7);
         // Eight products seen: the repeated one counts, the echoed last page does not.
-        QCOMPARE(page->透明标签正在导入->text(), QStringLiteral("8"));
+        QCOMPARE(page.u.透明标签正在导入->text(), QStringLiteral("8"));
         QCOMPARE(server_.requestedPaths(),
                  (QList<QByteArray>{kFront, pagePath(1), pagePath(2), pagePath(3), pagePath(4)}));
-        verifyIdle(*page);
+        verifyIdle(page);
 
         server_.clearRequests();
         log.clear();
-        QTest::mouseClick(page->按钮开始导入, Qt::LeftButton);
+        QTest::mouseClick(page.u.按钮开始导入, Qt::LeftButton);
         QTRY_COMPARE(log.shown().size(), 2);
         const platform::MessageRecord question = log.shown().first();
         QCOMPARE(question.text,
@@ -219,9 +249,11 @@ private Q_SLOTS:
         QCOMPARE(question.caption, QStringLiteral("信息："));
         QCOMPARE(question.icon, Icon::Question);
         QCOMPARE(question.buttons, platform::Buttons::YesNo);
-        QCOMPARE(log.shown().last().text, kSuccess);
+        // Nothing new: every link is stored already.
+        QCOMPARE(log.shown().last().text,
+                 QStringLiteral("成功导入商品数量：0\r\n跳过重复链接的商品数量：8"));
         QCOMPARE(catalogue(dbPath_), shopRows());
-        QCOMPARE(page->透明标签正在导入->text(), QStringLiteral("8"));
+        QCOMPARE(page.u.透明标签正在导入->text(), QStringLiteral("8"));
     }
 
     void answerNoEmptiesCatalogueAndHistoryFirst() {
@@ -246,9 +278,12 @@ private Q_SLOTS:
                                rowCount(dbPath_, QStringLiteral("找链接历史"))};
         });
         auto page = openPage();
-        startImport(*page, QStringLiteral("lanzhou"));
+        startImport(page, QStringLiteral("lanzhou"));
         QTRY_COMPARE(log.shown().size(), 2);
         QCOMPARE(log.shown().last().text, kSuccess);
+        // The question's Enter answer is the one that deletes nothing.
+        QCOMPARE(log.shown().first().buttons, platform::Buttons::YesNo);
+        QCOMPARE(log.shown().first().defaultAnswer, Answer::Yes);
         QCOMPARE(atFirstPage, (std::pair<qint64, qint64>(0, 0)));
         QCOMPARE(catalogue(dbPath_), shopRows());
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接历史")), 0);
@@ -258,36 +293,52 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<bool>("hangs");
         QTest::addColumn<qint64>("rowsKept");
-        QTest::newRow("shop never answers") << kFront << true << qint64(0);
-        QTest::newRow("result page never answers") << pagePath(2) << true << qint64(3);
-        QTest::newRow("waiting to retry") << pagePath(2) << false << qint64(3);
+        QTest::addColumn<bool>("locked");  // page 2 waits for another connection's lock
+        QTest::newRow("shop never answers") << kFront << true << qint64(0) << false;
+        QTest::newRow("result page never answers") << pagePath(2) << true << qint64(3) << false;
+        QTest::newRow("waiting to retry") << pagePath(2) << false << qint64(3) << false;
+        QTest::newRow("waiting for the database lock")
+            << QByteArray() << false << qint64(3) << true;
     }
     void stopAtAnyMoment() {
         QFETCH(QByteArray, path);
         QFETCH(bool, hangs);
         QFETCH(qint64, rowsKept);
+        QFETCH(bool, locked);
         serveShop();
-        server_.route(
-            path, hangs ? HttpServer::Response::never() : HttpServer::Response::withStatus(503));
+        if (!locked)
+            server_.route(path, hangs ? HttpServer::Response::never()
+                                      : HttpServer::Response::withStatus(503));
         MessageLog log;
         auto page = openPage();
-        startImport(*page, QStringLiteral("lanzhou"));
+        db::Database other;
+        QVERIFY(other.OpenDatabase(dbPath_));
+        QObject context;
+        connect(&page->job(), &importer::ImportJob::progressChanged, &context, [&](int position) {
+            if (locked && position == 3) other.ExecuteSql(QStringLiteral("BEGIN IMMEDIATE"));
+        });
+        startImport(page, QStringLiteral("lanzhou"));
         if (hangs)
             QTRY_VERIFY(server_.requestedPaths().contains(path));
         else
-            QTRY_VERIFY(!page->透明标签导入状态->text().isEmpty());
+            QTRY_VERIFY(!page.u.透明标签导入状态->text().isEmpty());
         // Each page is committed on the job's own connection, so others see it at once.
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), rowsKept);
 
-        QTest::mouseClick(page->按钮停止导入, Qt::LeftButton);
+        QTest::mouseClick(page.u.按钮停止导入, Qt::LeftButton);
         QCOMPARE(log.texts(), QStringList{kStopped});
         QCOMPARE(log.shown().first().icon, Icon::Information);
-        verifyIdle(*page);
+        verifyIdle(page);
         QTRY_COMPARE(server_.openConnections(), 0);
         const qsizetype requests = server_.requests().size();
         QTest::qWait(300);  // longer than any pause the run could still have had
         QCOMPARE(server_.requests().size(), requests);
         QCOMPARE(log.texts(), QStringList{kStopped});
+        if (locked) {
+            // A page that waited for the lock is not stored once the lock is gone.
+            other.rollback();
+            QTest::qWait(300);  // longer than the job's next try would have waited
+        }
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), rowsKept);
     }
 
@@ -295,12 +346,12 @@ private Q_SLOTS:
         serveShop(QStringLiteral("shop/front-empty.html"));
         MessageLog log;
         auto page = openPage();
-        startImport(*page, QStringLiteral("lanzhou"));
+        startImport(page, QStringLiteral("lanzhou"));
         QTRY_COMPARE(log.shown().size(), 1);
         QCOMPARE(log.texts(),
                  QStringList{QStringLiteral("无任何商品，请检查网店网址是否输入正确！")});
         QCOMPARE(log.shown().first().icon, Icon::Information);
-        verifyIdle(*page);
+        verifyIdle(page);
         QCOMPARE(server_.requestedPaths(), QList<QByteArray>{kFront});
         QCOMPARE(storedShopName(dbPath_), QString());
     }
@@ -309,11 +360,11 @@ private Q_SLOTS:
         serveShop(QStringLiteral("shop/front-five.html"), QStringLiteral("shop/new-layout.html"));
         MessageLog log;
         auto page = openPage();
-        startImport(*page, QStringLiteral("lanzhou"));
+        startImport(page, QStringLiteral("lanzhou"));
         QTRY_COMPARE(log.shown().size(), 1);
         QCOMPARE(log.texts(), QStringList{QStringLiteral("网店页面无法读取，未导入任何商品！")});
         QCOMPARE(log.shown().first().icon, Icon::Warning);
-        verifyIdle(*page);
+        verifyIdle(page);
         QCOMPARE(server_.requestedPaths(), (QList<QByteArray>{kFront, pagePath(1)}));
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), 0);
     }
@@ -324,12 +375,12 @@ private Q_SLOTS:
                       HttpServer::Response::html(testsupport::hostileShopPage(5 * 1024 * 1024)));
         MessageLog log;
         auto page = openPage();
-        startImport(*page, QStringLiteral("lanzhou"));
+        startImport(page, QStringLiteral("lanzhou"));
         QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 30000);
         QCOMPARE(
             log.texts(),
             QStringList{QStringLiteral("网店页面无法读取，导入已中止！\r\n\r\n已读取商品数量：3")});
-        verifyIdle(*page);
+        verifyIdle(page);
         QCOMPARE(catalogue(dbPath_), shopRows().mid(0, 3));
         QCOMPARE(server_.requestedPaths().last(), pagePath(2));
     }
@@ -338,42 +389,57 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<int>("failures");
         QTest::addColumn<QString>("how");
-        QTest::newRow("shop breaks off its answer") << kFront << 2 << "cut";
-        QTest::newRow("result page server error") << pagePath(2) << 3 << "503";
-        QTest::newRow("result page empty") << pagePath(1) << 1 << "empty";
+        QTest::addColumn<QString>("status");  // %1: the attempt
+        QTest::newRow("shop breaks off its answer")
+            << kFront << 2 << "cut" << QStringLiteral("网页传输中断，正在重试（第%1次）…");
+        QTest::newRow("result page server error")
+            << pagePath(2) << 3 << "503"
+            << QStringLiteral("网店服务器出错（503），正在重试（第%1次）…");
+        QTest::newRow("result page empty")
+            << pagePath(1) << 1 << "empty"
+            << QStringLiteral("网店返回了空白页面，正在重试（第%1次）…");
+        // A byte every 100 ms keeps the transfer alive; only the fetch's own deadline ends it.
+        QTest::newRow("result page trickles")
+            << pagePath(2) << 1 << "trickle" << QStringLiteral("网店无应答，正在重试（第%1次）…");
     }
     void retriesWithGrowingPause() {
         QFETCH(QByteArray, path);
         QFETCH(int, failures);
         QFETCH(QString, how);
+        QFETCH(QString, status);
         int failed = 0;
-        server_.setHandler(
-            [&, base = testsupport::fakeShopHandler()](const HttpServer::Request& r) {
-                if (r.path == path && failed < failures) {
-                    ++failed;
-                    if (how == u"cut") {
-                        HttpServer::Response cut = HttpServer::Response::html(QByteArray(200, 'x'));
-                        cut.cutAfter = 20;
-                        return cut;
-                    }
-                    if (how == u"empty") return HttpServer::Response::html(QByteArray());
-                    return HttpServer::Response::withStatus(503);
+        server_.setHandler([&,
+                            base = testsupport::fakeShopHandler()](const HttpServer::Request& r) {
+            if (r.path == path && failed < failures) {
+                ++failed;
+                if (how == u"cut") {
+                    HttpServer::Response cut = HttpServer::Response::html(QByteArray(200, 'x'));
+                    cut.cutAfter = 20;
+                    return cut;
                 }
-                return base(r);
-            });
+                if (how == u"empty") return HttpServer::Response::html(QByteArray());
+                if (how == u"trickle") {
+                    HttpServer::Response slow = HttpServer::Response::html(QByteArray(400, 'x'));
+                    slow.trickleEveryMs = 100;
+                    return slow;
+                }
+                return HttpServer::Response::withStatus(503);
+            }
+            return base(r);
+        });
         MessageLog log;
         auto page = openPage();
+        page->job().setFetchTimeoutMs(1500);
         QStringList statuses;
         connect(&page->job(), &importer::ImportJob::retrying, page.get(),
-                [&] { statuses << page->透明标签导入状态->text(); });
-        startImport(*page, QStringLiteral("lanzhou"));
+                [&] { statuses << page.u.透明标签导入状态->text(); });
+        startImport(page, QStringLiteral("lanzhou"));
         QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 15000);
         QCOMPARE(log.texts(), QStringList{kSuccess});
         QStringList expected;
-        for (int i = 1; i <= failures; ++i)
-            expected << QStringLiteral("网店无应答，正在重试（第%1次）…").arg(i);
+        for (int i = 1; i <= failures; ++i) expected << status.arg(i);
         QCOMPARE(statuses, expected);
-        QVERIFY(page->透明标签导入状态->text().isEmpty());
+        QVERIFY(page.u.透明标签导入状态->text().isEmpty());
         QCOMPARE(server_.requestedPaths().count(path), failures + 1);
         QCOMPARE(catalogue(dbPath_), shopRows());
     }
@@ -414,12 +480,242 @@ private Q_SLOTS:
         serveShop();
         MessageLog log;
         auto page = openPage();
-        startImport(*page, typed);
+        startImport(page, typed);
         QCOMPARE(log.texts(), QStringList{message});
         QCOMPARE(log.shown().first().caption, QStringLiteral("提示"));
-        verifyIdle(*page);
+        verifyIdle(page);
         QTest::qWait(50);
         QVERIFY(server_.requests().isEmpty());
+    }
+
+    void acceptedShopAddresses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("name") << "lanzhou";
+        QTest::newRow("host") << "lanzhou.shop.test";
+        QTest::newRow("address") << " http://lanzhou.shop.test/ ";
+        QTest::newRow("secure address with a path") << "HTTPS://lanzhou.Shop.Test/?search=y&x=1";
+        QTest::newRow("address without the suffix") << "http://lanzhou/";
+    }
+    void acceptedShopAddresses() {
+        QFETCH(QString, typed);
+        serveShop();
+        MessageLog log;
+        auto page = openPage();
+        startImport(page, typed);
+        QCOMPARE(page.u.编辑框网店网址->text(), QStringLiteral("lanzhou"));
+        QTRY_COMPARE(log.shown().size(), 1);
+        QCOMPARE(log.texts(), QStringList{kSuccess});
+        QCOMPARE(server_.requests().first().host, QStringLiteral("lanzhou.shop.test"));
+        QCOMPARE(storedShopName(dbPath_), QStringLiteral("lanzhou"));
+    }
+
+    void pageStartsWithTheLastShopName() {
+        auto page = openPage();
+        page->setShopName(QStringLiteral("lanzhou"));
+        QCOMPARE(page.u.编辑框网店网址->text(), QStringLiteral("lanzhou"));
+        QCOMPARE(page->shopName(), QStringLiteral("lanzhou"));
+    }
+
+    // Pages the marketplace really serves, read as the seven products they hold.
+    void pagesWithQuirksAreRead_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        const QByteArray page2 = HttpServer::fixture(QStringLiteral("shop/page2.html"));
+        QTest::newRow("5 MB after the last item")
+            << pagePath(2) << testsupport::longTailShopPage(page2, 5 * 1024 * 1024)
+            << QByteArray("text/html");
+        QTest::newRow("GBK page labelled utf-8")
+            << pagePath(1) << HttpServer::fixture(QStringLiteral("shop/page1.html"))
+            << QByteArray("text/html; charset=utf-8");
+        QTest::newRow("names padded outside the BMP")
+            << pagePath(3)
+            << QByteArray(
+                   "<meta charset=\"utf-8\"><div class=\"list\">"
+                   "<div class=\"pic\"></div><div class=\"desc\"><a target=\"_blank\" "
+                   "href=\"http://item.taobao.com/item.htm?id=1006&\" class=\"permalink\">"
+                   "😀爱心抱枕😀</a></div>"
+                   "<div class=\"pic\"></div><div class=\"desc\"><a target=\"_blank\" "
+                   "href=\"http://item.taobao.com/item.htm?id=1007&\" class=\"permalink\">"
+                   "\xF0\x9F\x8C\xB8长款羽绒服 </a></div></div>")
+            << QByteArray("text/html");
+    }
+    void pagesWithQuirksAreRead() {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        serveShop();
+        server_.route(path, HttpServer::Response::html(body, contentType));
+        MessageLog log;
+        auto page = openPage();
+        startImport(page, QStringLiteral("lanzhou"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 15000);
+        QCOMPARE(log.texts(), QStringList{kSuccess});
+        QCOMPARE(catalogue(dbPath_), shopRows());
+    }
+
+    // Faults that no retry mends, each through the real job and a real database: the run ends
+    // with a message naming the cause, and nothing stored before it is lost.
+    void faultsEndWithTheirCause_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("fresh");  // an old product is there; asked, the answer is No
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<Row>>("rows");
+        QTest::addColumn<qint64>("history");
+        const QList<Row> firstPage = shopRows().mid(0, 3);
+        const QString stored3 = QStringLiteral("\r\n\r\n已存入数据库的商品数量：3");
+        QTest::newRow("disk full on page 2")
+            << "full" << false
+            << u"磁盘或数据库已满，无法保存商品，导入已中止！" % stored3 %
+                   u"\r\n数据库信息：database or disk is full"
+            << firstPage << qint64(0);
+        QTest::newRow("write lock held past the limit from page 2")
+            << "lock" << false << u"数据库一直被其他程序占用，无法保存商品，导入已中止！" % stored3
+            << firstPage << qint64(0);
+        QTest::newRow("write lock held through the emptying")
+            << "lock early" << true
+            << QStringLiteral(
+                   "数据库一直被其他程序占用，无法清空数据库，导入已中止，未导入任何商品！")
+            << QList<Row>{kOldRow} << qint64(1);
+        QTest::newRow("emptying refused")
+            << "refuse delete" << true
+            << QStringLiteral("清空数据库失败，导入已中止，未导入任何商品！\r\n\r\n数据库信息：x")
+            << QList<Row>{kOldRow} << qint64(1);
+        QTest::newRow("redirect to a file")
+            << "file redirect" << false
+            << u"网店页面转向了非网页地址，已拒绝转向，导入已中止！" % stored3 << firstPage
+            << qint64(0);
+        QTest::newRow("redirect loop")
+            << "loop" << false
+            << u"网店页面转向次数过多（循环转向），已拒绝转向，导入已中止！" % stored3 << firstPage
+            << qint64(0);
+        QTest::newRow("page too large")
+            << "large" << false << u"网店页面过大（超过32MB），无法读取，导入已中止！" % stored3
+            << firstPage << qint64(0);
+        QTest::newRow("proxy wants a password")
+            << "proxy" << true
+            << QStringLiteral("代理服务器要求输入用户名和密码，无法读取网店页面，导入已中止！")
+            << QList<Row>{kOldRow} << qint64(1);
+    }
+    void faultsEndWithTheirCause() {
+        QFETCH(QString, fault);
+        QFETCH(bool, fresh);
+        QFETCH(QString, message);
+        QFETCH(QList<Row>, rows);
+        QFETCH(qint64, history);
+        serveShop();
+        if (fresh) QVERIFY(addOldProduct(dbPath_));
+        MessageLog log;
+        if (fresh) log.answerNext(Answer::No);
+        auto page = openPage();
+        importer::ImportJob& job = page->job();
+        job.setLockWaitLimitMs(300);
+
+        db::Database other;  // another program's connection
+        QVERIFY(other.OpenDatabase(dbPath_));
+        QObject context;
+        // Faults that strike once page 1 is stored.
+        connect(&job, &importer::ImportJob::progressChanged, &context, [&](int position) {
+            if (position == 0) return;
+            if (fault == u"full") {
+                // No room for one more database page: page 2 is large enough to need some.
+                db::RecordSet rs =
+                    job.connection().OpenRecordSet(QStringLiteral("PRAGMA page_count"));
+                job.connection().ExecuteSql(u"PRAGMA max_page_count=" %
+                                            rs.ReadColumn(0).toString());
+            } else if (fault == u"lock") {
+                other.ExecuteSql(QStringLiteral("BEGIN IMMEDIATE"));
+            }
+        });
+        QByteArray faultPath = pagePath(2);
+        if (fault == u"full") {
+            server_.route(pagePath(2),
+                          HttpServer::Response::html(testsupport::generatedShopPage(2000, 300)));
+        } else if (fault == u"lock early") {
+            QVERIFY(other.ExecuteSql(QStringLiteral("BEGIN IMMEDIATE")));
+        } else if (fault == u"refuse delete") {
+            QVERIFY(
+                other.ExecuteSql(QStringLiteral("create trigger refuse before delete on 找链接 "
+                                                "begin select raise(abort, 'x'); end")));
+        } else if (fault == u"file redirect") {
+            server_.route(pagePath(2), HttpServer::Response::redirect("file:///etc/passwd"));
+        } else if (fault == u"loop") {
+            server_.route(pagePath(2), HttpServer::Response::redirect(
+                                           "http://lanzhou.shop.test" + pagePath(2), 307));
+        } else if (fault == u"large") {
+            server_.route(pagePath(2),
+                          HttpServer::Response::html(QByteArray(importer::kMaxPageBytes + 1, 'x')));
+        } else if (fault == u"proxy") {
+            server_.setHandler([](const HttpServer::Request&) {
+                return HttpServer::Response::proxyAuthenticationRequired();
+            });
+            faultPath = kFront;
+        }
+
+        startImport(page, QStringLiteral("lanzhou"));
+        // The proxy refuses the shop's first page, before any question.
+        const bool asked = fresh && fault != u"proxy";
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), asked ? 2 : 1, 15000);
+        const platform::MessageRecord box = log.shown().last();
+        QCOMPARE(box.text, message);
+        QCOMPARE(box.icon, Icon::Warning);
+        QCOMPARE(box.caption, QStringLiteral("信息："));
+        verifyIdle(page);
+        other.rollback();
+        QCOMPARE(catalogue(dbPath_), rows);
+        QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接历史")), history);
+        // Ended, not retried: the faulty address was asked for once and nothing came after.
+        if (!fault.startsWith(u"lock") && fault != u"refuse delete" && fault != u"full") {
+            QCOMPARE(server_.requestedPaths().count(faultPath),
+                     fault == u"loop" ? 1 + importer::kMaxRedirects : 1);
+            QCOMPARE(server_.requestedPaths().last(), faultPath);
+        }
+        const qsizetype requests = server_.requests().size();
+        QTest::qWait(200);  // longer than the pause a retry would have waited
+        QCOMPARE(server_.requests().size(), requests);
+    }
+
+    // A lock that another connection gives up in time only delays the page, and the window
+    // goes on all the while: no wait for the lock happens inside a statement.
+    void writeLockReleasedInTime() {
+        serveShop();
+        MessageLog log;
+        auto page = openPage();
+        importer::ImportJob& job = page->job();
+        db::Database other;
+        QVERIFY(other.OpenDatabase(dbPath_));
+        QStringList statuses;
+        // The event loop's pulse while the lock is held: a wait inside SQLite would stop it
+        // for as long as the connection's busy time-out.
+        QElapsedTimer sinceBeat;
+        qint64 longestGap = 0;
+        QTimer pulse;
+        connect(&pulse, &QTimer::timeout, &pulse,
+                [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
+        QObject context;
+        connect(&job, &importer::ImportJob::progressChanged, &context, [&](int position) {
+            if (position != 3) return;
+            QVERIFY(other.ExecuteSql(QStringLiteral("BEGIN IMMEDIATE")));
+            sinceBeat.start();
+            pulse.start(20);
+        });
+        connect(&job, &importer::ImportJob::databaseBusy, &context, [&](int attempt) {
+            statuses << page.u.透明标签导入状态->text();
+            if (attempt < 3) return;
+            pulse.stop();
+            other.rollback();
+        });
+        startImport(page, QStringLiteral("lanzhou"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 15000);
+        QCOMPARE(log.texts(), QStringList{kSuccess});
+        QStringList expected;
+        for (int i = 1; i <= 3; ++i)
+            expected << QStringLiteral("数据库正被其他程序使用，正在等待（第%1次）…").arg(i);
+        QCOMPARE(statuses, expected);
+        QVERIFY(page.u.透明标签导入状态->text().isEmpty());
+        QCOMPARE(catalogue(dbPath_), shopRows());
+        // Far above the job's short waits, far below a busy time-out of seconds.
+        QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
     }
 
     void killDuringImport_data() {
@@ -508,9 +804,9 @@ private Q_SLOTS:
         QVERIFY2(hint.width() <= 255 && hint.height() <= 300,
                  qPrintable(QStringLiteral("%1x%2").arg(hint.width()).arg(hint.height())));
         // Show the stop button too: it must sit exactly where the start button is.
-        page->按钮停止导入->show();
+        page.u.按钮停止导入->show();
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(page->按钮停止导入->geometry(), page->按钮开始导入->geometry());
+        QCOMPARE(page.u.按钮停止导入->geometry(), page.u.按钮开始导入->geometry());
         const QList<QWidget*> units = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         for (QWidget* a : units) {
             QVERIFY2(page->rect().contains(a->geometry()), qPrintable(a->objectName()));

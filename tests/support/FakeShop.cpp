@@ -20,6 +20,30 @@ QByteArray hostileShopPage(qsizetype bytes) {
     return page;
 }
 
+QByteArray generatedShopPage(int firstId, int count) {
+    QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body><div class=\"list\">\r\n";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = QByteArray::number(firstId + i);
+        page += "<div class=\"item\"><div class=\"pic\"><img src=\"/i/" + id +
+                ".jpg\"></div>\r\n<div class=\"desc\"><a target=\"_blank\" "
+                "href=\"http://item.taobao.com/item.htm?id=" +
+                id + "&\" class=\"permalink\"> 测试商品" + id +
+                "号 长款羽绒服（新品） </a></div></div>\r\n";
+    }
+    return page + "</div></body></html>\r\n";
+}
+
+QByteArray longTailShopPage(const QByteArray& page, qsizetype tailBytes) {
+    const QByteArray unit =
+        "<div class=\"attr\"><span class=\"k\">size</span><span class=\"v\">free</span></div>\r\n";
+    QByteArray tail;
+    tail.reserve(tailBytes + unit.size());
+    while (tail.size() < tailBytes) tail += unit;
+    const qsizetype footer = page.lastIndexOf("<div id=\"footer\">");
+    QByteArray out = page;
+    return out.insert(footer < 0 ? out.size() : footer, tail);
+}
+
 HttpServer::Handler fakeShopHandler(const QString& front, const QString& pages) {
     return [front, pages](const HttpServer::Request& r) {
         using Response = HttpServer::Response;

@@ -23,6 +23,13 @@ QByteArray fixture(const QString& relativePath);
 // cube of its length: every item start, but never the permalink that would end one.
 QByteArray hostileShopPage(qsizetype bytes);
 
+// A result page of `count` products with ids from `firstId`, in UTF-8 as it says.
+QByteArray generatedShopPage(int firstId, int count);
+
+// `page` with `tailBytes` of ordinary markup after its last item: footer blocks full of "</div>"
+// but no item, the way a long shop footer looks.
+QByteArray longTailShopPage(const QByteArray& page, qsizetype tailBytes);
+
 // Its front page, three result pages, and the last page again for every higher page number, as
 // the marketplace does. `pages`, when given, answers every result page instead.
 HttpServer::Handler fakeShopHandler(const QString& front = QStringLiteral("shop/front.html"),

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "support/FakeShop.h"
 
@@ -19,8 +20,12 @@ QByteArray reasonPhrase(int status) {
             return "Moved Permanently";
         case 302:
             return "Found";
+        case 307:
+            return "Temporary Redirect";
         case 404:
             return "Not Found";
+        case 407:
+            return "Proxy Authentication Required";
         case 500:
             return "Internal Server Error";
         case 503:
@@ -60,6 +65,21 @@ HttpServer::Response HttpServer::Response::withStatus(int code) {
     r.status = code;
     r.headers.push_back({"Content-Type", "text/plain"});
     r.body = QByteArray::number(code);
+    return r;
+}
+
+HttpServer::Response HttpServer::Response::redirect(QByteArray location, int status) {
+    Response r;
+    r.status = status;
+    r.headers.push_back({"Location", std::move(location)});
+    r.headers.push_back({"Content-Type", "text/html"});
+    r.body = "moved";
+    return r;
+}
+
+HttpServer::Response HttpServer::Response::proxyAuthenticationRequired() {
+    Response r = withStatus(407);
+    r.headers.push_back({"Proxy-Authenticate", "Basic realm=\"proxy\""});
     return r;
 }
 
@@ -218,7 +238,20 @@ void HttpServer::answer(QTcpSocket* socket, const Request& request, int index) {
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: keep-alive\r\n\r\n";
     socket->write(head);
-    if (response.cutAfter >= 0) {
+    if (response.trickleEveryMs > 0) {
+        socket->write(head);
+        // Owned by the socket, so it stops when the connection goes.
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket,
+                [socket, timer, body = response.body, sent = qsizetype(0)]() mutable {
+                    if (sent >= body.size()) {
+                        timer->stop();
+                        return;
+                    }
+                    socket->write(body.mid(sent++, 1));
+                });
+        timer->start(response.trickleEveryMs);
+    } else if (response.cutAfter >= 0) {
         socket->write(response.body.left(response.cutAfter));
         socket->flush();
         socket->disconnectFromHost();

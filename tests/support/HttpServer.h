@@ -47,10 +47,17 @@ public:
         qsizetype cutAfter = -1;
         // No Content-Length: the body ends when the server closes the connection.
         bool closeToEnd = false;
+        // Sends the status line and headers at once, then one body byte every this many ms:
+        // a server that keeps a transfer alive without ever finishing it.
+        int trickleEveryMs = 0;
 
         static Response html(QByteArray body, QByteArray contentType = "text/html");
         static Response withStatus(int code);
         static Response never();
+        // A redirect to `location` (as sent: absolute or relative).
+        static Response redirect(QByteArray location, int status = 302);
+        // What a proxy that wants a user name and password answers.
+        static Response proxyAuthenticationRequired();
     };
 
     using Handler = std::function<Response(const Request&)>;

@@ -1,10 +1,9 @@
-#include "import/ImportFeature.h"
+#include "import/ui/ImportFeature.h"
 
-#include <QLineEdit>
 #include <QPointer>
 
 #include "db/Settings.h"
-#include "import/ImportPage.h"
+#include "import/ui/ImportPage.h"
 
 namespace importer {
 
@@ -25,8 +24,8 @@ public:
         return page_;
     }
     void loadState() override { page_->setShopName(context_.settings.shopName()); }
-    void shown(feature::ShowReason) override { focusAddress(); }
-    void released() override { focusAddress(); }
+    void shown(feature::ShowReason) override { page_->focusAddress(); }
+    void released() override { page_->focusAddress(); }
 
 private:
     void focusAddress() {

@@ -1,10 +1,12 @@
-#include "import/ImportPage.h"
+#include "import/ui/ImportPage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "import/ImportTexts.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Units.h"
 
 namespace importer {
 
@@ -13,8 +15,7 @@ namespace {
 using platform::MessageBox;
 
 QLabel* makeLabel(QWidget* parent, const char16_t* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromUtf16(name));
+    auto* label = ui::unit<QLabel>(name, parent, text);
     // Transparent labels: the page's background shows through.
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setAutoFillBackground(false);
@@ -31,17 +32,13 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
     透明标签51->setWordWrap(true);
     透明标签45 = makeLabel(this, u"透明标签45", QStringLiteral("输入你的网店网址："));
     透明标签46 = makeLabel(this, u"透明标签46", QStringLiteral("http://"));
-    编辑框网店网址 = new QLineEdit(this);
-    编辑框网店网址->setObjectName(QStringLiteral("编辑框网店网址"));
+    编辑框网店网址 = ui::unit<QLineEdit>(u"编辑框网店网址", this);
     编辑框网店网址->setMaxLength(255);
     透明标签47 = makeLabel(this, u"透明标签47", shopHostSuffix);
-    按钮开始导入 = new QPushButton(QStringLiteral("开始导入"), this);
-    按钮开始导入->setObjectName(QStringLiteral("按钮开始导入"));
-    按钮停止导入 = new QPushButton(QStringLiteral("停止导入"), this);
-    按钮停止导入->setObjectName(QStringLiteral("按钮停止导入"));
+    按钮开始导入 = ui::unit<QPushButton>(u"按钮开始导入", this, QStringLiteral("开始导入"));
+    按钮停止导入 = ui::unit<QPushButton>(u"按钮停止导入", this, QStringLiteral("停止导入"));
     按钮停止导入->setVisible(false);
-    进度条 = new QProgressBar(this);
-    进度条->setObjectName(QStringLiteral("进度条"));
+    进度条 = ui::unit<QProgressBar>(u"进度条", this);
     进度条->setRange(0, 100);
     进度条->setValue(0);
     进度条->setTextVisible(false);
@@ -110,11 +107,22 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
         进度条->setValue(std::min(position, 进度条->maximum()));
         透明标签正在导入->setText(QString::number(position));
     });
-    connect(job_, &ImportJob::retrying, this, [this](int attempt, int) {
-        透明标签导入状态->setText(QStringLiteral("网店无应答，正在重试（第%1次）…").arg(attempt));
-    });
+    connect(job_, &ImportJob::retrying, this,
+            [this](int attempt, int, ImportJob::RetryReason reason, int status) {
+                透明标签导入状态->setText(RetryStatusText(reason, attempt, status));
+            });
+    connect(job_, &ImportJob::databaseBusy, this,
+            [this](int attempt) { 透明标签导入状态->setText(LockWaitStatusText(attempt)); });
     connect(job_, &ImportJob::retryCleared, 透明标签导入状态, &QLabel::clear);
+    // Asked from the event loop, not from inside the job's own step.
+    connect(job_, &ImportJob::askAppendOrFresh, this, &ImportPage::askAppendOrFresh,
+            Qt::QueuedConnection);
     connect(job_, &ImportJob::finished, this, &ImportPage::onFinished);
+}
+
+void ImportPage::setShopName(const QString& name) {
+    shopName_ = name;
+    编辑框网店网址->setText(name);
 }
 
 void ImportPage::showStartButton() {
@@ -126,13 +134,13 @@ void ImportPage::showStartButton() {
 
 void ImportPage::RunShopImport() {
     const QString typed = 编辑框网店网址->text();
-    const QString name = TrimShopName(typed);
-    if (name.isEmpty()) {
+    if (TrimShopName(typed).isEmpty()) {
         MessageBox::show(QStringLiteral(" 请先输入您的网店网址！"), QStringLiteral("提示"));
         编辑框网店网址->setFocus();
         return;
     }
     // The name becomes the first label of a host name in a URL; nothing else may pass.
+    const QString name = ShopNameFromTyped(typed, job_->shopHostSuffix());
     if (!IsValidShopName(name)) {
         MessageBox::show(
             QStringLiteral("网店网址只能由英文字母、数字和连字符“-”组成，请重新输入！"),
@@ -148,6 +156,8 @@ void ImportPage::RunShopImport() {
     按钮开始导入->setVisible(false);
     按钮停止导入->setVisible(true);
     shopName_ = name;
+    // The box shows the name the import uses, whatever address it was typed as.
+    if (编辑框网店网址->text() != name) 编辑框网店网址->setText(name);
     job_->start(name);
 }
 
@@ -158,10 +168,35 @@ void ImportPage::StopShopImport() {
     MessageBox::information(QStringLiteral("您已停止导入！"));
 }
 
-void ImportPage::onFinished(ImportJob::Outcome outcome) {
+void ImportPage::focusAddress() { 编辑框网店网址->setFocus(); }
+
+void ImportPage::askAppendOrFresh() {
+    if (!job_->awaitingAnswer()) return;  // stopped before the question came up
+    // Enter keeps the catalogue: appending is the answer that deletes nothing.
+    const platform::Answer answer = MessageBox::ask(
+        QStringLiteral("选择“是”追加新记录（软件数据库数据不会被删除）\r\n\r\n"
+                       "选择“否”全新导入（软件数据库数据将被全部删除）"),
+        MessageBox::defaultCaption(), platform::Buttons::YesNo, platform::Answer::Yes);
+    job_->answerAppendOrFresh(answer == platform::Answer::No);
+}
+
+void ImportPage::onFinished(ImportJob::Outcome outcome, const ImportSummary& summary) {
     showStartButton();
     进度条->setValue(0);
     Q_EMIT importEnded(outcome);
+    switch (outcome) {
+        case ImportJob::Outcome::Imported:
+            MessageBox::show(ClosingText(outcome, summary), QStringLiteral("恭喜，导入成功！"),
+                             platform::Icon::Information);
+            return;
+        case ImportJob::Outcome::NoProducts:
+            MessageBox::information(ClosingText(outcome, summary));
+            return;
+        default:
+            MessageBox::show(ClosingText(outcome, summary), MessageBox::defaultCaption(),
+                             platform::Icon::Warning);
+            return;
+    }
 }
 
 }  // namespace importer

@@ -19,16 +19,23 @@ public:
     ImportPage(const QString& databasePath, const QString& shopHostSuffix,
                QWidget* parent = nullptr);
 
-    // The program-wide shop name: loaded from 设置.网店名称 at start-up, replaced by the
-    // trimmed name of every import that starts.
-    void setShopName(const QString& name) { shopName_ = name; }
+    // The program-wide shop name: loaded from 设置.网店名称 at start-up (and shown in the
+    // address box then), replaced by the name of every import that starts.
+    void setShopName(const QString& name);
     QString shopName() const { return shopName_; }
 
     ImportJob& job() { return *job_; }
 
     void RunShopImport();
+    // The shop address box takes the focus (the page's button went down or came up).
+    void focusAddress();
     void StopShopImport();
 
+Q_SIGNALS:
+    // A run has ended by itself (not by the stop button), whatever its outcome.
+    void importEnded(importer::ImportJob::Outcome outcome);
+
+private:
     QLabel* 透明标签48;
     QLabel* 透明标签51;
     QLabel* 透明标签45;
@@ -43,19 +50,14 @@ public:
     QLabel* 透明标签50;
     QLabel* 透明标签正在导入;
     QLabel* 透明标签网店标题;
-    QLabel* 透明标签导入状态;  // says when the shop does not answer and the page is asked again
+    QLabel* 透明标签导入状态;  // why a page is asked for again, or a write waits
     QLabel* 透明标签说明1;
     QLabel* 透明标签说明2;
     QLabel* 透明标签说明3;
     QLabel* 透明标签说明4;
-
-Q_SIGNALS:
-    // A run has ended by itself (not by the stop button), whatever its outcome.
-    void importEnded(importer::ImportJob::Outcome outcome);
-
-private:
     void showStartButton();
-    void onFinished(ImportJob::Outcome outcome);
+    void askAppendOrFresh();
+    void onFinished(ImportJob::Outcome outcome, const ImportSummary& summary);
 
     ImportJob* job_;
     QString shopName_;

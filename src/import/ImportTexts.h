@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include "import/ImportJob.h"
+
+namespace importer {
+
+// The words of the import's closing box for how a run ended; the page adds caption and icon.
+QString ClosingText(ImportJob::Outcome outcome, const ImportSummary& summary);
+
+// The status line while a page is asked for again (`attempt` counts from 1).
+QString RetryStatusText(ImportJob::RetryReason reason, int attempt, int httpStatus);
+
+// The status line while a write waits for another program's lock.
+QString LockWaitStatusText(int attempt);
+
+}  // namespace importer
