@@ -1,5 +1,7 @@
 #include "platform/Services.h"
 
+#include "platform/SoundSystem.h"
+
 namespace platform {
 
 std::unique_ptr<HotKeyService> createX11HotKey();
@@ -18,7 +20,7 @@ std::unique_ptr<HotKeyService> createSystemHotKey() {
 Services Services::system() {
     Services s;
     s.hotKey = createSystemHotKey();
-    s.sound = std::make_unique<SilentSound>();
+    s.sound = createSystemSound();
     s.clock = std::make_unique<SystemClock>();
     return s;
 }
