@@ -1,12 +1,15 @@
 #include "platform/SoundEngine.h"
 
 #include <QAudioOutput>
+#include <QLoggingCategory>
 #include <QMediaPlayer>
 #include <QSoundEffect>
 #include <QUrl>
 
 #include "platform/SoundAssets.h"
 #include "platform/SoundMidi.h"
+
+Q_LOGGING_CATEGORY(lcEngine, "lanzhou.sound.engine", QtWarningMsg)
 
 namespace platform {
 
@@ -26,7 +29,10 @@ SoundEngine::~SoundEngine() {
 MidiSynth* SoundEngine::midi() {
     if (!midiTried_) {
         midiTried_ = true;
-        midi_ = MidiSynth::create(findSoundFont(config_.soundFonts), config_.ringGain);
+        const QString soundFont = findSoundFont(config_.soundFonts);
+        if (soundFont.isEmpty())
+            qCWarning(lcEngine, "no General MIDI soundfont found; the built-in ring is silent");
+        midi_ = MidiSynth::create(soundFont, config_.ringGain);
     }
     return midi_.get();
 }
@@ -59,14 +65,25 @@ void SoundEngine::playChime() {
 }
 
 void SoundEngine::playRingFile(const QString& path) {
-    if (!ringPlayer_) {
-        ringOutput_ = std::make_unique<QAudioOutput>();
-        ringPlayer_ = std::make_unique<QMediaPlayer>();
-        ringPlayer_->setAudioOutput(ringOutput_.get());
-    }
-    ringPlayer_->stop();
-    ringPlayer_->setSource(QUrl::fromLocalFile(path));
-    ringPlayer_->play();
+    // A fresh player for every ring: Qt 6.4's GStreamer player, stopped and started again,
+    // now and then plays silence.
+    ringPlayer_.reset();
+    ringOutput_ = std::make_unique<QAudioOutput>();
+    ringPlayer_ = std::make_unique<QMediaPlayer>();
+    ringPlayer_->setAudioOutput(ringOutput_.get());
+    // Once the file has played (or turned out unplayable) the player and its sound stream go.
+    QMediaPlayer* player = ringPlayer_.get();
+    const auto releaseWhenDone = [this, player](QMediaPlayer::MediaStatus status) {
+        if (status != QMediaPlayer::EndOfMedia && status != QMediaPlayer::InvalidMedia) return;
+        QTimer::singleShot(0, this, [this, player] {
+            if (ringPlayer_.get() != player) return;  // a newer ring has replaced it
+            ringPlayer_.reset();
+            ringOutput_.reset();
+        });
+    };
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, this, releaseWhenDone);
+    player->setSource(QUrl::fromLocalFile(path));
+    player->play();
 }
 
 void SoundEngine::stopAll() {

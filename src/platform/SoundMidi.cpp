@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <mutex>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcMidi, "lanzhou.sound.midi", QtWarningMsg)
 
@@ -108,8 +109,15 @@ void MidiSynth::stop() {
     // The output goes first: its thread drives the player, which must not run while it is
     // deleted.
     closeOutput();
-    player_.reset();
-    if (synth_) fluid_synth_all_sounds_off(synth_.get(), -1);
+    if (!player_) return;
+    player_.reset();  // leaves its notes sounding
+    fluid_synth_all_sounds_off(synth_.get(), -1);
+    // The reverb keeps ringing for about a second after the voices end; let it die away here,
+    // unheard, rather than at the start of the next ring.
+    const int block = 512;
+    std::vector<float> left(block), right(block);
+    for (double done = 0; done < 1.5 * sampleRate(); done += block)
+        render(left.data(), right.data(), block);
 }
 
 bool MidiSynth::openOutput() {
