@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QSemaphore>
 #include <QThread>
+#include <utility>
+#include <vector>
 
 #include "platform/SoundMidi.h"
 
@@ -76,9 +78,11 @@ bool SystemSound::shutdown(int ms) {
         },
         Qt::QueuedConnection);
     if (!thread_->wait(QDeadlineTimer(ms))) {
-        // Destroying a running QThread aborts the process; leaving it costs nothing at exit.
-        (void)thread_.release();
-        (void)anchor_.release();
+        // Destroying a running QThread aborts the process, so the thread is left to the end of
+        // the process: held by a list that is never destroyed, where the leak checker sees it.
+        using Leftover = std::pair<std::unique_ptr<QThread>, std::unique_ptr<QObject>>;
+        static auto& abandoned = *new std::vector<Leftover>;
+        abandoned.emplace_back(std::move(thread_), std::move(anchor_));
         worker_ = std::make_shared<Worker>(Worker{worker_->config, nullptr});
         return false;
     }

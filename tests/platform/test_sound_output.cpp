@@ -1,6 +1,7 @@
 // The real sound output on a machine with no sound device: every sound is silence, and nothing
 // crashes, hangs or asks anything of the user.
 #include <QFile>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +75,24 @@ private Q_SLOTS:
         sound->playDefaultRing();
         QVERIFY(sound->shutdown(30000));
         sound.reset();
+    }
+
+    // A sound server that takes the connection and never answers holds up the sound thread,
+    // never the caller; and the program can still end.
+    void aHungSoundServerHoldsUpOnlyTheSoundThread() {
+        QLocalServer hung;  // listens, never answers
+        QVERIFY(hung.listen(dir.filePath(QStringLiteral("hung"))));
+        const QByteArray before = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", ("unix:" + hung.fullServerName()).toUtf8());
+        SoundConfig config;
+        config.soundFonts = platform::soundFontCandidates();
+        SystemSound sound(config);
+        sound.playDefaultRing();
+        sound.playChime();
+        sound.stopAll();
+        QVERIFY2(!sound.waitIdle(1000), "expected the sound thread to wait for the server");
+        QVERIFY(!sound.shutdown(1000));
+        qputenv("PULSE_SERVER", before);
     }
 };
 
