@@ -1,5 +1,6 @@
 #include "app/FeatureList.h"
 
+#include "alarms/ui/AlarmsFeature.h"
 #include "app/Placeholders.h"
 #include "finder/ui/FinderFeatures.h"
 #include "import/ui/ImportFeature.h"
@@ -22,6 +23,7 @@ feature::FeatureList CreateFeatures(feature::Context& context) {
     add(features, finder::createFeatures(context));
     add(features, importer::createFeature(context));
     add(features, settings::createFeature(context));
+    add(features, alarms::createFeature(context));
     add(features, createPlaceholderFeatures(context));
     return features;
 }
