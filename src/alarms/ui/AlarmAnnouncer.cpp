@@ -75,7 +75,6 @@ void AlarmAnnouncer::openBox(const AlarmFiring& firing) {
     }
     boxes_.push_back(std::move(box));
     shown->show();
-    shown->raise();
 }
 
 void AlarmAnnouncer::dropBox(AlarmBox* box) {

@@ -19,6 +19,7 @@ BalloonTip::BalloonTip(bool withImage, QWidget* parent)
     layout->setSpacing(8);
     if (withImage) {
         image_ = new QLabel(this);
+        image_->setObjectName(QStringLiteral("标签气球图像"));
         const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
         image_->setPixmap(
             style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
@@ -26,6 +27,7 @@ BalloonTip::BalloonTip(bool withImage, QWidget* parent)
         layout->addWidget(image_);
     }
     label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("标签气球文字"));
     label_->setTextFormat(Qt::RichText);
     label_->setTextInteractionFlags(Qt::NoTextInteraction);
     layout->addWidget(label_);
@@ -50,8 +52,9 @@ void BalloonTip::showBalloon(const QString& markup, const QString& plainText, QP
     topLeft.ry() =
         std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height()));
     move(topLeft);
+    const bool wasShown = isVisible();
     show();
-    raise();
+    if (wasShown) raise();  // a new window opens on top anyway
     hideTimer_.start(msecs);
 }
 
