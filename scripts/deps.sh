@@ -14,8 +14,9 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   # The desktop test drives the real binary under a virtual X server.
   packages+=(xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick dbus dbus-x11 sqlite3)
-  # A sound server with a null sink, and its recorder, to hear the alarm ring without speakers.
-  packages+=(pulseaudio pulseaudio-utils)
+  # A sound server with a null sink, its recorder, and sox to measure what it recorded: the
+  # alarm ring is heard without speakers.
+  packages+=(pulseaudio pulseaudio-utils sox)
 fi
 
 missing=()
