@@ -60,6 +60,7 @@ AlarmScheduler::AlarmScheduler(db::Database& db, const db::GeneralSettings& sett
     setObjectName(QStringLiteral("闹钟调度"));
     timer_.setObjectName(QStringLiteral("时钟闹铃"));
     timer_.setInterval(1000);
+    timer_.setTimerType(Qt::PreciseTimer);  // an alarm rings within its second
     connect(&timer_, &QTimer::timeout, this, &AlarmScheduler::OnAlarmTick);
 }
 

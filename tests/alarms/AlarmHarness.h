@@ -8,6 +8,7 @@
 
 #include "alarms/AlarmScheduler.h"
 #include "alarms/AlarmStore.h"
+#include "alarms/ui/AlarmAnnouncer.h"
 #include "alarms/ui/AlarmBox.h"
 #include "alarms/ui/AlarmPage.h"
 #include "alarms/ui/AlarmsFeature.h"
@@ -76,12 +77,11 @@ struct AlarmHarness {
     // The lines of every alarm rung, in order (whether or not the pointer passed the tray).
     QStringList rung;
 
-    // The alarm boxes open now.
-    static QList<alarms::AlarmBox*> boxes() {
-        QList<alarms::AlarmBox*> open;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* b = qobject_cast<alarms::AlarmBox*>(w); b && b->isVisible()) open << b;
-        return open;
+    // The alarm boxes open now, oldest first.
+    QList<alarms::AlarmBox*> boxes() {
+        const std::vector<alarms::AlarmBox*> open =
+            feature->findChild<alarms::AlarmAnnouncer*>()->openBoxes();
+        return QList<alarms::AlarmBox*>(open.begin(), open.end());
     }
     static alarms::BalloonTip* chimeBalloon() {
         return topLevel<alarms::BalloonTip>(QStringLiteral("气球提示框整点报时"));

@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(h.fx.shell.trayMessages[0].title, QStringLiteral("澜舟提醒您！"));
         QCOMPARE(h.fx.shell.trayMessages[0].text, line);
         QCOMPARE(h.fx.shell.trayMessages[0].msecs, 360000000);
-        const QList<alarms::AlarmBox*> boxes = AlarmHarness::boxes();
+        const QList<alarms::AlarmBox*> boxes = h.boxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0]->windowTitle(), QStringLiteral("闹铃提醒。。。"));
         QCOMPARE(boxes[0]->text(), box);
@@ -393,11 +393,11 @@ private Q_SLOTS:
         h.store(daily(QStringLiteral("乙"), QStringLiteral("08:00:05")));
         h.start(at(2011, 10, 5, 7, 59, 59));
         h.tickAt(at(2011, 10, 5, 8, 0, 0));
-        QCOMPARE(AlarmHarness::boxes().size(), 1);
+        QCOMPARE(h.boxes().size(), 1);
         for (int s = 1; s <= 5; ++s) h.tickAt(at(2011, 10, 5, 8, 0, s));
         QCOMPARE(h.rung,
                  (QStringList{QStringLiteral("每天提醒：甲"), QStringLiteral("每天提醒：乙")}));
-        const QList<alarms::AlarmBox*> boxes = AlarmHarness::boxes();
+        const QList<alarms::AlarmBox*> boxes = h.boxes();
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0]->text(), QStringLiteral("岚铺提醒您：甲！"));
         QCOMPARE(boxes[1]->text(), QStringLiteral("岚铺提醒您：乙！"));
@@ -406,7 +406,7 @@ private Q_SLOTS:
         // 确定 closes its own box only.
         QTest::mouseClick(boxes[0]->findChild<QPushButton*>(QStringLiteral("按钮确定")),
                           Qt::LeftButton);
-        QCOMPARE(AlarmHarness::boxes().size(), 1);
+        QCOMPARE(h.boxes().size(), 1);
         const auto boxWindows = [] {
             const QWidgetList all = QApplication::topLevelWidgets();
             return std::count_if(all.begin(), all.end(),
@@ -423,7 +423,7 @@ private Q_SLOTS:
         h.start(at(2011, 10, 5, 7, 59, 59));
         h.tickAt(at(2011, 10, 5, 8, 0, 0));
         QCOMPARE(h.rung.size(), 1);
-        QVERIFY(AlarmHarness::boxes().isEmpty());
+        QVERIFY(h.boxes().isEmpty());
     }
 
     // "5分钟后再提醒" rings the alarm once more five minutes after it is chosen, a one-time
@@ -446,17 +446,16 @@ private Q_SLOTS:
         h.start(at(2011, 10, 5, 7, 59, 59));
         h.tickAt(at(2011, 10, 5, 8, 0, 0));
         h.tickAt(at(2011, 10, 5, 8, 0, 10));
-        QCOMPARE(AlarmHarness::boxes().size(), 1);
-        QTest::mouseClick(
-            AlarmHarness::boxes()[0]->findChild<QPushButton*>(QStringLiteral("按钮再提醒")),
-            Qt::LeftButton);
-        QVERIFY(AlarmHarness::boxes().isEmpty());
+        QCOMPARE(h.boxes().size(), 1);
+        QTest::mouseClick(h.boxes()[0]->findChild<QPushButton*>(QStringLiteral("按钮再提醒")),
+                          Qt::LeftButton);
+        QVERIFY(h.boxes().isEmpty());
         QCOMPARE(h.scheduler().pendingRepeats(), 1);
         h.tickAt(at(2011, 10, 5, 8, 5, 9));
         QCOMPARE(h.rung, QStringList{line});
         h.tickAt(at(2011, 10, 5, 8, 5, 10));
         QCOMPARE(h.rung, (QStringList{line, line}));
-        QCOMPARE(AlarmHarness::boxes().size(), 1);
+        QCOMPARE(h.boxes().size(), 1);
         QCOMPARE(h.played(SilentSound::Sound::DefaultRing), 2);
         h.tickAt(at(2011, 10, 5, 8, 10, 10));
         h.tickAt(at(2011, 10, 5, 8, 15, 10));
