@@ -95,6 +95,10 @@ void AlarmScheduler::repeatLater(const AlarmFiring& firing) {
     repeats_.push_back(std::move(again));
 }
 
+void AlarmScheduler::cancelRepeats(const QString& content) {
+    std::erase_if(repeats_, [&](const AlarmFiring& f) { return f.alarm.content == content; });
+}
+
 bool AlarmScheduler::remember(const QDateTime& due, const QString& key) {
     const QString id = texts::FormatDateText(due) + u' ' + texts::FormatTimeText(due) + u'\n' + key;
     if (rung_.contains(id)) return false;

@@ -59,6 +59,8 @@ public:
 
     // `firing` rings once more kRepeatSeconds from now. Kept in memory only.
     void repeatLater(const AlarmFiring& firing);
+    // The user deleted the alarm: a ring asked for earlier does not come.
+    void cancelRepeats(const QString& content);
     int pendingRepeats() const { return static_cast<int>(repeats_.size()); }
 
 public Q_SLOTS:

@@ -519,7 +519,12 @@ private Q_SLOTS:
         open(h);
         QCOMPARE(log.texts(), QStringList{QStringLiteral("闹铃MP3文件：") + gone +
                                           QStringLiteral(" 不存在，软件将使用默认铃声！")});
+        QCOMPARE(log.shown()[0].caption, QString());
+        QCOMPARE(log.shown()[0].icon, platform::Icon::Information);
         QCOMPARE(h.fx.settings->ringFilePath(), QString());
+        db::GeneralSettings reread(h.fx.connection);
+        QVERIFY(reread.load());
+        QCOMPARE(reread.ringFilePath(), QString());
         QCOMPARE(Page(h).unit<QLineEdit>(u"编辑框声音文件")->text(),
                  QStringLiteral("茉莉花.mid (默认铃声)"));
     }

@@ -463,6 +463,24 @@ private Q_SLOTS:
         QCOMPARE(h.scheduler().pendingRepeats(), 0);
     }
 
+    void aDeletedAlarmDoesNotRingAgain() {
+        MessageLog log;
+        AlarmHarness h;
+        h.store(daily(QStringLiteral("甲"), QStringLiteral("08:00:00")));
+        h.start(at(2011, 10, 5, 7, 59, 59));
+        h.feature->shown(feature::ShowReason::Navigation);
+        h.tickAt(at(2011, 10, 5, 8, 0, 0));
+        QTest::mouseClick(h.boxes()[0]->findChild<QPushButton*>(QStringLiteral("按钮再提醒")),
+                          Qt::LeftButton);
+        auto* list = h.page->findChild<QTreeWidget*>(QStringLiteral("超级列表框闹钟"));
+        list->setCurrentItem(list->topLevelItem(0));
+        h.page->DeleteAlarm();
+        QCOMPARE(h.rows(QStringLiteral("甲")), 0);
+        h.tickAt(at(2011, 10, 5, 8, 5, 0));
+        QCOMPARE(h.rung.size(), 1);
+        QVERIFY(log.shown().isEmpty());
+    }
+
     // One-time alarms whose moment passed while the program was not running are told once at
     // start-up, after the window is up, and stay in the list.
     void missedOneTimeAlarmsAreToldAtStart() {

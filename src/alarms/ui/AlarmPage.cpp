@@ -217,8 +217,7 @@ void AlarmPage::LoadState() {
     if (!ring.isEmpty() && !QFileInfo(ring).isFile()) {
         platform::MessageBox::show(QStringLiteral("闹铃MP3文件：") + ring +
                                        QStringLiteral(" 不存在，软件将使用默认铃声！"),
-                                   platform::MessageBox::defaultCaption(),
-                                   platform::Icon::Information);
+                                   QString(), platform::Icon::Information);  // no caption
         settings.setRingFilePath(QString());
     }
     选择框是否提醒->setChecked(settings.chime());
@@ -330,6 +329,7 @@ void AlarmPage::DeleteAlarm() {
     if (selected.isEmpty()) {
         tell(QStringLiteral("请先选择需要删除的提醒设置！"), platform::Icon::Warning);
     } else if (alarms::DeleteAlarm(context_.connection, selected.first()->text(0))) {
+        scheduler_.cancelRepeats(selected.first()->text(0));
         const int row = 超级列表框闹钟->indexOfTopLevelItem(selected.first());
         std::unique_ptr<QTreeWidgetItem> gone(超级列表框闹钟->takeTopLevelItem(row));
     } else {
