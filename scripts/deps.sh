@@ -8,10 +8,14 @@ packages=(
   libsqlite3-dev libpcre2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
   libbenchmark-dev
   fonts-noto-cjk
+  libfluidsynth-dev timgm6mb-soundfont
+  qt6-multimedia-dev libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 if [ "${1:-}" = "--test" ]; then
   # The desktop test drives the real binary under a virtual X server.
   packages+=(xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick dbus dbus-x11 sqlite3)
+  # A sound server with a null sink, and its recorder, to hear the alarm ring without speakers.
+  packages+=(pulseaudio pulseaudio-utils)
 fi
 
 missing=()

@@ -1,11 +1,13 @@
 #include "platform/Services.h"
 
+#include "platform/SoundSystem.h"
+
 namespace platform {
 
 Services Services::system() {
     Services s;
     s.hotKey = createSystemHotKey();
-    s.sound = std::make_unique<SilentSound>();
+    s.sound = createSystemSound();
     s.clock = std::make_unique<SystemClock>();
     return s;
 }

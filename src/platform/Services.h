@@ -42,16 +42,37 @@ public:
     bool refuseNext = false;
 };
 
-// Sound output; stopAll() ends every ring and chime that plays.
+// Sound output. Every call starts or stops at once and returns without waiting for a sound;
+// a sound that cannot play (no device, a broken file) is silence, never a message.
 class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
+    // The built-in ring (DefaultRingMidi), once, from its first note.
+    virtual void playDefaultRing() = 0;
+    // The hourly chime (ChimeWave), once.
+    virtual void playChime() = 0;
+    // The MP3 file at `path`, once; a ring file still playing stops first.
+    virtual void playRingFile(const QString& path) = 0;
+    // Ends every ring and chime that plays.
     virtual void stopAll() = 0;
 };
 
+// Test double: records what was asked for.
 class SilentSound : public SoundOutput {
 public:
+    enum class Sound { DefaultRing, Chime, RingFile };
+    struct Request {
+        Sound sound;
+        QString path;  // the ring file's path; empty for the built-in sounds
+        bool operator==(const Request&) const = default;
+    };
+
+    void playDefaultRing() override { played.push_back({Sound::DefaultRing, {}}); }
+    void playChime() override { played.push_back({Sound::Chime, {}}); }
+    void playRingFile(const QString& path) override { played.push_back({Sound::RingFile, path}); }
     void stopAll() override { ++stopCount; }
+
+    std::vector<Request> played;  // in the order asked for
     int stopCount = 0;
 };
 

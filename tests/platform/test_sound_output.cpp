@@ -1,0 +1,100 @@
+// The real sound output on a machine with no sound device: every sound is silence, and nothing
+// crashes, hangs or asks anything of the user.
+#include <QFile>
+#include <QLocalServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/SoundMidi.h"
+#include "platform/SoundSystem.h"
+
+using platform::SoundConfig;
+using platform::SystemSound;
+
+class SoundOutputTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // No sound device, whatever this machine has: no PulseAudio (or PipeWire) server to
+        // reach, and an ALSA configuration that defines no device at all.
+        qputenv("PULSE_SERVER", ("unix:" + dir.filePath(QStringLiteral("no-server"))).toUtf8());
+        qputenv("ALSA_CONFIG_PATH", writeFile(QStringLiteral("alsa.conf"), {}).toUtf8());
+    }
+
+    void everySoundIsSilenceWithoutADevice() {
+        SoundConfig config;
+        config.soundFonts = platform::soundFontCandidates();
+        QVERIFY2(!platform::findSoundFont(config.soundFonts).isEmpty(), "no soundfont installed");
+        SystemSound sound(config);
+        const QStringList badRings = {
+            dir.filePath(QStringLiteral("gone.mp3")),
+            writeFile(QStringLiteral("text.mp3"), "not an MP3 file, just text"),
+            writeFile(QStringLiteral("empty.mp3"), {}),
+            dir.path(),
+            QString(),
+        };
+        sound.playDefaultRing();
+        sound.playChime();
+        for (const QString& path : badRings) sound.playRingFile(path);
+        sound.playDefaultRing();
+        sound.playChime();
+        sound.stopAll();
+        sound.playDefaultRing();
+        QVERIFY2(sound.waitIdle(30000), "the sound thread hangs");
+        QVERIFY2(sound.shutdown(30000), "the sound thread does not end");
+    }
+
+    void missingSoundFontIsSilence() {
+        SoundConfig config;
+        config.soundFonts = {dir.filePath(QStringLiteral("none.sf2"))};
+        SystemSound sound(config);
+        sound.playDefaultRing();
+        sound.playDefaultRing();
+        sound.stopAll();
+        QVERIFY(sound.waitIdle(30000));
+        QVERIFY(sound.shutdown(30000));
+    }
+
+    // Sounds still playing (or still being set up) when the program ends go with it.
+    void endingWhileSoundsStartDoesNotWait() {
+        SoundConfig config;
+        config.soundFonts = platform::soundFontCandidates();
+        auto sound = std::make_unique<SystemSound>(config);
+        sound->playRingFile(dir.filePath(QStringLiteral("gone.mp3")));
+        sound->playChime();
+        sound->playDefaultRing();
+        QVERIFY(sound->shutdown(30000));
+        sound.reset();
+    }
+
+    // A sound server that takes the connection and never answers holds up the sound thread,
+    // never the caller; and the program can still end.
+    void aHungSoundServerHoldsUpOnlyTheSoundThread() {
+        QLocalServer hung;  // listens, never answers
+        QVERIFY(hung.listen(dir.filePath(QStringLiteral("hung"))));
+        const QByteArray before = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", ("unix:" + hung.fullServerName()).toUtf8());
+        SoundConfig config;
+        config.soundFonts = platform::soundFontCandidates();
+        SystemSound sound(config);
+        sound.playDefaultRing();
+        sound.playChime();
+        sound.stopAll();
+        QVERIFY2(!sound.waitIdle(1000), "expected the sound thread to wait for the server");
+        QVERIFY(!sound.shutdown(1000));
+        qputenv("PULSE_SERVER", before);
+    }
+};
+
+QTEST_GUILESS_MAIN(SoundOutputTest)
+#include "test_sound_output.moc"
