@@ -10,6 +10,7 @@
 #include "db/Settings.h"
 #include "feature/Feature.h"
 #include "platform/Services.h"
+#include "support/Fakes.h"
 
 namespace testsupport {
 
