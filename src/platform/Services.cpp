@@ -7,6 +7,7 @@ Services Services::system() {
     s.hotKey = createSystemHotKey();
     s.sound = std::make_unique<SilentSound>();
     s.clock = std::make_unique<SystemClock>();
+    s.clockSetter = createSystemClockSetter();
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include "db/Settings.h"
 #include "feature/Feature.h"
 #include "platform/Services.h"
+#include "support/FakeClockSetter.h"
 
 namespace testsupport {
 
@@ -64,6 +65,7 @@ struct FeatureFixture {
     feature::Context& context() { return *context_; }
     platform::FakeHotKey& hotKey();
     platform::FakeClock& clock();
+    FakeClockSetter& clockSetter();
 
     QTemporaryDir dir;
     QString dbPath;
