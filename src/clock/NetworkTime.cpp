@@ -134,7 +134,9 @@ void NetworkTimeQuery::abort() {
     if (QNetworkReply* reply = reply_.data()) {
         reply_.clear();
         reply->disconnect(this);
-        reply->abort();
+        // A reply that is over, or already failed (an error status), has nothing to stop; an
+        // abort then reports a second error.
+        if (!reply->isFinished() && reply->error() == QNetworkReply::NoError) reply->abort();
         reply->deleteLater();
     }
 }

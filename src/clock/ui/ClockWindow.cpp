@@ -8,6 +8,7 @@
 
 #include "clock/ClockTexts.h"
 #include "clock/SecondTicker.h"
+#include "clock/ui/ChineseFonts.h"
 #include "clock/ui/EffectLabel.h"
 #include "platform/Services.h"
 #include "platform/ui/MessageBox.h"
@@ -48,7 +49,8 @@ ClockWindow::ClockWindow(const QString& databasePath, const platform::Clock& clo
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       settings_(外部数据库),
       clock_(clock),
-      keeper_(settings_) {
+      keeper_(settings_, this) {
+    SubstituteChineseFonts();
     setObjectName(QStringLiteral("时钟窗口"));
     setWindowTitle(QString::fromUtf16(kClockWindowTitle));
     // Coming up with the program, the clock must not take the keyboard from anyone.
@@ -231,7 +233,7 @@ void ClockWindow::relayout() {
     // The design's rectangles, grown where a font needs more room; the top left stays put.
     const QSize timeRoom = 标签时间->roomFor(TimeSamples());
     const QRect time(kDesignTime.topLeft(), kDesignTime.size().expandedTo(timeRoom));
-    const int left = time.right() + 2;
+    const int left = time.x() + time.width() + 2;
     const QSize weekRoom = 透明标签星期->roomFor(WeekSamples());
     const QSize lunarRoom = 透明标签农历->roomFor(LunarSamples());
     const int lineHeight = std::max({kDesignWeek.height(), weekRoom.height(), lunarRoom.height()});
@@ -246,7 +248,7 @@ void ClockWindow::relayout() {
     // as the longest text needs.
     const int width =
         std::max(kDesignWindow.width(), left + std::max(weekRoom.width(), lunarRoom.width()));
-    const int height = std::max({kDesignWindow.height(), time.bottom() + 1, lunar.bottom() + 3});
+    const int height = std::max({kDesignWindow.height(), time.bottom() + 1, lunar.bottom() + 2});
     if (size() != QSize(width, height)) setFixedSize(width, height);
 }
 

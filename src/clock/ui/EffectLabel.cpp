@@ -65,11 +65,17 @@ void EffectLabel::applyFont() {
 int EffectLabel::effectOffset() const { return std::max(1, fontMetrics().height() / 18); }
 
 QSize EffectLabel::roomFor(const QStringList& samples) const {
+    // The ink, not the font's line height: a CJK font's line is half as high again as its
+    // characters, and the design's 12-pixel lines hold 9-point characters.
     const QFontMetrics fm = fontMetrics();
     int width = fm.horizontalAdvance(text());
-    for (const QString& s : samples) width = std::max(width, fm.horizontalAdvance(s));
-    const int extra = 2 * effectOffset() + 2;
-    return {width + extra, fm.height() + extra};
+    int height = fm.tightBoundingRect(text()).height();
+    for (const QString& s : samples) {
+        width = std::max(width, fm.horizontalAdvance(s));
+        height = std::max(height, fm.tightBoundingRect(s).height());
+    }
+    const int extra = 2 * effectOffset();
+    return {width + extra + 2, height + extra};
 }
 
 void EffectLabel::paintEvent(QPaintEvent*) {
@@ -77,12 +83,18 @@ void EffectLabel::paintEvent(QPaintEvent*) {
     if (fill_) p.fillRect(rect(), *fill_);
     p.setFont(font());
     const QRect r = contentsRect();
-    const Qt::Alignment align = alignment();
     const QString t = text();
     const int d = effectOffset();
+    // The ink of the text sits in the middle of the line, with room for the effect's edges.
+    const QFontMetrics fm = fontMetrics();
+    const QRect ink = fm.tightBoundingRect(t);
+    const int advance = fm.horizontalAdvance(t);
+    const int x =
+        alignment() & Qt::AlignHCenter ? r.left() + (r.width() - advance) / 2 : r.left() + d + 1;
+    const int baseline = r.top() + (r.height() - ink.height()) / 2 - ink.top();
     const auto draw = [&](const QColor& colour, int dx, int dy) {
         p.setPen(colour);
-        p.drawText(r.translated(dx, dy), static_cast<int>(align), t);
+        p.drawText(QPoint(x + dx, baseline + dy), t);
     };
     // Light comes from the top left: a sunken text has its shade on the upper left edge and its
     // light on the lower right, a raised one the other way round.
