@@ -8,10 +8,15 @@ packages=(
   libsqlite3-dev libpcre2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
   libbenchmark-dev
   fonts-noto-cjk
+  # The clock sets the system time through timedated over D-Bus, and reads the network time
+  # over HTTPS.
+  libqt6dbus6 ca-certificates
 )
 if [ "${1:-}" = "--test" ]; then
   # The desktop test drives the real binary under a virtual X server.
   packages+=(xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick dbus dbus-x11 sqlite3)
+  # The clock's desktop test starts the program at a chosen date.
+  packages+=(faketime)
 fi
 
 missing=()

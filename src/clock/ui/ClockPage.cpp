@@ -31,8 +31,8 @@ QComboBox* selector(const char16_t* name, QWidget* parent, const PartSelector& i
 
 QGridLayout* groupGrid(QGroupBox* group) {
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(6, 6, 6, 4);
-    grid->setHorizontalSpacing(4);
+    grid->setContentsMargins(5, 9, 5, 4);
+    grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(2);
     return grid;
 }
@@ -43,9 +43,15 @@ ClockPage::ClockPage(Parts parts, QWidget* parent)
     : QWidget(parent), parts_(std::move(parts)), query_(parts_.clock) {
     buildLook();
     buildNetwork();
+    // Group titles sit on the frame line, as on the settings page: the page is small.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid #b4c9e4; border-radius: 4px; margin-top: 8px;"
+        " background: #f8fbfe; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 8px; padding: 0 3px; color: #1a5fb4; }"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 3, 4, 3);
-    layout->setSpacing(3);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(4);
     layout->addWidget(分组框显示日期时间窗口);
     layout->addWidget(分组框网络时间);
     layout->addStretch(1);
@@ -114,11 +120,14 @@ void ClockPage::buildLook() {
     int row = 1;
     for (const auto& r : rows) {
         grid->addWidget(ui::unit<QLabel>(r.name, g, QString::fromUtf8(r.caption)), row, 0);
+        // The selectors show their whole text; the values take what is left.
+        r.selector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         grid->addWidget(r.selector, row, 1);
+        r.value->setMinimumWidth(40);
+        r.value->setSizePolicy(QSizePolicy::Ignored, r.value->sizePolicy().verticalPolicy());
         grid->addWidget(r.value, row, 2);
         ++row;
     }
-    grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
 }
 

@@ -25,7 +25,6 @@ constexpr QSize kDesignWindow{285, 33};
 constexpr QRect kDesignTime{-1, -1, 156, 34};
 constexpr QRect kDesignWeek{157, 3, 158, 12};
 constexpr QRect kDesignLunar{157, 17, 157, 12};
-constexpr int kLineGap = 2;
 
 // The widest texts each line shows, so the window does not change its width every second.
 const QStringList& TimeSamples() {
@@ -78,7 +77,8 @@ ClockWindow::ClockWindow(const QString& databasePath, const platform::Clock& clo
     时钟->start();
 }
 
-ClockWindow::~ClockWindow() = default;
+// A place the user left the window at is not lost because the window goes first.
+ClockWindow::~ClockWindow() { keeper_.flush(); }
 
 void ClockWindow::buildMenu() {
     显示窗口设置 = ui::unit<QMenu>(u"显示窗口设置", this, QStringLiteral("显示窗口设置"));
@@ -239,9 +239,8 @@ void ClockWindow::relayout() {
     const int lineHeight = std::max({kDesignWeek.height(), weekRoom.height(), lunarRoom.height()});
     const QRect week(left, kDesignWeek.top(), std::max(kDesignWeek.width(), weekRoom.width()),
                      lineHeight);
-    const QRect lunar(left, std::max(kDesignLunar.top(), week.bottom() + 1 + kLineGap),
+    const QRect lunar(left, std::max(kDesignLunar.top(), week.bottom() + 1),
                       std::max(kDesignLunar.width(), lunarRoom.width()), lineHeight);
-    标签时间->setGeometry(time);
     透明标签星期->setGeometry(week);
     透明标签农历->setGeometry(lunar);
     // The design window cuts the lines' rectangles where their text ends; the window is as wide
@@ -249,6 +248,9 @@ void ClockWindow::relayout() {
     const int width =
         std::max(kDesignWindow.width(), left + std::max(weekRoom.width(), lunarRoom.width()));
     const int height = std::max({kDesignWindow.height(), time.bottom() + 1, lunar.bottom() + 2});
+    // The time's own background reaches from the top of the window to its bottom, as in the
+    // design (one pixel beyond each edge).
+    标签时间->setGeometry(QRect(time.topLeft(), QSize(time.width(), height + 1)));
     if (size() != QSize(width, height)) setFixedSize(width, height);
 }
 
