@@ -10,12 +10,17 @@ packages=(
   fonts-noto-cjk
   libfluidsynth-dev timgm6mb-soundfont
   qt6-multimedia-dev libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # The clock sets the system time through timedated over D-Bus, and reads the network time
+  # over HTTPS.
+  libqt6dbus6 ca-certificates
 )
 if [ "${1:-}" = "--test" ]; then
   # The desktop test drives the real binary under a virtual X server.
   packages+=(xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick dbus dbus-x11 sqlite3)
   # A sound server with a null sink, and its recorder, to hear the alarm ring without speakers.
   packages+=(pulseaudio pulseaudio-utils)
+  # The clock's desktop test starts the program at a chosen date.
+  packages+=(faketime)
 fi
 
 missing=()

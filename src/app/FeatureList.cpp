@@ -1,6 +1,7 @@
 #include "app/FeatureList.h"
 
 #include "app/Placeholders.h"
+#include "clock/ui/ClockFeature.h"
 #include "finder/ui/FinderFeatures.h"
 #include "import/ui/ImportFeature.h"
 #include "settings/ui/SettingsFeature.h"
@@ -22,6 +23,7 @@ feature::FeatureList CreateFeatures(feature::Context& context) {
     add(features, finder::createFeatures(context));
     add(features, importer::createFeature(context));
     add(features, settings::createFeature(context));
+    add(features, deskclock::createFeature(context));
     add(features, createPlaceholderFeatures(context));
     return features;
 }

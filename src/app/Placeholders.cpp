@@ -14,26 +14,6 @@ namespace app {
 
 namespace {
 
-class ClockPlaceholder final : public feature::Feature {
-public:
-    explicit ClockPlaceholder(feature::Context& context) : context_(context) {}
-    std::optional<feature::Page> page() const override { return feature::Page::ClockSettings; }
-    std::optional<feature::Page> colouredAs() const override { return feature::Page::Settings; }
-    QWidget* createPage(QWidget* parent) override {
-        auto* page = new QWidget(parent);
-        box_ = ui::unit<QCheckBox>(u"选择框是否随软件启动", page, QStringLiteral("是否随软件启动"));
-        auto* layout = new QVBoxLayout(page);
-        layout->addWidget(box_);
-        layout->addStretch(1);
-        return page;
-    }
-    void loadState() override { box_->setChecked(context_.clockSettings.startWithProgram()); }
-
-private:
-    feature::Context& context_;
-    QPointer<QCheckBox> box_;
-};
-
 class AlarmsPlaceholder final : public feature::Feature {
 public:
     explicit AlarmsPlaceholder(feature::Context& context) : context_(context) {}
@@ -95,7 +75,6 @@ public:
 
 feature::FeatureList createPlaceholderFeatures(feature::Context& context) {
     feature::FeatureList features;
-    features.push_back(std::make_unique<ClockPlaceholder>(context));
     features.push_back(std::make_unique<AlarmsPlaceholder>(context));
     features.push_back(std::make_unique<AboutPlaceholder>());
     return features;

@@ -4,8 +4,8 @@
 
 namespace app {
 
-// The pages of the desk-side tools as far as they are built: the clock's start-up switch, the
-// alarm page's chime switches and ring check, the about page's title.
+// The pages of the desk-side tools as far as they are built: the alarm page's chime switches and
+// ring check, the about page's title.
 feature::FeatureList createPlaceholderFeatures(feature::Context& context);
 
 }  // namespace app

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/SystemTime.h"
+
 namespace platform {
 
 // A global hot key. Codes are the Windows ones the settings store: modifier 1 = Ctrl,
@@ -57,6 +59,7 @@ struct Services {
     std::unique_ptr<HotKeyService> hotKey;
     std::unique_ptr<SoundOutput> sound;
     std::unique_ptr<Clock> clock;
+    std::unique_ptr<SystemClockSetter> clockSetter;
 
     // The real services of this platform.
     static Services system();

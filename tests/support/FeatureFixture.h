@@ -11,6 +11,7 @@
 #include "feature/Feature.h"
 #include "platform/Services.h"
 #include "support/Fakes.h"
+#include "support/FakeClockSetter.h"
 
 namespace testsupport {
 
@@ -65,6 +66,7 @@ struct FeatureFixture {
     feature::Context& context() { return *context_; }
     platform::FakeHotKey& hotKey();
     platform::FakeClock& clock();
+    FakeClockSetter& clockSetter();
 
     QTemporaryDir dir;
     QString dbPath;
