@@ -12,6 +12,9 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   # The desktop test drives the real binary under a virtual X server.
   packages+=(xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick dbus dbus-x11 sqlite3)
+  # The package test builds the .deb (CPack finds the program's binaries with file and their
+  # dependencies with dpkg-shlibdeps of dpkg-dev) and checks it as Debian and desktops do.
+  packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 fi
 
 missing=()

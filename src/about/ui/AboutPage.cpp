@@ -105,7 +105,7 @@ AboutPage::AboutPage(AboutOptions options, QWidget* parent)
     超级链接框1->setMinimumWidth(1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 8, 8, 6);
+    layout->setContentsMargins(8, 6, 4, 6);
     layout->setSpacing(1);
     for (QLabel* line : {透明标签6, 透明标签40, 透明标签11, 透明标签52}) layout->addWidget(line);
     layout->addSpacing(6);
