@@ -50,8 +50,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/lanzhou.svg
 # The metainfo names the home page only when the build has one.
 set(LANZHOU_METAINFO_URLS "")
 if(LANZHOU_HOME_PAGE_URL)
-  set(LANZHOU_METAINFO_URLS "  <url type=\"homepage\">${LANZHOU_HOME_PAGE_URL}</url>\n")
-  string(REPLACE "&" "&amp;" LANZHOU_METAINFO_URLS "${LANZHOU_METAINFO_URLS}")
+  string(REPLACE "&" "&amp;" _url "${LANZHOU_HOME_PAGE_URL}")
+  string(REPLACE "<" "&lt;" _url "${_url}")
+  string(REPLACE ">" "&gt;" _url "${_url}")
+  set(LANZHOU_METAINFO_URLS "  <url type=\"homepage\">${_url}</url>\n")
 endif()
 configure_file(${_pkg}/metainfo.xml.in ${_gen}/${LANZHOU_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${_gen}/${LANZHOU_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -1,28 +1,36 @@
 #include "about/Contact.h"
 
-// Each value comes from a CMake cache variable of the same name without the prefix; CMake has
-// checked at configure time that none holds a quote, a backslash or a line break.
-#ifndef LANZHOU_HOME_PAGE_URL
-#define LANZHOU_HOME_PAGE_URL ""
+#include <QByteArray>
+
+// Each value comes from the CMake cache variable of the same name as the hex digits of its UTF-8
+// bytes (see src/about/CMakeLists.txt).
+#ifndef LANZHOU_HOME_PAGE_URL_HEX
+#define LANZHOU_HOME_PAGE_URL_HEX ""
 #endif
-#ifndef LANZHOU_AUTHOR_EMAIL
-#define LANZHOU_AUTHOR_EMAIL ""
+#ifndef LANZHOU_AUTHOR_EMAIL_HEX
+#define LANZHOU_AUTHOR_EMAIL_HEX ""
 #endif
-#ifndef LANZHOU_AUTHOR_IM_ACCOUNT
-#define LANZHOU_AUTHOR_IM_ACCOUNT ""
+#ifndef LANZHOU_AUTHOR_IM_ACCOUNT_HEX
+#define LANZHOU_AUTHOR_IM_ACCOUNT_HEX ""
 #endif
-#ifndef LANZHOU_IM_STATUS_URL
-#define LANZHOU_IM_STATUS_URL ""
+#ifndef LANZHOU_IM_STATUS_URL_HEX
+#define LANZHOU_IM_STATUS_URL_HEX ""
 #endif
 
 namespace about {
 
+namespace {
+
+QString fromBuild(const char* hex) { return QString::fromUtf8(QByteArray::fromHex(hex)); }
+
+}  // namespace
+
 Contact BuiltInContact() {
     return Contact{
-        QString::fromUtf8(LANZHOU_HOME_PAGE_URL),
-        QString::fromUtf8(LANZHOU_AUTHOR_EMAIL),
-        QString::fromUtf8(LANZHOU_AUTHOR_IM_ACCOUNT),
-        QString::fromUtf8(LANZHOU_IM_STATUS_URL),
+        fromBuild(LANZHOU_HOME_PAGE_URL_HEX),
+        fromBuild(LANZHOU_AUTHOR_EMAIL_HEX),
+        fromBuild(LANZHOU_AUTHOR_IM_ACCOUNT_HEX),
+        fromBuild(LANZHOU_IM_STATUS_URL_HEX),
     };
 }
 
