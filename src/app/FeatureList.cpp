@@ -1,5 +1,6 @@
 #include "app/FeatureList.h"
 
+#include "about/ui/AboutFeature.h"
 #include "app/Placeholders.h"
 #include "clock/ui/ClockFeature.h"
 #include "finder/ui/FinderFeatures.h"
@@ -25,6 +26,7 @@ feature::FeatureList CreateFeatures(feature::Context& context) {
     add(features, settings::createFeature(context));
     add(features, deskclock::createFeature(context));
     add(features, createPlaceholderFeatures(context));
+    add(features, about::createFeature(context));
     return features;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -53,30 +52,11 @@ private:
     QPointer<QCheckBox> sound_;
 };
 
-class AboutPlaceholder final : public feature::Feature {
-public:
-    std::optional<feature::Navigation> navigation() const override {
-        return feature::Navigation{5, QStringLiteral("按钮关于"), QStringLiteral("关于"),
-                                   QStringLiteral("关于"), QStringLiteral(":/skin/nav_about.svg")};
-    }
-    std::optional<feature::Page> page() const override { return feature::Page::About; }
-    QWidget* createPage(QWidget* parent) override {
-        auto* page = new QWidget(parent);
-        auto* layout = new QVBoxLayout(page);
-        auto* label = new QLabel(QStringLiteral(" 澜舟 3.2（正式版）"), page);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-        layout->addStretch(1);
-        return page;
-    }
-};
-
 }  // namespace
 
 feature::FeatureList createPlaceholderFeatures(feature::Context& context) {
     feature::FeatureList features;
     features.push_back(std::make_unique<AlarmsPlaceholder>(context));
-    features.push_back(std::make_unique<AboutPlaceholder>());
     return features;
 }
 

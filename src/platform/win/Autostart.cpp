@@ -1,9 +1,9 @@
-#include "about/Autostart.h"
+#include "platform/Autostart.h"
 
 #include <QDir>
 #include <QSettings>
 
-namespace about {
+namespace platform {
 
 namespace {
 
@@ -33,4 +33,4 @@ bool Autostart::setEnabled(bool on) {
     return run.status() == QSettings::NoError && isEnabled() == on;
 }
 
-}  // namespace about
+}  // namespace platform

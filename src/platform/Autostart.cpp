@@ -1,12 +1,12 @@
 #include <QCoreApplication>
 #include <utility>
 
-#include "about/Autostart.h"
+#include "platform/Autostart.h"
 
-namespace about {
+namespace platform {
 
 Autostart::Autostart(QString program) : program_(std::move(program)) {}
 
 QString Autostart::runningProgram() { return QCoreApplication::applicationFilePath(); }
 
-}  // namespace about
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "about/Autostart.h"
+#include "platform/Autostart.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ private Q_SLOTS:
     }
 
     void entryFollowsTheSwitch() {
-        about::Autostart autostart(QStringLiteral("/usr/bin/lanzhou"));
+        platform::Autostart autostart(QStringLiteral("/usr/bin/lanzhou"));
         QCOMPARE(autostart.location(), entry_);
         QVERIFY(!autostart.isEnabled());
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
     }
     void entryRunsTheProgram() {
         QFETCH(QString, program);
-        about::Autostart autostart(program);
+        platform::Autostart autostart(program);
         QVERIFY(autostart.setEnabled(true));
         QCOMPARE(execProgram(readAll(entry_)), program);
 
@@ -104,7 +104,7 @@ private Q_SLOTS:
 
     // A line break cannot be written into an Exec line: no entry rather than a broken one.
     void programThatCannotBeNamed() {
-        about::Autostart autostart(QStringLiteral("/tmp/a\nb/lanzhou"));
+        platform::Autostart autostart(QStringLiteral("/tmp/a\nb/lanzhou"));
         QVERIFY(!autostart.setEnabled(true));
         QVERIFY(!autostart.isEnabled());
         QVERIFY(!QFile::exists(entry_));
@@ -118,7 +118,7 @@ private Q_SLOTS:
     }
     void switchedOffByTheDesktop() {
         QFETCH(QByteArray, line);
-        about::Autostart autostart(QStringLiteral("/usr/bin/lanzhou"));
+        platform::Autostart autostart(QStringLiteral("/usr/bin/lanzhou"));
         QVERIFY(autostart.setEnabled(true));
         QByteArray entry = readAll(entry_);
         entry.replace("X-GNOME-Autostart-enabled=true\n", "");
@@ -140,14 +140,14 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        about::Autostart autostart(QStringLiteral("/usr/bin/lanzhou"));
+        platform::Autostart autostart(QStringLiteral("/usr/bin/lanzhou"));
         QVERIFY(!autostart.setEnabled(true));
         QVERIFY(!autostart.isEnabled());
         QVERIFY(autostart.setEnabled(false));
     }
 
     void runningProgramByDefault() {
-        about::Autostart autostart;
+        platform::Autostart autostart;
         QVERIFY(autostart.setEnabled(true));
         QCOMPARE(execProgram(readAll(entry_)), QCoreApplication::applicationFilePath());
     }

@@ -1,4 +1,4 @@
-#include "about/Autostart.h"
+#include "platform/Autostart.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace about {
+namespace platform {
 
 namespace {
 
@@ -89,4 +89,4 @@ bool Autostart::setEnabled(bool on) {
     return isEnabled();
 }
 
-}  // namespace about
+}  // namespace platform

@@ -2,11 +2,11 @@
 
 #include <QString>
 
-namespace about {
+namespace platform {
 
 // Starting the program when the user logs in: an XDG autostart entry
 // ($XDG_CONFIG_HOME/autostart/lanzhou.desktop) on Linux, a value named lanzhou under the user's
-// Run key on Windows. Each system's code is in its own file (xdg/, win/), built for that system
+// Run key on Windows. Each system's code is in its own file (posix/, win/), built for that system
 // only.
 class Autostart {
 public:
@@ -26,4 +26,4 @@ private:
     QString program_;
 };
 
-}  // namespace about
+}  // namespace platform
