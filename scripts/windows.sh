@@ -1,0 +1,392 @@
+#!/usr/bin/env bash
+# Windows x86-64 cross build on Debian 12 with MinGW-w64.
+#
+# Qt for Windows is not packaged in Debian, so Qt and every library the program links are built
+# here from Debian's own source packages (apt-get source), once, into a cache outside the source
+# tree. Each library has a stamp file in the cache: a step whose stamp is present is skipped.
+#
+#   bash scripts/windows.sh            install tools, fetch sources, build every library
+#   bash scripts/windows.sh deps       only install the Debian packages and the deb-src entry
+#   bash scripts/windows.sh libs NAME  build the named libraries only (in the given order)
+#   bash scripts/windows.sh list       the libraries, their state and build times
+#
+# LANZHOU_WIN_CACHE   cache folder (default ~/.cache/lanzhou-windows)
+# LANZHOU_WIN_JOBS    parallel compile jobs (default 6; the machine is shared)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+CACHE="${LANZHOU_WIN_CACHE:-$HOME/.cache/lanzhou-windows}"
+PREFIX="$CACHE/prefix"
+SRC="$CACHE/src"
+BUILD="$CACHE/build"
+LOGS="$CACHE/logs"
+STAMPS="$CACHE/stamps"
+JOBS="${LANZHOU_WIN_JOBS:-6}"
+TRIPLE=x86_64-w64-mingw32
+TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
+QT_VERSION=6.4.2
+NICE=(nice -n 19)
+
+# Build order; each name has a build_NAME function below.
+LIBS=(zlib pcre2 sqlite3 icu qtbase qtshadertools qtsvg qtmultimedia libffi gettext glib fluidsynth)
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export LANZHOU_WIN_PREFIX="$PREFIX"
+
+say() { printf '\n== %s\n' "$*"; }
+
+# --- Debian packages ------------------------------------------------------------------------
+
+HOST_PACKAGES=(
+  g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 mingw-w64-tools mingw-w64-x86-64-dev
+  wine wine64 xvfb xauth
+  cmake ninja-build meson pkg-config dpkg-dev build-essential python3 perl tcl
+  qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev
+)
+
+install_deps() {
+  local missing=() p
+  for p in "${HOST_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  add_deb_src
+  if [ ${#missing[@]} -gt 0 ]; then
+    say "Installing: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  # Qt, std::thread and std::mutex need the posix thread model. The compiler names ending in
+  # -posix are used explicitly (toolchain file, meson cross file, configure scripts), so the
+  # alternatives are set only for tools that call the plain names.
+  local t
+  for t in gcc g++; do
+    if [ -e "/usr/bin/$TRIPLE-$t-posix" ]; then
+      $sudo update-alternatives --set "$TRIPLE-$t" "/usr/bin/$TRIPLE-$t-posix" >/dev/null
+    fi
+  done
+  # Debian ships the host Qt tools of this exact version; the cross Qt must match them.
+  local host_qt
+  host_qt="$(/usr/lib/qt6/bin/qmake -query QT_VERSION)"
+  if [ "$host_qt" != "$QT_VERSION" ]; then
+    echo "Host Qt is $host_qt, the cross build needs $QT_VERSION" >&2
+    exit 1
+  fi
+}
+
+# deb-src for bookworm, in the deb822 form that Debian 12's own sources use.
+add_deb_src() {
+  local list=/etc/apt/sources.list.d/lanzhou-src.sources
+  if [ ! -f "$list" ]; then
+    say "Adding $list"
+    $sudo tee "$list" >/dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  fi
+  $sudo apt-get update -qq
+}
+
+# --- Sources --------------------------------------------------------------------------------
+
+# fetch_source PACKAGE: unpacks Debian's source package (with Debian's patches applied) into
+# $SRC/PACKAGE/tree and prints that path. The newest version is tried first; when a mirror no
+# longer carries it, the older versions apt knows are tried in turn.
+fetch_source() {
+  local pkg="$1" dir="$SRC/$1"
+  if [ -f "$dir/.unpacked" ]; then
+    echo "$dir/tree"
+    return 0
+  fi
+  mkdir -p "$dir"
+  local versions v got=""
+  versions="$(apt-cache showsrc "$pkg" | awk '/^Package: /{p=$2} /^Version: /{if (p=="'"$pkg"'") print $2}' |
+    sort -u | sort -rV)"
+  [ -n "$versions" ] || { echo "No source package $pkg (deb-src missing?)" >&2; return 1; }
+  for v in $versions; do
+    if (cd "$dir" && apt-get source -qq --download-only "$pkg=$v" >&2 2>>"$LOGS/fetch-$pkg.log"); then
+      got="$v"
+      break
+    fi
+    echo "  $pkg $v: not on the mirror, trying an older version" >&2
+  done
+  [ -n "$got" ] || { echo "Source of $pkg cannot be downloaded (see $LOGS/fetch-$pkg.log)" >&2; return 1; }
+  rm -rf "$dir/tree"
+  local dsc
+  dsc="$(ls "$dir"/"${pkg}"_"${got#*:}".dsc)"
+  (cd "$dir" && dpkg-source -q -x "$dsc" tree >&2 2>>"$LOGS/fetch-$pkg.log")
+  echo "$got" >"$dir/.unpacked"
+  echo "$dir/tree"
+}
+
+# --- Steps ----------------------------------------------------------------------------------
+
+# step NAME: runs build_NAME once, with its output in $LOGS/NAME.log and its time in times.tsv.
+step() {
+  local name="$1" stamp="$STAMPS/$1.done"
+  if [ -f "$stamp" ]; then
+    echo "$name: cached ($(cat "$stamp"))"
+    return 0
+  fi
+  say "$name: building (log: $LOGS/$name.log)"
+  local start end pid
+  start="$(date +%s)"
+  # In the background so that set -e holds inside the build (it is off in an if's condition).
+  ("build_$name") >"$LOGS/$name.log" 2>&1 &
+  pid=$!
+  if ! wait "$pid"; then
+    echo "$name: FAILED; last lines of $LOGS/$name.log:" >&2
+    tail -n 30 "$LOGS/$name.log" >&2
+    return 1
+  fi
+  end="$(date +%s)"
+  printf '%s\t%s s\t%s\n' "$name" "$((end - start))" "$(date -u +%FT%TZ)" >>"$CACHE/times.tsv"
+  echo "$((end - start)) s, built $(date -u +%FT%TZ)" >"$stamp"
+  echo "$name: done in $((end - start)) s"
+}
+
+cmake_cross() { # cmake_cross NAME SOURCE [cmake options...]: configure, build, install
+  local name="$1" src="$2"
+  shift 2
+  rm -rf "$BUILD/$name"
+  "${NICE[@]}" cmake -S "$src" -B "$BUILD/$name" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DLANZHOU_WIN_PREFIX="$PREFIX" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" "$@"
+  "${NICE[@]}" cmake --build "$BUILD/$name" -j "$JOBS"
+  cmake --install "$BUILD/$name"
+}
+
+autotools_env() {
+  export CC="$TRIPLE-gcc-posix" CXX="$TRIPLE-g++-posix" AR="$TRIPLE-ar" RANLIB="$TRIPLE-ranlib"
+  export STRIP="$TRIPLE-strip" WINDRES="$TRIPLE-windres" RC="$TRIPLE-windres" DLLTOOL="$TRIPLE-dlltool"
+  export NM="$TRIPLE-nm" OBJDUMP="$TRIPLE-objdump"
+  export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH=""
+  export CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib"
+}
+
+build_zlib() {
+  local src
+  src="$(fetch_source zlib)"
+  # Debian's tarball drops win32/, whose zlib1.rc only holds the DLL's version record.
+  mkdir -p "$src/win32"
+  if ! grep -q VERSIONINFO "$src/win32/zlib1.rc" 2>/dev/null; then
+    cat >"$src/win32/zlib1.rc" <<'EOF'
+#include <winver.h>
+#include "zlib.h"
+1 VERSIONINFO
+FILEVERSION ZLIB_VER_MAJOR, ZLIB_VER_MINOR, ZLIB_VER_REVISION, 0
+PRODUCTVERSION ZLIB_VER_MAJOR, ZLIB_VER_MINOR, ZLIB_VER_REVISION, 0
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904E4"
+    BEGIN
+      VALUE "FileDescription", "zlib data compression library\0"
+      VALUE "FileVersion", ZLIB_VERSION "\0"
+    END
+  END
+END
+EOF
+  fi
+  cmake_cross zlib "$src" -DINSTALL_PKGCONFIG_DIR="$PREFIX/lib/pkgconfig"
+  # zlib.pc says -lz; the CMake build names the import library libzlib.dll.a.
+  cp "$PREFIX/lib/libzlib.dll.a" "$PREFIX/lib/libz.dll.a"
+}
+
+build_pcre2() {
+  local src
+  src="$(fetch_source pcre2)"
+  cmake_cross pcre2 "$src" -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF -DPCRE2_SUPPORT_JIT=ON \
+    -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=ON -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF
+}
+
+build_sqlite3() {
+  local src
+  src="$(fetch_source sqlite3)"
+  rm -rf "$BUILD/sqlite3" && mkdir -p "$BUILD/sqlite3" && cd "$BUILD/sqlite3"
+  (
+    autotools_env
+    # The full source tree makes its amalgamation with host tools (lemon, mkkeywordhash, tclsh).
+    export BCC=gcc
+    "${NICE[@]}" "$src/configure" --host="$TRIPLE" --prefix="$PREFIX" --enable-shared --disable-static \
+      --disable-tcl --enable-threadsafe --disable-readline --disable-editline \
+      CFLAGS="-O2 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_SECURE_DELETE"
+    "${NICE[@]}" make -j "$JOBS"
+    make install
+  )
+}
+
+build_icu() {
+  local src
+  src="$(fetch_source icu)"
+  # ICU's cross build needs a native build of the same tree for its data tools.
+  rm -rf "$BUILD/icu-host" "$BUILD/icu" && mkdir -p "$BUILD/icu-host" "$BUILD/icu"
+  (cd "$BUILD/icu-host" && "${NICE[@]}" "$src/source/configure" --disable-tests --disable-samples \
+    --disable-extras && "${NICE[@]}" make -j "$JOBS")
+  (
+    cd "$BUILD/icu"
+    autotools_env
+    "${NICE[@]}" "$src/source/configure" --host="$TRIPLE" --prefix="$PREFIX" \
+      --with-cross-build="$BUILD/icu-host" --enable-shared --disable-static \
+      --disable-tests --disable-samples --disable-extras --disable-tools --with-data-packaging=library
+    "${NICE[@]}" make -j "$JOBS"
+    make install
+  )
+}
+
+build_qtbase() {
+  local src
+  src="$(fetch_source qt6-base)"
+  rm -rf "$BUILD/qtbase" && mkdir -p "$BUILD/qtbase" && cd "$BUILD/qtbase"
+  # Debian's tarball drops src/3rdparty/wintab (so no tablet events) and iaccessible2; Qt's own
+  # copies of zlib, libpng, libjpeg, freetype and harfbuzz are kept inside it and used.
+  # No D-Bus, OpenGL or Qt SQL: the program uses none of them on Windows.
+  "${NICE[@]}" "$src/configure" -prefix "$PREFIX" -release -shared \
+    -xplatform win32-g++ -device-option CROSS_COMPILE="$TRIPLE-" -qt-host-path /usr \
+    -nomake examples -nomake tests -no-dbus -no-opengl -no-icu -no-feature-sql \
+    -no-feature-tabletevent -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
+    -system-pcre -schannel -- \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DLANZHOU_WIN_PREFIX="$PREFIX" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  "${NICE[@]}" cmake --build . --parallel "$JOBS"
+  cmake --install .
+}
+
+qt_module() { # qt_module NAME SOURCE-PACKAGE [cmake options]
+  local name="$1" src
+  src="$(fetch_source "$2")"
+  shift 2
+  rm -rf "$BUILD/$name" && mkdir -p "$BUILD/$name" && cd "$BUILD/$name"
+  "${NICE[@]}" "$PREFIX/bin/qt-configure-module" "$src" -- "$@"
+  "${NICE[@]}" cmake --build . --parallel "$JOBS"
+  cmake --install .
+}
+
+build_qtshadertools() { qt_module qtshadertools qt6-shadertools; }
+build_qtsvg() { qt_module qtsvg qt6-svg; }
+build_qtmultimedia() {
+  # Windows Media Foundation backend only; no FFmpeg, no Qt Quick.
+  qt_module qtmultimedia qt6-multimedia -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF
+}
+
+build_libffi() {
+  local src
+  src="$(fetch_source libffi)"
+  rm -rf "$BUILD/libffi" && mkdir -p "$BUILD/libffi" && cd "$BUILD/libffi"
+  (
+    autotools_env
+    "${NICE[@]}" "$src/configure" --host="$TRIPLE" --prefix="$PREFIX" --enable-shared --disable-static \
+      --disable-docs --disable-multi-os-directory
+    "${NICE[@]}" make -j "$JOBS"
+    make install
+  )
+}
+
+# glib needs libintl; its fallback (proxy-libintl) would be downloaded by meson. Debian's
+# gettext source gives the real one; only its runtime library is built.
+build_gettext() {
+  local src
+  src="$(fetch_source gettext)"
+  rm -rf "$BUILD/gettext" && mkdir -p "$BUILD/gettext" && cd "$BUILD/gettext"
+  (
+    autotools_env
+    "${NICE[@]}" "$src/gettext-runtime/configure" --host="$TRIPLE" --prefix="$PREFIX" \
+      --enable-shared --disable-static --disable-libasprintf --disable-java --disable-csharp \
+      --disable-nls --enable-threads=windows --without-libiconv-prefix
+    "${NICE[@]}" make -C intl -j "$JOBS"
+    make -C intl install
+  )
+}
+
+build_glib() {
+  local src
+  src="$(fetch_source glib2.0)"
+  rm -rf "$BUILD/glib"
+  local cross="$BUILD/glib-cross.ini"
+  cat >"$cross" <<EOF
+[binaries]
+c = '$TRIPLE-gcc-posix'
+cpp = '$TRIPLE-g++-posix'
+ar = '$TRIPLE-ar'
+strip = '$TRIPLE-strip'
+windres = '$TRIPLE-windres'
+pkg-config = 'pkg-config'
+exe_wrapper = 'wine'
+
+[properties]
+pkg_config_libdir = '$PREFIX/lib/pkgconfig'
+c_args = ['-I$PREFIX/include']
+c_link_args = ['-L$PREFIX/lib']
+
+[host_machine]
+system = 'windows'
+cpu_family = 'x86_64'
+cpu = 'x86_64'
+endian = 'little'
+EOF
+  PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" "${NICE[@]}" meson setup "$BUILD/glib" "$src" \
+    --cross-file "$cross" --prefix "$PREFIX" --buildtype release --wrap-mode nodownload \
+    -Dtests=false -Dinstalled_tests=false -Dgtk_doc=false -Dman=false -Dnls=disabled \
+    -Dlibelf=disabled -Dselinux=disabled -Dxattr=false -Dsysprof=disabled
+  "${NICE[@]}" ninja -C "$BUILD/glib" -j "$JOBS"
+  ninja -C "$BUILD/glib" install
+}
+
+build_fluidsynth() {
+  local src
+  src="$(fetch_source fluidsynth)"
+  # Sound out through Windows' own APIs only; MIDI files are played from memory by the program.
+  cmake_cross fluidsynth "$src" -DBUILD_SHARED_LIBS=ON -Denable-libsndfile=OFF -Denable-pulseaudio=OFF \
+    -Denable-jack=OFF -Denable-alsa=OFF -Denable-oss=OFF -Denable-portaudio=OFF -Denable-sdl2=OFF \
+    -Denable-readline=OFF -Denable-dbus=OFF -Denable-ipv6=OFF -Denable-network=OFF \
+    -Denable-lash=OFF -Denable-ladspa=OFF -Denable-libinstpatch=OFF -Denable-openmp=OFF \
+    -Denable-dsound=ON -Denable-wasapi=ON -Denable-waveout=ON -Denable-winmidi=ON
+}
+
+# --- Main -----------------------------------------------------------------------------------
+
+list_libs() {
+  local l
+  for l in "${LIBS[@]}"; do
+    if [ -f "$STAMPS/$l.done" ]; then
+      printf '%-14s %s\n' "$l" "$(cat "$STAMPS/$l.done")"
+    else
+      printf '%-14s not built\n' "$l"
+    fi
+  done
+  [ -d "$PREFIX" ] && du -sh "$CACHE" "$PREFIX"
+}
+
+mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS"
+cmd="${1:-all}"
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  deps) install_deps ;;
+  list) list_libs ;;
+  libs)
+    [ $# -gt 0 ] || set -- "${LIBS[@]}"
+    for l in "$@"; do step "$l"; done
+    ;;
+  all)
+    install_deps
+    failed=()
+    for l in "${LIBS[@]}"; do step "$l" || failed+=("$l"); done
+    list_libs
+    if [ ${#failed[@]} -gt 0 ]; then
+      echo "Not built: ${failed[*]}" >&2
+      exit 1
+    fi
+    ;;
+  *)
+    sed -n '2,15p' "$0"
+    exit 2
+    ;;
+esac
