@@ -23,7 +23,9 @@ LOGS="$CACHE/logs"
 STAMPS="$CACHE/stamps"
 JOBS="${LANZHOU_WIN_JOBS:-6}"
 TRIPLE=x86_64-w64-mingw32
-TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
+# The cross Qt records the toolchain file's path in its own qt.toolchain.cmake, so the libraries
+# are built with a copy kept in the cache, which stays valid wherever the work tree goes.
+TOOLCHAIN="$CACHE/toolchain/mingw-w64-x86_64.cmake"
 QT_VERSION=6.4.2
 NICE=(nice -n 19)
 
@@ -97,11 +99,12 @@ EOF
 
 # --- Sources --------------------------------------------------------------------------------
 
-# fetch_source PACKAGE: unpacks Debian's source package (with Debian's patches applied) into
-# $SRC/PACKAGE/tree and prints that path. The newest version is tried first; when a mirror no
-# longer carries it, the older versions apt knows are tried in turn.
+# fetch_source PACKAGE [dpkg-source options]: unpacks Debian's source package (with Debian's
+# patches applied) into $SRC/PACKAGE/tree and prints that path. The newest version is tried
+# first; when a mirror no longer carries it, the older versions apt knows are tried in turn.
 fetch_source() {
   local pkg="$1" dir="$SRC/$1"
+  shift
   if [ -f "$dir/.unpacked" ]; then
     echo "$dir/tree"
     return 0
@@ -122,7 +125,7 @@ fetch_source() {
   rm -rf "$dir/tree"
   local dsc
   dsc="$(ls "$dir"/"${pkg}"_"${got#*:}".dsc)"
-  (cd "$dir" && dpkg-source -q -x "$dsc" tree >&2 2>>"$LOGS/fetch-$pkg.log")
+  (cd "$dir" && dpkg-source -q -x "$@" "$dsc" tree >&2 2>>"$LOGS/fetch-$pkg.log")
   echo "$got" >"$dir/.unpacked"
   echo "$dir/tree"
 }
@@ -211,17 +214,36 @@ build_pcre2() {
 build_sqlite3() {
   local src
   src="$(fetch_source sqlite3)"
-  rm -rf "$BUILD/sqlite3" && mkdir -p "$BUILD/sqlite3" && cd "$BUILD/sqlite3"
-  (
-    autotools_env
-    # The full source tree makes its amalgamation with host tools (lemon, mkkeywordhash, tclsh).
-    export BCC=gcc
-    "${NICE[@]}" "$src/configure" --host="$TRIPLE" --prefix="$PREFIX" --enable-shared --disable-static \
-      --disable-tcl --enable-threadsafe --disable-readline --disable-editline \
-      CFLAGS="-O2 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_SECURE_DELETE"
-    "${NICE[@]}" make -j "$JOBS"
-    make install
-  )
+  rm -rf "$BUILD/sqlite3" && mkdir -p "$BUILD/sqlite3/host" && cd "$BUILD/sqlite3"
+  # The source tree's configure cannot cross-build (it builds its generators with the target
+  # compiler and picks the Unix VFS), so its one-file amalgamation is made natively, then
+  # compiled as a DLL with the flags of Debian's own package.
+  (cd host && "$src/configure" --disable-tcl >/dev/null && "${NICE[@]}" make -j "$JOBS" sqlite3.c sqlite3.h)
+  local flags=(-O2 -fno-strict-aliasing -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA
+    -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE=1
+    -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_DBSTAT_VTAB
+    -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_THREADSAFE=1
+    -DSQLITE_USE_URI=1 -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_ENABLE_MATH_FUNCTIONS
+    "-DSQLITE_API=__declspec(dllexport)")
+  "${NICE[@]}" "$TRIPLE-gcc-posix" "${flags[@]}" -shared -o libsqlite3-0.dll host/sqlite3.c \
+    -Wl,--out-implib,libsqlite3.dll.a
+  mkdir -p "$PREFIX/bin" "$PREFIX/lib/pkgconfig" "$PREFIX/include"
+  cp libsqlite3-0.dll "$PREFIX/bin/"
+  cp libsqlite3.dll.a "$PREFIX/lib/"
+  cp host/sqlite3.h "$src/src/sqlite3ext.h" "$PREFIX/include/"
+  local version
+  version="$(sed -n 's/^#define SQLITE_VERSION *"\(.*\)"/\1/p' host/sqlite3.h)"
+  cat >"$PREFIX/lib/pkgconfig/sqlite3.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: SQLite
+Description: SQL database engine
+Version: $version
+Libs: -L\${libdir} -lsqlite3
+Cflags: -I\${includedir}
+EOF
 }
 
 build_icu() {
@@ -294,7 +316,9 @@ build_libffi() {
 # gettext source gives the real one; only its runtime library is built.
 build_gettext() {
   local src
-  src="$(fetch_source gettext)"
+  # Debian's patches change Makefile.am files and expect autoreconf; none of them touches the
+  # runtime library, so the tarball is used as released, its generated files intact.
+  src="$(fetch_source gettext --skip-patches)"
   rm -rf "$BUILD/gettext" && mkdir -p "$BUILD/gettext" && cd "$BUILD/gettext"
   (
     autotools_env
@@ -365,7 +389,8 @@ list_libs() {
   [ -d "$PREFIX" ] && du -sh "$CACHE" "$PREFIX"
 }
 
-mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS"
+mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS" "$(dirname "$TOOLCHAIN")"
+cmp -s "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN" || cp "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN"
 cmd="${1:-all}"
 [ $# -gt 0 ] && shift
 case "$cmd" in
