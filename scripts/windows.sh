@@ -9,9 +9,12 @@
 #   bash scripts/windows.sh deps       only install the Debian packages and the deb-src entry
 #   bash scripts/windows.sh libs NAME  build the named libraries only (in the given order)
 #   bash scripts/windows.sh list       the libraries, their state and build times
+#   bash scripts/windows.sh run X.exe  run a cross-built program under Wine (headless unless
+#                                      DISPLAY is set), with the cached DLLs on its path
 #
 # LANZHOU_WIN_CACHE   cache folder (default ~/.cache/lanzhou-windows)
 # LANZHOU_WIN_JOBS    parallel compile jobs (default 6; the machine is shared)
+# LANZHOU_WIN_KEEP_BUILD=1  keep each library's build tree after it is installed
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -151,6 +154,8 @@ step() {
     return 1
   fi
   end="$(date +%s)"
+  # Build trees are large (Qt's is about 2.5 GB); the installed result and the log are kept.
+  [ -n "${LANZHOU_WIN_KEEP_BUILD:-}" ] || rm -rf "${BUILD:?}/$name" "${BUILD:?}/$name-host"
   printf '%s\t%s s\t%s\n' "$name" "$((end - start))" "$(date -u +%FT%TZ)" >>"$CACHE/times.tsv"
   echo "$((end - start)) s, built $(date -u +%FT%TZ)" >"$stamp"
   echo "$name: done in $((end - start)) s"
@@ -295,8 +300,32 @@ qt_module() { # qt_module NAME SOURCE-PACKAGE [cmake options]
 build_qtshadertools() { qt_module qtshadertools qt6-shadertools; }
 build_qtsvg() { qt_module qtsvg qt6-svg; }
 build_qtmultimedia() {
-  # Windows Media Foundation backend only; no FFmpeg, no Qt Quick.
-  qt_module qtmultimedia qt6-multimedia -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF
+  # Windows Media Foundation backend only; no FFmpeg, no Qt Quick. Qt's FindWMF asks for Mf,
+  # Mfplat, ... as Windows spells them; MinGW's import libraries are lower case, and Linux
+  # file names are not case-blind, so they are named here.
+  local lib=/usr/$TRIPLE/lib wmf=() l
+  for l in MF MFUUID MFPLAT MFCORE PROPSYS; do
+    wmf+=("-DWMF_${l}_LIBRARY=$lib/lib${l,,}.a")
+  done
+  # Its sources also include headers by their Windows spelling (<Mferror.h>, "QUrl.h") that
+  # MinGW and Qt ship in lower case: forwarding headers under that spelling fill the gap.
+  local src shims="$BUILD/qtmultimedia-case" h dir
+  src="$(fetch_source qt6-multimedia)"
+  rm -rf "$shims" && mkdir -p "$shims"
+  grep -rhoE '#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' --include='*.cpp' --include='*.h' "$src/src" |
+    sed -E 's/.*[<"]([^>"]+)[>"]/\1/' | sort -u | grep '[A-Z]' | while read -r h; do
+    [ "$h" = "$(basename "$h")" ] || continue
+    [ -n "$(find "$src" -name "$h" -print -quit)" ] && continue
+    for dir in "/usr/$TRIPLE/include" "$PREFIX"/include/Qt*; do
+      [ -e "$dir/$h" ] && break
+      if [ -e "$dir/${h,,}" ]; then
+        echo "#include <${h,,}>" >"$shims/$h"
+        break
+      fi
+    done
+  done
+  qt_module qtmultimedia qt6-multimedia -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF "${wmf[@]}" \
+    -DCMAKE_CXX_FLAGS="-I$shims"
 }
 
 build_libffi() {
@@ -324,7 +353,7 @@ build_gettext() {
     autotools_env
     "${NICE[@]}" "$src/gettext-runtime/configure" --host="$TRIPLE" --prefix="$PREFIX" \
       --enable-shared --disable-static --disable-libasprintf --disable-java --disable-csharp \
-      --disable-nls --enable-threads=windows --without-libiconv-prefix
+      --with-included-gettext --enable-threads=windows --without-libiconv-prefix
     "${NICE[@]}" make -C intl -j "$JOBS"
     make -C intl install
   )
@@ -342,13 +371,15 @@ cpp = '$TRIPLE-g++-posix'
 ar = '$TRIPLE-ar'
 strip = '$TRIPLE-strip'
 windres = '$TRIPLE-windres'
-pkg-config = 'pkg-config'
+pkgconfig = 'pkg-config'
 exe_wrapper = 'wine'
 
 [properties]
 pkg_config_libdir = '$PREFIX/lib/pkgconfig'
 c_args = ['-I$PREFIX/include']
 c_link_args = ['-L$PREFIX/lib']
+cpp_args = ['-I$PREFIX/include']
+cpp_link_args = ['-L$PREFIX/lib']
 
 [host_machine]
 system = 'windows'
@@ -375,6 +406,36 @@ build_fluidsynth() {
     -Denable-dsound=ON -Denable-wasapi=ON -Denable-waveout=ON -Denable-winmidi=ON
 }
 
+# --- Wine -----------------------------------------------------------------------------------
+
+# run_wine PROGRAM [ARGS]: runs a cross-built program under Wine with the cache's DLLs, on a
+# private virtual X display unless DISPLAY is set. Wine hands a Windows program no environment
+# variable whose name starts with QT_ (seen with Debian's Wine 8), but Windows names are
+# case-blind, so Qt reads qt_qpa_platform and the like: the QT_ ones asked for are passed on so.
+# Qt Test writes to the debugger unless told otherwise; qt_force_stderr_logging sends it to stderr.
+run_wine() {
+  export WINEPREFIX="${WINEPREFIX:-$CACHE/wine}" WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  local gcc_dlls
+  gcc_dlls="$(dirname "$("$TRIPLE-g++-posix" -print-file-name=libstdc++-6.dll)")"
+  local path="Z:${PREFIX//\//\\}\\bin;Z:${gcc_dlls//\//\\};Z:\\usr\\$TRIPLE\\lib"
+  export WINEPATH="$path${WINEPATH:+;$WINEPATH}"
+  local v
+  for v in $(compgen -e | grep '^QT_' || true); do
+    export "${v,,}=${!v}"
+  done
+  export qt_force_stderr_logging=1
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    xvfb-run -a wineboot --init >/dev/null 2>&1 || true
+  fi
+  if [ -n "${DISPLAY:-}" ]; then
+    wine "$@"
+  else
+    # wineserver -w: Wine's desktop process ends before the display does, without X errors.
+    xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'wine "$@"; rc=$?; wineserver -w; exit $rc' wine "$@"
+  fi
+}
+
 # --- Main -----------------------------------------------------------------------------------
 
 list_libs() {
@@ -386,32 +447,39 @@ list_libs() {
       printf '%-14s not built\n' "$l"
     fi
   done
-  [ -d "$PREFIX" ] && du -sh "$CACHE" "$PREFIX"
+  du -sh "$PREFIX"
+  du -sh "$CACHE"
 }
 
-mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS" "$(dirname "$TOOLCHAIN")"
-cmp -s "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN" || cp "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN"
-cmd="${1:-all}"
-[ $# -gt 0 ] && shift
-case "$cmd" in
-  deps) install_deps ;;
-  list) list_libs ;;
-  libs)
-    [ $# -gt 0 ] || set -- "${LIBS[@]}"
-    for l in "$@"; do step "$l"; done
-    ;;
-  all)
-    install_deps
-    failed=()
-    for l in "${LIBS[@]}"; do step "$l" || failed+=("$l"); done
-    list_libs
-    if [ ${#failed[@]} -gt 0 ]; then
-      echo "Not built: ${failed[*]}" >&2
-      exit 1
-    fi
-    ;;
-  *)
-    sed -n '2,15p' "$0"
-    exit 2
-    ;;
-esac
+main() {
+  mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS" "$(dirname "$TOOLCHAIN")"
+  cmp -s "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN" || cp "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN"
+  local cmd="${1:-all}" l failed=()
+  [ $# -gt 0 ] && shift
+  case "$cmd" in
+    deps) install_deps ;;
+    list) list_libs ;;
+    run) run_wine "$@" ;;
+    libs)
+      [ $# -gt 0 ] || set -- "${LIBS[@]}"
+      for l in "$@"; do step "$l"; done
+      ;;
+    all)
+      install_deps
+      for l in "${LIBS[@]}"; do step "$l" || failed+=("$l"); done
+      list_libs
+      if [ ${#failed[@]} -gt 0 ]; then
+        echo "Not built: ${failed[*]} (see $LOGS)" >&2
+        return 1
+      fi
+      ;;
+    *)
+      sed -n '2,19p' "$0"
+      return 2
+      ;;
+  esac
+}
+
+# One line, so that bash has read all of it before anything runs: editing this file while a long
+# build runs cannot change what the running script does next.
+main "$@"; exit $?
