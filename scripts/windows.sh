@@ -143,12 +143,11 @@ step() {
     return 0
   fi
   say "$name: building (log: $LOGS/$name.log)"
-  local start end pid
+  local start end
   start="$(date +%s)"
-  # In the background so that set -e holds inside the build (it is off in an if's condition).
-  ("build_$name") >"$LOGS/$name.log" 2>&1 &
-  pid=$!
-  if ! wait "$pid"; then
+  # A fresh bash runs the build, so that set -e holds in it: bash ignores -e in any function
+  # called from a condition or an || list, subshells included.
+  if ! bash "$ROOT/scripts/windows.sh" _build "$name" >"$LOGS/$name.log" 2>&1; then
     echo "$name: FAILED; last lines of $LOGS/$name.log:" >&2
     tail -n 30 "$LOGS/$name.log" >&2
     return 1
@@ -399,11 +398,11 @@ build_fluidsynth() {
   local src
   src="$(fetch_source fluidsynth)"
   # Sound out through Windows' own APIs only; MIDI files are played from memory by the program.
-  cmake_cross fluidsynth "$src" -DBUILD_SHARED_LIBS=ON -Denable-libsndfile=OFF -Denable-pulseaudio=OFF \
-    -Denable-jack=OFF -Denable-alsa=OFF -Denable-oss=OFF -Denable-portaudio=OFF -Denable-sdl2=OFF \
-    -Denable-readline=OFF -Denable-dbus=OFF -Denable-ipv6=OFF -Denable-network=OFF \
-    -Denable-lash=OFF -Denable-ladspa=OFF -Denable-libinstpatch=OFF -Denable-openmp=OFF \
-    -Denable-dsound=ON -Denable-wasapi=ON -Denable-waveout=ON -Denable-winmidi=ON
+  local off=(libsndfile pulseaudio pipewire jack alsa oss portaudio sdl2 readline dbus ipv6 network
+    lash ladspa libinstpatch openmp) on=(dsound wasapi waveout winmidi) args=() o
+  for o in "${off[@]}"; do args+=("-Denable-$o=OFF"); done
+  for o in "${on[@]}"; do args+=("-Denable-$o=ON"); done
+  cmake_cross fluidsynth "$src" -DBUILD_SHARED_LIBS=ON "${args[@]}"
 }
 
 # --- Wine -----------------------------------------------------------------------------------
@@ -460,6 +459,7 @@ main() {
     deps) install_deps ;;
     list) list_libs ;;
     run) run_wine "$@" ;;
+    _build) "build_$1" ;;
     libs)
       [ $# -gt 0 ] || set -- "${LIBS[@]}"
       for l in "$@"; do step "$l"; done
