@@ -10,6 +10,9 @@ packages=(
   fonts-noto-cjk
   libfluidsynth-dev timgm6mb-soundfont
   qt6-multimedia-dev libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # The clock sets the system time through timedated over D-Bus, and reads the network time
+  # over HTTPS.
+  libqt6dbus6 ca-certificates
 )
 if [ "${1:-}" = "--test" ]; then
   # The desktop test drives the real binary under a virtual X server.
@@ -17,6 +20,13 @@ if [ "${1:-}" = "--test" ]; then
   # A sound server with a null sink, its recorder, and sox to measure what it recorded: the
   # alarm ring is heard without speakers.
   packages+=(pulseaudio pulseaudio-utils sox)
+  # The clock's desktop test starts the program at a chosen date.
+  packages+=(faketime)
+  # It reads the clock's texts through the accessibility bus, as a screen reader does.
+  packages+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
+  # The package test builds the .deb (CPack finds the program's binaries with file and their
+  # dependencies with dpkg-shlibdeps of dpkg-dev) and checks it as Debian and desktops do.
+  packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 fi
 
 missing=()

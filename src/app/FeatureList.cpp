@@ -1,7 +1,8 @@
 #include "app/FeatureList.h"
 
+#include "about/ui/AboutFeature.h"
 #include "alarms/ui/AlarmsFeature.h"
-#include "app/Placeholders.h"
+#include "clock/ui/ClockFeature.h"
 #include "finder/ui/FinderFeatures.h"
 #include "import/ui/ImportFeature.h"
 #include "settings/ui/SettingsFeature.h"
@@ -23,8 +24,9 @@ feature::FeatureList CreateFeatures(feature::Context& context) {
     add(features, finder::createFeatures(context));
     add(features, importer::createFeature(context));
     add(features, settings::createFeature(context));
+    add(features, deskclock::createFeature(context));
     add(features, alarms::createFeature(context));
-    add(features, createPlaceholderFeatures(context));
+    add(features, about::createFeature(context));
     return features;
 }
 

@@ -1,5 +1,6 @@
 #include "db/Settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -157,8 +158,12 @@ bool ClockSettings::setPosition(QPoint topLeft) {
                   {u"当前竖向位置", QString::number(topLeft.y())}});
 }
 
-ClockSettings::Look ClockSettings::look() const {
-    Look l;
+namespace {
+
+// The look columns of a row, by way of the row's value and text readers.
+template <typename Number, typename Text, typename Flag>
+ClockSettings::Look lookOf(Number number, Text text, Flag textFlag) {
+    ClockSettings::Look l;
     l.timeBackground = static_cast<quint32>(number(u"背景时间"));
     l.otherBackground = static_cast<quint32>(number(u"背景其他"));
     l.timeColour = static_cast<quint32>(number(u"颜色时间"));
@@ -172,6 +177,30 @@ ClockSettings::Look ClockSettings::look() const {
     l.timeSize = static_cast<int>(number(u"大小时间"));
     l.otherSize = static_cast<int>(number(u"大小其他"));
     return l;
+}
+
+const SettingColumn& clockColumn(const char16_t* name) {
+    const auto it = std::find_if(kClock.begin(), kClock.end(), [name](const SettingColumn& c) {
+        return QStringView(c.name) == QStringView(name);
+    });
+    Q_ASSERT(it != kClock.end());
+    return *it;
+}
+
+}  // namespace
+
+ClockSettings::Look ClockSettings::look() const {
+    return lookOf([this](const char16_t* c) { return number(c); },
+                  [this](const char16_t* c) { return text(c); },
+                  [this](const char16_t* c) { return textFlag(c); });
+}
+
+ClockSettings::Look ClockSettings::templateLook() {
+    return lookOf([](const char16_t* c) { return numberOf(clockColumn(c).templateValue); },
+                  [](const char16_t* c) { return clockColumn(c).templateValue.toString(); },
+                  [](const char16_t* c) {
+                      return clockColumn(c).templateValue.toString() == QStringLiteral("真");
+                  });
 }
 
 bool ClockSettings::setLook(const Look& l) {

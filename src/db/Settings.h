@@ -140,6 +140,8 @@ public:
     bool draggable() const { return textFlag(u"随意移动"); }
     bool setDraggable(bool on) { return writeTextFlag(u"随意移动", on); }
     Look look() const;
+    // The look a new database holds.
+    static Look templateLook();
     // All twelve columns of the look, in one statement.
     bool setLook(const Look& look);
 };

@@ -9,6 +9,7 @@ Services Services::system() {
     s.hotKey = createSystemHotKey();
     s.sound = createSystemSound();
     s.clock = std::make_unique<SystemClock>();
+    s.clockSetter = createSystemClockSetter();
     return s;
 }
 

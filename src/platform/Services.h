@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/SystemTime.h"
+
 namespace platform {
 
 // A global hot key. Codes are the Windows ones the settings store: modifier 1 = Ctrl,
@@ -22,25 +24,6 @@ Q_SIGNALS:
     void activated();
 };
 
-// Test double: records registrations and fires on demand.
-class FakeHotKey : public HotKeyService {
-    Q_OBJECT
-public:
-    QString unavailableReason() const override { return {}; }
-    bool registerHotKey(int modifiers, int virtualKey) override {
-        registrations.push_back({modifiers, virtualKey});
-        return !refuseNext || (refuseNext = false);
-    }
-    void press() { Q_EMIT activated(); }
-
-    struct Registration {
-        int modifiers;
-        int key;
-        bool operator==(const Registration&) const = default;
-    };
-    std::vector<Registration> registrations;
-    bool refuseNext = false;
-};
 
 // Sound output. Every call starts or stops at once and returns without waiting for a sound;
 // a sound that cannot play (no device, a broken file) is silence, never a message.
@@ -57,24 +40,6 @@ public:
     virtual void stopAll() = 0;
 };
 
-// Test double: records what was asked for.
-class SilentSound : public SoundOutput {
-public:
-    enum class Sound { DefaultRing, Chime, RingFile };
-    struct Request {
-        Sound sound;
-        QString path;  // the ring file's path; empty for the built-in sounds
-        bool operator==(const Request&) const = default;
-    };
-
-    void playDefaultRing() override { played.push_back({Sound::DefaultRing, {}}); }
-    void playChime() override { played.push_back({Sound::Chime, {}}); }
-    void playRingFile(const QString& path) override { played.push_back({Sound::RingFile, path}); }
-    void stopAll() override { ++stopCount; }
-
-    std::vector<Request> played;  // in the order asked for
-    int stopCount = 0;
-};
 
 // Local time as the program sees it; tests set it.
 class Clock {
@@ -88,17 +53,13 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-class FakeClock : public Clock {
-public:
-    QDateTime now() const override { return time; }
-    QDateTime time = QDateTime(QDate(2026, 1, 1), QTime(8, 0));
-};
 
 // The OS services the windows use, owned together.
 struct Services {
     std::unique_ptr<HotKeyService> hotKey;
     std::unique_ptr<SoundOutput> sound;
     std::unique_ptr<Clock> clock;
+    std::unique_ptr<SystemClockSetter> clockSetter;
 
     // The real services of this platform.
     static Services system();

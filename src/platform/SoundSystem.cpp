@@ -15,7 +15,7 @@ namespace platform {
 
 SystemSound::SystemSound(SoundConfig config)
     : worker_(std::make_shared<Worker>(Worker{std::move(config), nullptr})) {
-    // Qt's FFmpeg backend aborts when there is no audio device; GStreamer gives silence.
+    // Qt 6.4's FFmpeg backend crashes when there is no audio device; GStreamer gives silence.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", QByteArrayLiteral("gstreamer"));
 }

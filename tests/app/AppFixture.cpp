@@ -58,6 +58,7 @@ AppFixture::AppFixture() {
     services.hotKey = std::make_unique<platform::FakeHotKey>();
     services.sound = std::make_unique<platform::SilentSound>();
     services.clock = std::make_unique<platform::FakeClock>();
+    services.clockSetter = std::make_unique<FakeClockSetter>();
 }
 
 bool AppFixture::start() {

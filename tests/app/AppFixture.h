@@ -12,6 +12,8 @@
 #include "app/MainWindow.h"
 #include "finder/CatalogueSearch.h"
 #include "platform/Services.h"
+#include "support/FakeClockSetter.h"
+#include "support/Fakes.h"
 
 namespace finder {
 

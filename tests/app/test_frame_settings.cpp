@@ -2,6 +2,7 @@
 // its menu, and the settings page with the hot key and the switches.
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/AppFixture.h"
@@ -529,6 +531,40 @@ private Q_SLOTS:
         startShown(app);
         QVERIFY(!app.window->findChild<QCheckBox*>(box)->isChecked());
         if (onTopBox) QVERIFY(!app.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    // 开机自动启动 adds and removes the desktop's autostart entry and shows whether it is there.
+    void startingAtLoginFollowsTheBox() {
+        QTemporaryDir config;
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString entry = config.filePath(QStringLiteral("autostart/lanzhou.desktop"));
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        auto* box = testsupport::unitOf<QCheckBox>(*app.window, u"选择框开机自动启动");
+        QVERIFY(!box->isChecked());
+        box->click();
+        QVERIFY(QFileInfo::exists(entry));
+        // The next start shows it as it is.
+        startShown(app);
+        box = testsupport::unitOf<QCheckBox>(*app.window, u"选择框开机自动启动");
+        QVERIFY(box->isChecked());
+        box->click();
+        QVERIFY(!QFileInfo::exists(entry));
+        QVERIFY(log.shown().isEmpty());
+
+        // A folder that cannot be made: said so, and the box shows what is there.
+        QVERIFY(QFile::remove(config.filePath(QStringLiteral("autostart"))) ||
+                QDir(config.filePath(QStringLiteral("autostart"))).removeRecursively());
+        QFile blocker(config.filePath(QStringLiteral("autostart")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        box->click();
+        QVERIFY(!box->isChecked());
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.texts().first().startsWith(QStringLiteral("无法设置开机自动启动：")));
+        qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
     void theLinkBoxHasNoEffect() {

@@ -46,6 +46,9 @@ display=":$(cat "$work/display")"
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")
+# The accessibility bus, through which the test reads the clock's texts as a screen reader would.
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+  >/dev/null 2>&1 || fail "no accessibility bus"
 openbox >"$artifacts/openbox.log" 2>&1 &
 pids+=($!)
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
@@ -247,6 +250,23 @@ kill -TERM $app
 wait $app
 [ -d "$lock_dir" ] || fail "the folder in place of the lock file was removed"
 rmdir "$lock_dir"
+step "the desktop clock, started at a chosen date, shows its time, week day, date and lunar date"
+sqlite3 "$db" "update 显示时间 set 是否启动=1" || fail "cannot switch the clock on"
+( cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec faketime '2011-10-01 09:05:03' ./lanzhou ) \
+  >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 visible "澜舟时钟" || fail "the clock window did not open at start"
+clock_texts() { /usr/bin/python3 "$(dirname "$0")/window_texts.py" 澜舟时钟; }
+wait_for 100 clock_texts || fail "the clock's texts cannot be read"
+texts=$(clock_texts)
+echo "$texts" | grep -qE '^09:05:(0[3-9]|1[0-9])$' || fail "clock time: $texts"
+echo "$texts" | grep -qx '星期六 2011年10月01日' || fail "clock date: $texts"
+echo "$texts" | grep -qx '农 历：2011年09月05日' || fail "clock lunar date: $texts"
+import -window root "$artifacts/clock.png"
+# faketime passes no signal on: the program it started is ended itself.
+kill -TERM "$(pgrep -P $app)"
+wait $app
 
 step "an alarm set on the 闹钟 page a few seconds ahead rings once: tray balloon, box and sound"
 # A sound server of the test's own whose one sink is a null sink: its monitor is what a user

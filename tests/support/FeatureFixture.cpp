@@ -12,6 +12,7 @@ FeatureFixture::FeatureFixture() {
     services.hotKey = std::make_unique<platform::FakeHotKey>();
     services.sound = std::make_unique<platform::SilentSound>();
     services.clock = std::make_unique<platform::FakeClock>();
+    services.clockSetter = std::make_unique<FakeClockSetter>();
     settings = std::make_unique<db::GeneralSettings>(connection);
     clockSettings = std::make_unique<db::ClockSettings>(connection);
     settings->load();
@@ -27,6 +28,10 @@ platform::FakeHotKey& FeatureFixture::hotKey() {
 
 platform::FakeClock& FeatureFixture::clock() {
     return *static_cast<platform::FakeClock*>(services.clock.get());
+}
+
+FakeClockSetter& FeatureFixture::clockSetter() {
+    return *static_cast<FakeClockSetter*>(services.clockSetter.get());
 }
 
 }  // namespace testsupport

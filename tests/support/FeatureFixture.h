@@ -10,6 +10,8 @@
 #include "db/Settings.h"
 #include "feature/Feature.h"
 #include "platform/Services.h"
+#include "support/Fakes.h"
+#include "support/FakeClockSetter.h"
 
 namespace testsupport {
 
@@ -64,6 +66,7 @@ struct FeatureFixture {
     feature::Context& context() { return *context_; }
     platform::FakeHotKey& hotKey();
     platform::FakeClock& clock();
+    FakeClockSetter& clockSetter();
 
     QTemporaryDir dir;
     QString dbPath;

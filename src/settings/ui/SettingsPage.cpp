@@ -11,6 +11,7 @@
 
 #include "db/Settings.h"
 #include "feature/Feature.h"
+#include "platform/Autostart.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
 #include "settings/HotKeyChoice.h"
@@ -73,9 +74,16 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     标签是否最前 =
         unit<QLabel>(u"标签是否最前", 分组框是否最前, QStringLiteral("软件窗口总在最前："));
     选择框是否最前 = unit<QCheckBox>(u"选择框是否最前", 分组框是否最前, QStringLiteral("是否最前"));
+    // Starting with the desktop session sits with the window's other habits.
+    标签开机自动启动 =
+        unit<QLabel>(u"标签开机自动启动", 分组框是否最前, QStringLiteral("登录系统时启动："));
+    选择框开机自动启动 =
+        unit<QCheckBox>(u"选择框开机自动启动", 分组框是否最前, QStringLiteral("开机自动启动"));
     QGridLayout* top = groupGrid(分组框是否最前);
     top->addWidget(标签是否最前, 0, 0);
     top->addWidget(选择框是否最前, 0, 1);
+    top->addWidget(标签开机自动启动, 1, 0);
+    top->addWidget(选择框开机自动启动, 1, 1);
     top->setColumnStretch(1, 1);
 
     // The alarm's message box.
@@ -145,6 +153,16 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
         context_.shell.setAlwaysOnTop(on);
         stored(settings.setAlwaysOnTop(on));
     });
+    connect(选择框开机自动启动, &QCheckBox::clicked, this, [this](bool on) {
+        platform::Autostart autostart;
+        if (autostart.setEnabled(on)) return;
+        // The box shows what is really there, not what was asked for.
+        选择框开机自动启动->setChecked(autostart.isEnabled());
+        platform::MessageBox::show((on ? QStringLiteral("无法设置开机自动启动：")
+                                       : QStringLiteral("无法取消开机自动启动：")) +
+                                       autostart.location(),
+                                   platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+    });
     connect(是否选择商品名称, &QCheckBox::clicked, this,
             [this, &settings](bool on) { stored(settings.setCopyProductName(on)); });
     connect(选择框闹铃信息框, &QCheckBox::clicked, this,
@@ -158,6 +176,7 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
 void SettingsPage::LoadState() {
     const db::GeneralSettings& settings = context_.settings;
     选择框是否最前->setChecked(settings.alwaysOnTop());
+    选择框开机自动启动->setChecked(platform::Autostart().isEnabled());
     是否选择商品名称->setChecked(settings.copyProductName());
     选择框闹铃信息框->setChecked(settings.alarmMessageBox());
     // A stored key the lists offer is shown as it was saved (an Alt + ~ too: the key list is

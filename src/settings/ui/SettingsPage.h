@@ -53,6 +53,8 @@ private:
     QGroupBox* 分组框是否最前;
     QLabel* 标签是否最前;
     QCheckBox* 选择框是否最前;
+    QLabel* 标签开机自动启动;
+    QCheckBox* 选择框开机自动启动;
 
     QGroupBox* 分组框闹铃信息框;
     QLabel* 标签闹铃信息框;

@@ -1,0 +1,485 @@
+#!/usr/bin/env bash
+# Windows x86-64 cross build on Debian 12 with MinGW-w64.
+#
+# Qt for Windows is not packaged in Debian, so Qt and every library the program links are built
+# here from Debian's own source packages (apt-get source), once, into a cache outside the source
+# tree. Each library has a stamp file in the cache: a step whose stamp is present is skipped.
+#
+#   bash scripts/windows.sh            install tools, fetch sources, build every library
+#   bash scripts/windows.sh deps       only install the Debian packages and the deb-src entry
+#   bash scripts/windows.sh libs NAME  build the named libraries only (in the given order)
+#   bash scripts/windows.sh list       the libraries, their state and build times
+#   bash scripts/windows.sh run X.exe  run a cross-built program under Wine (headless unless
+#                                      DISPLAY is set), with the cached DLLs on its path
+#
+# LANZHOU_WIN_CACHE   cache folder (default ~/.cache/lanzhou-windows)
+# LANZHOU_WIN_JOBS    parallel compile jobs (default 6; the machine is shared)
+# LANZHOU_WIN_KEEP_BUILD=1  keep each library's build tree after it is installed
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+CACHE="${LANZHOU_WIN_CACHE:-$HOME/.cache/lanzhou-windows}"
+PREFIX="$CACHE/prefix"
+SRC="$CACHE/src"
+BUILD="$CACHE/build"
+LOGS="$CACHE/logs"
+STAMPS="$CACHE/stamps"
+JOBS="${LANZHOU_WIN_JOBS:-6}"
+TRIPLE=x86_64-w64-mingw32
+# The cross Qt records the toolchain file's path in its own qt.toolchain.cmake, so the libraries
+# are built with a copy kept in the cache, which stays valid wherever the work tree goes.
+TOOLCHAIN="$CACHE/toolchain/mingw-w64-x86_64.cmake"
+QT_VERSION=6.4.2
+NICE=(nice -n 19)
+
+# Build order; each name has a build_NAME function below.
+LIBS=(zlib pcre2 sqlite3 icu qtbase qtshadertools qtsvg qtmultimedia libffi gettext glib fluidsynth)
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export LANZHOU_WIN_PREFIX="$PREFIX"
+
+say() { printf '\n== %s\n' "$*"; }
+
+# --- Debian packages ------------------------------------------------------------------------
+
+HOST_PACKAGES=(
+  g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 mingw-w64-tools mingw-w64-x86-64-dev
+  wine wine64 xvfb xauth
+  cmake ninja-build meson pkg-config dpkg-dev build-essential python3 perl tcl
+  qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev
+)
+
+install_deps() {
+  local missing=() p
+  for p in "${HOST_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  add_deb_src
+  if [ ${#missing[@]} -gt 0 ]; then
+    say "Installing: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  # Qt, std::thread and std::mutex need the posix thread model. The compiler names ending in
+  # -posix are used explicitly (toolchain file, meson cross file, configure scripts), so the
+  # alternatives are set only for tools that call the plain names.
+  local t
+  for t in gcc g++; do
+    if [ -e "/usr/bin/$TRIPLE-$t-posix" ]; then
+      $sudo update-alternatives --set "$TRIPLE-$t" "/usr/bin/$TRIPLE-$t-posix" >/dev/null
+    fi
+  done
+  # Debian ships the host Qt tools of this exact version; the cross Qt must match them.
+  local host_qt
+  host_qt="$(/usr/lib/qt6/bin/qmake -query QT_VERSION)"
+  if [ "$host_qt" != "$QT_VERSION" ]; then
+    echo "Host Qt is $host_qt, the cross build needs $QT_VERSION" >&2
+    exit 1
+  fi
+}
+
+# deb-src for bookworm, in the deb822 form that Debian 12's own sources use.
+add_deb_src() {
+  local list=/etc/apt/sources.list.d/lanzhou-src.sources
+  if [ ! -f "$list" ]; then
+    say "Adding $list"
+    $sudo tee "$list" >/dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  fi
+  $sudo apt-get update -qq
+}
+
+# --- Sources --------------------------------------------------------------------------------
+
+# fetch_source PACKAGE [dpkg-source options]: unpacks Debian's source package (with Debian's
+# patches applied) into $SRC/PACKAGE/tree and prints that path. The newest version is tried
+# first; when a mirror no longer carries it, the older versions apt knows are tried in turn.
+fetch_source() {
+  local pkg="$1" dir="$SRC/$1"
+  shift
+  if [ -f "$dir/.unpacked" ]; then
+    echo "$dir/tree"
+    return 0
+  fi
+  mkdir -p "$dir"
+  local versions v got=""
+  versions="$(apt-cache showsrc "$pkg" | awk '/^Package: /{p=$2} /^Version: /{if (p=="'"$pkg"'") print $2}' |
+    sort -u | sort -rV)"
+  [ -n "$versions" ] || { echo "No source package $pkg (deb-src missing?)" >&2; return 1; }
+  for v in $versions; do
+    if (cd "$dir" && apt-get source -qq --download-only "$pkg=$v" >&2 2>>"$LOGS/fetch-$pkg.log"); then
+      got="$v"
+      break
+    fi
+    echo "  $pkg $v: not on the mirror, trying an older version" >&2
+  done
+  [ -n "$got" ] || { echo "Source of $pkg cannot be downloaded (see $LOGS/fetch-$pkg.log)" >&2; return 1; }
+  rm -rf "$dir/tree"
+  local dsc
+  dsc="$(ls "$dir"/"${pkg}"_"${got#*:}".dsc)"
+  (cd "$dir" && dpkg-source -q -x "$@" "$dsc" tree >&2 2>>"$LOGS/fetch-$pkg.log")
+  echo "$got" >"$dir/.unpacked"
+  echo "$dir/tree"
+}
+
+# --- Steps ----------------------------------------------------------------------------------
+
+# step NAME: runs build_NAME once, with its output in $LOGS/NAME.log and its time in times.tsv.
+step() {
+  local name="$1" stamp="$STAMPS/$1.done"
+  if [ -f "$stamp" ]; then
+    echo "$name: cached ($(cat "$stamp"))"
+    return 0
+  fi
+  say "$name: building (log: $LOGS/$name.log)"
+  local start end
+  start="$(date +%s)"
+  # A fresh bash runs the build, so that set -e holds in it: bash ignores -e in any function
+  # called from a condition or an || list, subshells included.
+  if ! bash "$ROOT/scripts/windows.sh" _build "$name" >"$LOGS/$name.log" 2>&1; then
+    echo "$name: FAILED; last lines of $LOGS/$name.log:" >&2
+    tail -n 30 "$LOGS/$name.log" >&2
+    return 1
+  fi
+  end="$(date +%s)"
+  # Build trees are large (Qt's is about 2.5 GB); the installed result and the log are kept.
+  [ -n "${LANZHOU_WIN_KEEP_BUILD:-}" ] || rm -rf "${BUILD:?}/$name" "${BUILD:?}/$name-host"
+  printf '%s\t%s s\t%s\n' "$name" "$((end - start))" "$(date -u +%FT%TZ)" >>"$CACHE/times.tsv"
+  echo "$((end - start)) s, built $(date -u +%FT%TZ)" >"$stamp"
+  echo "$name: done in $((end - start)) s"
+}
+
+cmake_cross() { # cmake_cross NAME SOURCE [cmake options...]: configure, build, install
+  local name="$1" src="$2"
+  shift 2
+  rm -rf "$BUILD/$name"
+  "${NICE[@]}" cmake -S "$src" -B "$BUILD/$name" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DLANZHOU_WIN_PREFIX="$PREFIX" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" "$@"
+  "${NICE[@]}" cmake --build "$BUILD/$name" -j "$JOBS"
+  cmake --install "$BUILD/$name"
+}
+
+autotools_env() {
+  export CC="$TRIPLE-gcc-posix" CXX="$TRIPLE-g++-posix" AR="$TRIPLE-ar" RANLIB="$TRIPLE-ranlib"
+  export STRIP="$TRIPLE-strip" WINDRES="$TRIPLE-windres" RC="$TRIPLE-windres" DLLTOOL="$TRIPLE-dlltool"
+  export NM="$TRIPLE-nm" OBJDUMP="$TRIPLE-objdump"
+  export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH=""
+  export CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib"
+}
+
+build_zlib() {
+  local src
+  src="$(fetch_source zlib)"
+  # Debian's tarball drops win32/, whose zlib1.rc only holds the DLL's version record.
+  mkdir -p "$src/win32"
+  if ! grep -q VERSIONINFO "$src/win32/zlib1.rc" 2>/dev/null; then
+    cat >"$src/win32/zlib1.rc" <<'EOF'
+#include <winver.h>
+#include "zlib.h"
+1 VERSIONINFO
+FILEVERSION ZLIB_VER_MAJOR, ZLIB_VER_MINOR, ZLIB_VER_REVISION, 0
+PRODUCTVERSION ZLIB_VER_MAJOR, ZLIB_VER_MINOR, ZLIB_VER_REVISION, 0
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904E4"
+    BEGIN
+      VALUE "FileDescription", "zlib data compression library\0"
+      VALUE "FileVersion", ZLIB_VERSION "\0"
+    END
+  END
+END
+EOF
+  fi
+  cmake_cross zlib "$src" -DINSTALL_PKGCONFIG_DIR="$PREFIX/lib/pkgconfig"
+  # zlib.pc says -lz; the CMake build names the import library libzlib.dll.a.
+  cp "$PREFIX/lib/libzlib.dll.a" "$PREFIX/lib/libz.dll.a"
+}
+
+build_pcre2() {
+  local src
+  src="$(fetch_source pcre2)"
+  cmake_cross pcre2 "$src" -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF -DPCRE2_SUPPORT_JIT=ON \
+    -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=ON -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF
+}
+
+build_sqlite3() {
+  local src
+  src="$(fetch_source sqlite3)"
+  rm -rf "$BUILD/sqlite3" && mkdir -p "$BUILD/sqlite3/host" && cd "$BUILD/sqlite3"
+  # The source tree's configure cannot cross-build (it builds its generators with the target
+  # compiler and picks the Unix VFS), so its one-file amalgamation is made natively, then
+  # compiled as a DLL with the flags of Debian's own package.
+  (cd host && "$src/configure" --disable-tcl >/dev/null && "${NICE[@]}" make -j "$JOBS" sqlite3.c sqlite3.h)
+  local flags=(-O2 -fno-strict-aliasing -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA
+    -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE=1
+    -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_DBSTAT_VTAB
+    -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_THREADSAFE=1
+    -DSQLITE_USE_URI=1 -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_ENABLE_MATH_FUNCTIONS
+    "-DSQLITE_API=__declspec(dllexport)")
+  "${NICE[@]}" "$TRIPLE-gcc-posix" "${flags[@]}" -shared -o libsqlite3-0.dll host/sqlite3.c \
+    -Wl,--out-implib,libsqlite3.dll.a
+  mkdir -p "$PREFIX/bin" "$PREFIX/lib/pkgconfig" "$PREFIX/include"
+  cp libsqlite3-0.dll "$PREFIX/bin/"
+  cp libsqlite3.dll.a "$PREFIX/lib/"
+  cp host/sqlite3.h "$src/src/sqlite3ext.h" "$PREFIX/include/"
+  local version
+  version="$(sed -n 's/^#define SQLITE_VERSION *"\(.*\)"/\1/p' host/sqlite3.h)"
+  cat >"$PREFIX/lib/pkgconfig/sqlite3.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: SQLite
+Description: SQL database engine
+Version: $version
+Libs: -L\${libdir} -lsqlite3
+Cflags: -I\${includedir}
+EOF
+}
+
+build_icu() {
+  local src
+  src="$(fetch_source icu)"
+  # ICU's cross build needs a native build of the same tree for its data tools.
+  rm -rf "$BUILD/icu-host" "$BUILD/icu" && mkdir -p "$BUILD/icu-host" "$BUILD/icu"
+  (cd "$BUILD/icu-host" && "${NICE[@]}" "$src/source/configure" --disable-tests --disable-samples \
+    --disable-extras && "${NICE[@]}" make -j "$JOBS")
+  (
+    cd "$BUILD/icu"
+    autotools_env
+    "${NICE[@]}" "$src/source/configure" --host="$TRIPLE" --prefix="$PREFIX" \
+      --with-cross-build="$BUILD/icu-host" --enable-shared --disable-static \
+      --disable-tests --disable-samples --disable-extras --disable-tools --with-data-packaging=library
+    "${NICE[@]}" make -j "$JOBS"
+    make install
+  )
+}
+
+build_qtbase() {
+  local src
+  src="$(fetch_source qt6-base)"
+  rm -rf "$BUILD/qtbase" && mkdir -p "$BUILD/qtbase" && cd "$BUILD/qtbase"
+  # Debian's tarball drops src/3rdparty/wintab (so no tablet events) and iaccessible2; Qt's own
+  # copies of zlib, libpng, libjpeg, freetype and harfbuzz are kept inside it and used.
+  # No D-Bus, OpenGL or Qt SQL: the program uses none of them on Windows.
+  "${NICE[@]}" "$src/configure" -prefix "$PREFIX" -release -shared \
+    -xplatform win32-g++ -device-option CROSS_COMPILE="$TRIPLE-" -qt-host-path /usr \
+    -nomake examples -nomake tests -no-dbus -no-opengl -no-icu -no-feature-sql \
+    -no-feature-tabletevent -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
+    -system-pcre -schannel -- \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DLANZHOU_WIN_PREFIX="$PREFIX" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  "${NICE[@]}" cmake --build . --parallel "$JOBS"
+  cmake --install .
+}
+
+qt_module() { # qt_module NAME SOURCE-PACKAGE [cmake options]
+  local name="$1" src
+  src="$(fetch_source "$2")"
+  shift 2
+  rm -rf "$BUILD/$name" && mkdir -p "$BUILD/$name" && cd "$BUILD/$name"
+  "${NICE[@]}" "$PREFIX/bin/qt-configure-module" "$src" -- "$@"
+  "${NICE[@]}" cmake --build . --parallel "$JOBS"
+  cmake --install .
+}
+
+build_qtshadertools() { qt_module qtshadertools qt6-shadertools; }
+build_qtsvg() { qt_module qtsvg qt6-svg; }
+build_qtmultimedia() {
+  # Windows Media Foundation backend only; no FFmpeg, no Qt Quick. Qt's FindWMF asks for Mf,
+  # Mfplat, ... as Windows spells them; MinGW's import libraries are lower case, and Linux
+  # file names are not case-blind, so they are named here.
+  local lib=/usr/$TRIPLE/lib wmf=() l
+  for l in MF MFUUID MFPLAT MFCORE PROPSYS; do
+    wmf+=("-DWMF_${l}_LIBRARY=$lib/lib${l,,}.a")
+  done
+  # Its sources also include headers by their Windows spelling (<Mferror.h>, "QUrl.h") that
+  # MinGW and Qt ship in lower case: forwarding headers under that spelling fill the gap.
+  local src shims="$BUILD/qtmultimedia-case" h dir
+  src="$(fetch_source qt6-multimedia)"
+  rm -rf "$shims" && mkdir -p "$shims"
+  grep -rhoE '#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' --include='*.cpp' --include='*.h' "$src/src" |
+    sed -E 's/.*[<"]([^>"]+)[>"]/\1/' | sort -u | grep '[A-Z]' | while read -r h; do
+    [ "$h" = "$(basename "$h")" ] || continue
+    [ -n "$(find "$src" -name "$h" -print -quit)" ] && continue
+    for dir in "/usr/$TRIPLE/include" "$PREFIX"/include/Qt*; do
+      [ -e "$dir/$h" ] && break
+      if [ -e "$dir/${h,,}" ]; then
+        echo "#include <${h,,}>" >"$shims/$h"
+        break
+      fi
+    done
+  done
+  qt_module qtmultimedia qt6-multimedia -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF "${wmf[@]}" \
+    -DCMAKE_CXX_FLAGS="-I$shims"
+}
+
+build_libffi() {
+  local src
+  src="$(fetch_source libffi)"
+  rm -rf "$BUILD/libffi" && mkdir -p "$BUILD/libffi" && cd "$BUILD/libffi"
+  (
+    autotools_env
+    "${NICE[@]}" "$src/configure" --host="$TRIPLE" --prefix="$PREFIX" --enable-shared --disable-static \
+      --disable-docs --disable-multi-os-directory
+    "${NICE[@]}" make -j "$JOBS"
+    make install
+  )
+}
+
+# glib needs libintl; its fallback (proxy-libintl) would be downloaded by meson. Debian's
+# gettext source gives the real one; only its runtime library is built.
+build_gettext() {
+  local src
+  # Debian's patches change Makefile.am files and expect autoreconf; none of them touches the
+  # runtime library, so the tarball is used as released, its generated files intact.
+  src="$(fetch_source gettext --skip-patches)"
+  rm -rf "$BUILD/gettext" && mkdir -p "$BUILD/gettext" && cd "$BUILD/gettext"
+  (
+    autotools_env
+    "${NICE[@]}" "$src/gettext-runtime/configure" --host="$TRIPLE" --prefix="$PREFIX" \
+      --enable-shared --disable-static --disable-libasprintf --disable-java --disable-csharp \
+      --with-included-gettext --enable-threads=windows --without-libiconv-prefix
+    "${NICE[@]}" make -C intl -j "$JOBS"
+    make -C intl install
+  )
+}
+
+build_glib() {
+  local src
+  src="$(fetch_source glib2.0)"
+  rm -rf "$BUILD/glib"
+  local cross="$BUILD/glib-cross.ini"
+  cat >"$cross" <<EOF
+[binaries]
+c = '$TRIPLE-gcc-posix'
+cpp = '$TRIPLE-g++-posix'
+ar = '$TRIPLE-ar'
+strip = '$TRIPLE-strip'
+windres = '$TRIPLE-windres'
+pkgconfig = 'pkg-config'
+exe_wrapper = 'wine'
+
+[properties]
+pkg_config_libdir = '$PREFIX/lib/pkgconfig'
+c_args = ['-I$PREFIX/include']
+c_link_args = ['-L$PREFIX/lib']
+cpp_args = ['-I$PREFIX/include']
+cpp_link_args = ['-L$PREFIX/lib']
+
+[host_machine]
+system = 'windows'
+cpu_family = 'x86_64'
+cpu = 'x86_64'
+endian = 'little'
+EOF
+  PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" "${NICE[@]}" meson setup "$BUILD/glib" "$src" \
+    --cross-file "$cross" --prefix "$PREFIX" --buildtype release --wrap-mode nodownload \
+    -Dtests=false -Dinstalled_tests=false -Dgtk_doc=false -Dman=false -Dnls=disabled \
+    -Dlibelf=disabled -Dselinux=disabled -Dxattr=false -Dsysprof=disabled
+  "${NICE[@]}" ninja -C "$BUILD/glib" -j "$JOBS"
+  ninja -C "$BUILD/glib" install
+}
+
+build_fluidsynth() {
+  local src
+  src="$(fetch_source fluidsynth)"
+  # Sound out through Windows' own APIs only; MIDI files are played from memory by the program.
+  local off=(libsndfile pulseaudio pipewire jack alsa oss portaudio sdl2 readline dbus ipv6 network
+    lash ladspa libinstpatch openmp) on=(dsound wasapi waveout winmidi) args=() o
+  for o in "${off[@]}"; do args+=("-Denable-$o=OFF"); done
+  for o in "${on[@]}"; do args+=("-Denable-$o=ON"); done
+  cmake_cross fluidsynth "$src" -DBUILD_SHARED_LIBS=ON "${args[@]}"
+}
+
+# --- Wine -----------------------------------------------------------------------------------
+
+# run_wine PROGRAM [ARGS]: runs a cross-built program under Wine with the cache's DLLs, on a
+# private virtual X display unless DISPLAY is set. Wine hands a Windows program no environment
+# variable whose name starts with QT_ (seen with Debian's Wine 8), but Windows names are
+# case-blind, so Qt reads qt_qpa_platform and the like: the QT_ ones asked for are passed on so.
+# Qt Test writes to the debugger unless told otherwise; qt_force_stderr_logging sends it to stderr.
+run_wine() {
+  export WINEPREFIX="${WINEPREFIX:-$CACHE/wine}" WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  local gcc_dlls
+  gcc_dlls="$(dirname "$("$TRIPLE-g++-posix" -print-file-name=libstdc++-6.dll)")"
+  local path="Z:${PREFIX//\//\\}\\bin;Z:${gcc_dlls//\//\\};Z:\\usr\\$TRIPLE\\lib"
+  export WINEPATH="$path${WINEPATH:+;$WINEPATH}"
+  local v
+  for v in $(compgen -e | grep '^QT_' || true); do
+    export "${v,,}=${!v}"
+  done
+  export qt_force_stderr_logging=1
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    xvfb-run -a wineboot --init >/dev/null 2>&1 || true
+  fi
+  if [ -n "${DISPLAY:-}" ]; then
+    wine "$@"
+  else
+    # wineserver -w: Wine's desktop process ends before the display does, without X errors.
+    xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'wine "$@"; rc=$?; wineserver -w; exit $rc' wine "$@"
+  fi
+}
+
+# --- Main -----------------------------------------------------------------------------------
+
+list_libs() {
+  local l
+  for l in "${LIBS[@]}"; do
+    if [ -f "$STAMPS/$l.done" ]; then
+      printf '%-14s %s\n' "$l" "$(cat "$STAMPS/$l.done")"
+    else
+      printf '%-14s not built\n' "$l"
+    fi
+  done
+  du -sh "$PREFIX"
+  du -sh "$CACHE"
+}
+
+main() {
+  mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS" "$(dirname "$TOOLCHAIN")"
+  cmp -s "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN" || cp "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN"
+  local cmd="${1:-all}" l failed=()
+  [ $# -gt 0 ] && shift
+  case "$cmd" in
+    deps) install_deps ;;
+    list) list_libs ;;
+    run) run_wine "$@" ;;
+    _build) "build_$1" ;;
+    libs)
+      [ $# -gt 0 ] || set -- "${LIBS[@]}"
+      for l in "$@"; do step "$l"; done
+      ;;
+    all)
+      install_deps
+      for l in "${LIBS[@]}"; do step "$l" || failed+=("$l"); done
+      list_libs
+      if [ ${#failed[@]} -gt 0 ]; then
+        echo "Not built: ${failed[*]} (see $LOGS)" >&2
+        return 1
+      fi
+      ;;
+    *)
+      sed -n '2,19p' "$0"
+      return 2
+      ;;
+  esac
+}
+
+# One line, so that bash has read all of it before anything runs: editing this file while a long
+# build runs cannot change what the running script does next.
+main "$@"; exit $?

@@ -1,0 +1,26 @@
+#include "clock/ClockTexts.h"
+
+#include "text/DateText.h"
+#include "text/LunarDate.h"
+
+namespace deskclock {
+
+namespace {
+
+QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0')); }
+
+}  // namespace
+
+QString LunarDateText(const QDateTime& now) {
+    const std::optional<texts::LunarDay> day = texts::LunarDate(now);
+    if (!day) return QString::fromUtf16(kLunarPrefix) + QString::fromUtf16(kNoLunarDate);
+    return QString::fromUtf16(kLunarPrefix) + QString::number(day->year) + u'年' +
+           TwoDigits(day->month) + u'月' + TwoDigits(day->day) + u'日';
+}
+
+ClockTexts MakeClockTexts(const QDateTime& now) {
+    return {texts::FormatTimeText(now), texts::WeekDayName(now) + u' ' + texts::FormatDateText(now),
+            LunarDateText(now)};
+}
+
+}  // namespace deskclock

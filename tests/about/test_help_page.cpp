@@ -1,0 +1,108 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "about/HelpPage.h"
+
+namespace {
+
+bool writeFile(const QString& path) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("<html></html>") > 0;
+}
+
+QString shippedHelp() { return QStringLiteral(LANZHOU_SOURCE_DIR "/resources/help/index.html"); }
+
+}  // namespace
+
+class TestHelpPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(dir_.isValid());
+        // The XDG data folders are the test's own, so only its files can be found.
+        qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("home-data")).toUtf8());
+        qputenv("XDG_DATA_DIRS", dir_.filePath(QStringLiteral("system-data")).toUtf8());
+    }
+    void cleanup() {
+        QVERIFY(QDir(dir_.path()).removeRecursively());
+        QVERIFY(QDir().mkpath(dir_.path()));
+    }
+
+    // Beside the program first (a Windows or portable copy), then the prefix's share folder
+    // (an install under /usr, the build folder), then the XDG data folders.
+    void foundWhereInstalled_data() {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("found");
+        const QString beside = QStringLiteral("prefix/bin/help/index.html");
+        const QString share = QStringLiteral("prefix/share/lanzhou/help/index.html");
+        const QString xdg = QStringLiteral("system-data/lanzhou/help/index.html");
+        const QString home = QStringLiteral("home-data/lanzhou/help/index.html");
+        QTest::newRow("beside") << QStringList{beside, share, xdg} << beside;
+        QTest::newRow("prefix share") << QStringList{share, xdg} << share;
+        QTest::newRow("user data") << QStringList{home, xdg} << home;
+        QTest::newRow("system data") << QStringList{xdg} << xdg;
+        QTest::newRow("nowhere") << QStringList{} << QString();
+    }
+    void foundWhereInstalled() {
+        QFETCH(QStringList, present);
+        QFETCH(QString, found);
+        for (const QString& file : present) QVERIFY(writeFile(dir_.filePath(file)));
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("prefix/bin"))));
+        QCOMPARE(about::FindHelpPage(dir_.filePath(QStringLiteral("prefix/bin"))),
+                 found.isEmpty() ? QString() : dir_.filePath(found));
+    }
+
+    // A folder named like the page is no page.
+    void folderIsNoPage() {
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("prefix/bin/help/index.html"))));
+        QVERIFY(about::FindHelpPage(dir_.filePath(QStringLiteral("prefix/bin"))).isEmpty());
+    }
+
+    // The build folder holds the page where an install would (build/share beside build/bin).
+    void theBuildFindsItsCopy() {
+        qunsetenv("XDG_DATA_DIRS");
+        const QString page = about::FindHelpPage(QCoreApplication::applicationDirPath());
+        QVERIFY2(!page.isEmpty(), "no help page beside the build's programs");
+        QFile copy(page), original(shippedHelp());
+        QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original.readAll());
+    }
+
+    // The page works without a network: every picture ships beside it, every link inside it
+    // has its target, and it covers what a new user needs.
+    void shippedPageIsWhole() {
+        QFile file(shippedHelp());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        QVERIFY(html.contains(u"<html lang=\"zh-CN\">"));
+        const QDir folder = QFileInfo(shippedHelp()).dir();
+        int pictures = 0;
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral("<img src=\"([^\"]+)\"")).globalMatch(html)) {
+            const QString src = m.captured(1);
+            QVERIFY2(!src.contains(u':'), qPrintable(src));
+            QVERIFY2(QFileInfo(folder.filePath(src)).isFile(), qPrintable(src));
+            ++pictures;
+        }
+        QVERIFY(pictures >= 6);
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral("href=\"#([^\"]+)\"")).globalMatch(html))
+            QVERIFY2(html.contains(u"id=\"" + m.captured(1) + u'"'), qPrintable(m.captured(1)));
+        for (const char16_t* topic : {u"导入网店商品", u"查找并复制商品链接", u"热键",
+                                      u"批量修改商品", u"桌面时钟", u"闹钟"})
+            QVERIFY2(html.contains(QString::fromUtf16(topic)),
+                     qPrintable(QString::fromUtf16(topic)));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_GUILESS_MAIN(TestHelpPage)
+#include "test_help_page.moc"

@@ -1,0 +1,146 @@
+#include <QtTest>
+
+#include "clock/DateHeader.h"
+#include "text/DateText.h"
+
+using namespace Qt::StringLiterals;
+using deskclock::DateHeaderStatus;
+using deskclock::TimeFromDateHeader;
+
+Q_DECLARE_METATYPE(DateHeaderStatus)
+
+// The Date header as the clock reads it, in China's time zone (where the old program's fixed
+// eight hours were right), in a zone with summer time, and in the system's zone, which the
+// test run sets (TZ=Asia/Shanghai, and once TZ=Europe/Berlin).
+class TestDateHeader : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readsHeader_data();
+    void readsHeader();
+    void usesTheSystemZone_data();
+    void usesTheSystemZone();
+    void failureFormsAreTheSameInEveryZone();
+};
+
+void TestDateHeader::readsHeader_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<DateHeaderStatus>("status");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+
+    const QByteArray china = "Asia/Shanghai", berlin = "Europe/Berlin";
+    const auto ok = DateHeaderStatus::Ok;
+    const auto none = DateHeaderStatus::NoDate;
+    const auto bad = DateHeaderStatus::Unreadable;
+    // The examples the clock has always been checked with.
+    QTest::newRow("RFC 1123 example") << u"Sun, 06 Nov 1994 08:49:37 GMT"_s << china << ok
+                                      << u"1994年11月06日"_s << u"16:49:37"_s;
+    QTest::newRow("eight hours cross the day and the year")
+        << u"Fri, 31 Dec 2010 20:00:00 GMT"_s << china << ok << u"2011年01月01日"_s
+        << u"04:00:00"_s;
+    QTest::newRow("half past midnight GMT") << u"Sat, 01 Oct 2011 00:30:15 GMT"_s << china << ok
+                                            << u"2011年10月01日"_s << u"08:30:15"_s;
+    QTest::newRow("month in small letters") << u"Sat, 01 oct 2011 00:30:15 GMT"_s << china << bad
+                                            << u"100年01月01日"_s << u"08:00:00"_s;
+    QTest::newRow("empty header") << QString() << china << none << u"100年01月01日"_s
+                                  << u"00:00:00"_s;
+    QTest::newRow("no comma") << u"Sat 01 Oct 2011 00:30:15 GMT"_s << china << none
+                              << u"100年01月01日"_s << u"00:00:00"_s;
+    QTest::newRow("too few pieces")
+        << u"Sat, 01 Oct 2011"_s << china << none << u"100年01月01日"_s << u"00:00:00"_s;
+    QTest::newRow("RFC 850 form has too few pieces") << u"Sunday, 06-Nov-94 08:49:37 GMT"_s << china
+                                                     << none << u"100年01月01日"_s << u"00:00:00"_s;
+    QTest::newRow("unknown month") << u"Sat, 01 Okt 2011 00:30:15 GMT"_s << china << bad
+                                   << u"100年01月01日"_s << u"08:00:00"_s;
+    QTest::newRow("no such day") << u"Tue, 30 Feb 2011 10:00:00 GMT"_s << china << bad
+                                 << u"100年01月01日"_s << u"08:00:00"_s;
+    QTest::newRow("hour 24") << u"Sat, 01 Oct 2011 24:00:00 GMT"_s << china << bad
+                             << u"100年01月01日"_s << u"08:00:00"_s;
+    QTest::newRow("letters in the time") << u"Sat, 01 Oct 2011 0a:30:15 GMT"_s << china << bad
+                                         << u"100年01月01日"_s << u"08:00:00"_s;
+    QTest::newRow("two spaces shift the pieces") << u"Sat,  01 Oct 2011 00:30:15 GMT"_s << china
+                                                 << bad << u"100年01月01日"_s << u"08:00:00"_s;
+    QTest::newRow("a time of day is needed")
+        << u"Sat, 01 Oct 2011  GMT"_s << china << bad << u"100年01月01日"_s << u"08:00:00"_s;
+    QTest::newRow("a second comma changes nothing")
+        << u"Sat, 01 Oct 2011 00:30:15 GMT, later"_s << china << ok << u"2011年10月01日"_s
+        << u"08:30:15"_s;
+    QTest::newRow("without GMT") << u"Sat, 01 Oct 2011 00:30:15"_s << china << ok
+                                 << u"2011年10月01日"_s << u"08:30:15"_s;
+    QTest::newRow("leap day") << u"Wed, 29 Feb 2012 23:59:59 GMT"_s << china << ok
+                              << u"2012年03月01日"_s << u"07:59:59"_s;
+    // Summer time: one hour ahead of GMT in winter, two in summer.
+    QTest::newRow("Berlin winter") << u"Fri, 31 Dec 2010 20:00:00 GMT"_s << berlin << ok
+                                   << u"2010年12月31日"_s << u"21:00:00"_s;
+    QTest::newRow("Berlin summer") << u"Sat, 01 Oct 2011 00:30:15 GMT"_s << berlin << ok
+                                   << u"2011年10月01日"_s << u"02:30:15"_s;
+    // 01:30 GMT on 31 March 2024 is 02:30 in Berlin by the winter rule, an hour the local clock
+    // skips: still a time, 03:30 summer time.
+    QTest::newRow("Berlin, the hour the clocks skip")
+        << u"Sun, 31 Mar 2024 01:30:00 GMT"_s << berlin << ok << u"2024年03月31日"_s
+        << u"03:30:00"_s;
+    QTest::newRow("GMT text that is a skipped Berlin hour")
+        << u"Sun, 31 Mar 2024 02:30:00 GMT"_s << berlin << ok << u"2024年03月31日"_s
+        << u"04:30:00"_s;
+    QTest::newRow("Berlin failure forms stay") << u"Sat, 01 oct 2011 00:30:15 GMT"_s << berlin
+                                               << bad << u"100年01月01日"_s << u"08:00:00"_s;
+}
+
+void TestDateHeader::readsHeader() {
+    QFETCH(QString, header);
+    QFETCH(QByteArray, zone);
+    QFETCH(DateHeaderStatus, status);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    const QTimeZone tz(zone);
+    QVERIFY(tz.isValid());
+    const deskclock::DateHeaderTime t = TimeFromDateHeader(header, tz);
+    QCOMPARE(t.status, status);
+    QCOMPARE(texts::FormatDateText(t.shown), date);
+    QCOMPARE(texts::FormatTimeText(t.shown), time);
+    QCOMPARE(t.utc.isValid(), status == DateHeaderStatus::Ok);
+    if (status == DateHeaderStatus::Ok) QCOMPARE(t.utc.timeSpec(), Qt::UTC);
+}
+
+void TestDateHeader::usesTheSystemZone_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    const QByteArray zone = qgetenv("TZ");
+    if (zone == "Asia/Shanghai") {
+        QTest::newRow("example") << u"Sun, 06 Nov 1994 08:49:37 GMT"_s << u"1994年11月06日"_s
+                                 << u"16:49:37"_s;
+        QTest::newRow("new year") << u"Fri, 31 Dec 2010 20:00:00 GMT"_s << u"2011年01月01日"_s
+                                  << u"04:00:00"_s;
+    } else if (zone == "Europe/Berlin") {
+        QTest::newRow("example") << u"Sun, 06 Nov 1994 08:49:37 GMT"_s << u"1994年11月06日"_s
+                                 << u"09:49:37"_s;
+        QTest::newRow("new year's eve")
+            << u"Fri, 31 Dec 2010 20:00:00 GMT"_s << u"2010年12月31日"_s << u"21:00:00"_s;
+        QTest::newRow("summer") << u"Sun, 31 Mar 2024 02:30:00 GMT"_s << u"2024年03月31日"_s
+                                << u"04:30:00"_s;
+    } else {
+        QSKIP("the test run sets TZ to Asia/Shanghai or Europe/Berlin");
+    }
+}
+
+void TestDateHeader::usesTheSystemZone() {
+    QFETCH(QString, header);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    const deskclock::DateHeaderTime t = TimeFromDateHeader(header);
+    QCOMPARE(t.status, DateHeaderStatus::Ok);
+    QCOMPARE(texts::FormatDateText(t.shown), date);
+    QCOMPARE(texts::FormatTimeText(t.shown), time);
+}
+
+void TestDateHeader::failureFormsAreTheSameInEveryZone() {
+    QCOMPARE(texts::FormatTimeText(TimeFromDateHeader(u"Sat, 01 oct 2011 00:30:15 GMT"_s).shown),
+             u"08:00:00"_s);
+    QCOMPARE(texts::FormatTimeText(TimeFromDateHeader(QString()).shown), u"00:00:00"_s);
+    QCOMPARE(texts::FormatDateText(TimeFromDateHeader(QString()).shown), u"100年01月01日"_s);
+}
+
+QTEST_GUILESS_MAIN(TestDateHeader)
+#include "test_date_header.moc"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+#include "platform/Services.h"
+
+// Stand-ins for the OS services in tests: a hot key pressed on demand, sound output that records
+// what it was asked to play, a clock the test sets. The program itself never links them.
+namespace platform {
+
+// Test double: records registrations and fires on demand.
+class FakeHotKey : public HotKeyService {
+    Q_OBJECT
+public:
+    QString unavailableReason() const override { return {}; }
+    bool registerHotKey(int modifiers, int virtualKey) override {
+        registrations.push_back({modifiers, virtualKey});
+        return !refuseNext || (refuseNext = false);
+    }
+    void press() { Q_EMIT activated(); }
+
+    struct Registration {
+        int modifiers;
+        int key;
+        bool operator==(const Registration&) const = default;
+    };
+    std::vector<Registration> registrations;
+    bool refuseNext = false;
+};
+
+// Test double: records what was asked for.
+class SilentSound : public SoundOutput {
+public:
+    enum class Sound { DefaultRing, Chime, RingFile };
+    struct Request {
+        Sound sound;
+        QString path;  // the ring file's path; empty for the built-in sounds
+        bool operator==(const Request&) const = default;
+    };
+
+    void playDefaultRing() override { played.push_back({Sound::DefaultRing, {}}); }
+    void playChime() override { played.push_back({Sound::Chime, {}}); }
+    void playRingFile(const QString& path) override { played.push_back({Sound::RingFile, path}); }
+    void stopAll() override { ++stopCount; }
+
+    std::vector<Request> played;  // in the order asked for
+    int stopCount = 0;
+};
+
+class FakeClock : public Clock {
+public:
+    QDateTime now() const override { return time; }
+    QDateTime time = QDateTime(QDate(2026, 1, 1), QTime(8, 0));
+};
+
+}  // namespace platform
