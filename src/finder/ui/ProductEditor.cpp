@@ -198,8 +198,16 @@ void ProductEditor::DeleteOneProduct() {
 
 void ProductEditor::DeleteAllProducts() {
     if (!askOkCancel(QStringLiteral("确定删除数据库全部数据吗?"))) return;
-    // Catalogue and history go together or not at all.
-    if (!db::EmptyCatalogue(外部数据库)) {
+    // Catalogue and history go together or not at all, and only once they have a copy.
+    const db::EmptyResult emptied = db::EmptyCatalogue(外部数据库);
+    if (emptied.status == db::EmptyResult::Status::BackupFailed) {
+        setStatus(kDeleteFailed);
+        platform::MessageBox::show(
+            QStringLiteral("备份数据库失败，没有删除任何商品！\r\n\r\n") + emptied.error,
+            platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+        return;
+    }
+    if (!emptied.ok()) {
         setStatus(kDeleteFailed);
         return;
     }
