@@ -297,7 +297,7 @@ RestoreResult RestoreBackup(const QString& databasePath, const QString& backupPa
         return result;
     };
     const QString unreadable =
-        QStringLiteral("备份文件“%1”无法读取，或者不是澜舟的数据库。").arg(native(backupPath));
+        QStringLiteral("备份文件“%1”无法读取，或者不是澜舟的数据库，没有恢复！").arg(native(backupPath));
 
     // A working copy beside the database: the chosen file itself is never changed.
     QString why;

@@ -14,6 +14,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
 #include "settings/HotKeyChoice.h"
+#include "settings/ui/RestoreDialog.h"
 
 namespace settings {
 
@@ -122,6 +123,18 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     clock->addWidget(按钮显示时间设置, 0, 0);
     clock->setColumnStretch(1, 1);
 
+    // The catalogue's backups, kept beside the database.
+    分组框数据备份 = unit<QGroupBox>(u"分组框数据备份", this, QStringLiteral("商品数据备份"));
+    按钮恢复备份 = unit<QPushButton>(u"按钮恢复备份", 分组框数据备份, QStringLiteral("恢复备份…"));
+    标签备份说明 = noteLabel(u"标签备份说明", QStringLiteral("删除和全新导入前自动备份"),
+                           分组框数据备份);
+    标签备份说明->setToolTip(QStringLiteral(
+        "删除全部商品、全新导入网店之前，以及每天第一次启动时，都会自动备份数据库，保留最近10份。"));
+    QGridLayout* backup = groupGrid(分组框数据备份);
+    backup->addWidget(按钮恢复备份, 0, 0);
+    backup->addWidget(标签备份说明, 0, 1);
+    backup->setColumnStretch(1, 1);
+
     // Group titles sit on the frame line, as on a classic dialog: the page holds five groups
     // in a small window.
     setStyleSheet(QStringLiteral(
@@ -133,7 +146,8 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     layout->setContentsMargins(5, 3, 5, 4);
     layout->setSpacing(4);
     for (QGroupBox* group :
-         {分组框快捷键, 分组框是否最前, 分组框闹铃信息框, 分组框复制选项, 分组框显示时间})
+         {分组框快捷键, 分组框是否最前, 分组框闹铃信息框, 分组框复制选项, 分组框显示时间,
+          分组框数据备份})
         layout->addWidget(group);
     layout->addStretch(1);
 
@@ -141,6 +155,7 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     // nothing.
     db::GeneralSettings& settings = context_.settings;
     connect(保存热键, &QPushButton::clicked, this, &SettingsPage::SaveHotKey);
+    connect(按钮恢复备份, &QPushButton::clicked, this, &SettingsPage::OpenRestoreDialog);
     connect(选择框是否最前, &QCheckBox::clicked, this, [this, &settings](bool on) {
         context_.shell.setAlwaysOnTop(on);
         stored(settings.setAlwaysOnTop(on));
@@ -153,6 +168,19 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     connect(按钮显示时间设置, &QPushButton::clicked, this, [this] {
         context_.shell.showPage(feature::Page::ClockSettings, feature::ShowReason::Navigation);
     });
+}
+
+void SettingsPage::OpenRestoreDialog() {
+    if (auto* open = findChild<RestoreDialog*>(QStringLiteral("恢复备份窗口"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new RestoreDialog(context_, this);
+    dialog->setObjectName(QStringLiteral("恢复备份窗口"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->open();
 }
 
 void SettingsPage::LoadState() {

@@ -29,6 +29,8 @@ public:
     void SaveHotKey();
     // The key the lists choose now (a text not in the lists keeps the previous choice).
     db::HotKey chosenHotKey() const { return hotKey_; }
+    // 恢复备份…: opens the list of backups (without a nested event loop).
+    void OpenRestoreDialog();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +69,10 @@ private:
 
     QGroupBox* 分组框显示时间;
     QPushButton* 按钮显示时间设置;
+
+    QGroupBox* 分组框数据备份;
+    QPushButton* 按钮恢复备份;
+    QLabel* 标签备份说明;
 };
 
 }  // namespace settings
