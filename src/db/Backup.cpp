@@ -263,11 +263,18 @@ BackupResult BackUpDatabase(const QString& databasePath, BackupReason reason, co
             return failed(failedToWrite(
                 folder, target ? QString::fromUtf8(sqlite3_errmsg(target.get())) : QString()));
     }
-    // QFile::rename never replaces a file: copies made within one second are numbered.
+    // Copies made within one second are numbered, whatever their reason, so that the newest is
+    // always known; QFile::rename never replaces a file.
+    const std::vector<BackupEntry> existing = entriesOf(databasePath, false);
+    const QDateTime second = QDateTime::fromString(now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")),
+                                                   QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     for (int sequence = 1; sequence < 1000; ++sequence) {
+        const bool taken = std::any_of(existing.begin(), existing.end(), [&](const BackupEntry& e) {
+            return e.time == second && e.sequence == sequence;
+        });
         const QString path =
             QDir(folder).filePath(backupFileName(databasePath, now, sequence, reason));
-        if (QFileInfo::exists(path)) continue;
+        if (taken || QFileInfo::exists(path)) continue;
         if (!QFile::rename(build.path(), path)) break;
         build.keep();
         prune(databasePath, path, keep);
