@@ -116,6 +116,7 @@ public:
     bool take(const CsvRecord& record, const std::function<bool(const FileProduct&)>& sink) {
         if (record.broken) {
             ++dataRecords_;
+            ++brokenRecords_;
             result_.unreadableLines.push_back(record.line);
             return true;
         }
@@ -161,6 +162,7 @@ public:
     }
     int linksSeen() const { return linksSeen_; }
     int dataRecords() const { return dataRecords_; }
+    int brokenRecords() const { return brokenRecords_; }
 
 private:
     QChar delimiter_;
@@ -170,6 +172,7 @@ private:
     int linkColumn_ = -1;
     int linksSeen_ = 0;
     int dataRecords_ = 0;  // non-blank records after the header
+    int brokenRecords_ = 0;
 };
 
 using ImportStatus = FileImportResult::Status;
@@ -304,8 +307,9 @@ FileReadResult ReadCatalogueText(QStringView text,
                 return result;
             }
     }
-    // A header alone holds no products; lines without a single link hold no link column.
-    if (rows.linksSeen() == 0 && rows.dataRecords() > 0)
+    // A header alone holds no products, and broken lines may hide the links; lines that are
+    // whole and without a single link hold no link column.
+    if (rows.linksSeen() == 0 && rows.dataRecords() > 0 && rows.brokenRecords() == 0)
         result.status = FileReadResult::Status::NoLinkColumn;
     if (progress) progress(1000);
     return result;
