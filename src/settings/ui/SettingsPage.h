@@ -9,6 +9,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace feature {
 struct Context;
@@ -70,9 +71,7 @@ private:
     QGroupBox* 分组框显示时间;
     QPushButton* 按钮显示时间设置;
 
-    QGroupBox* 分组框数据备份;
-    QPushButton* 按钮恢复备份;
-    QLabel* 标签备份说明;
+    QToolButton* 按钮恢复备份;
 };
 
 }  // namespace settings
