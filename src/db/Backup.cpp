@@ -142,9 +142,7 @@ QString failedToWrite(const QString& folder, const QString& why) {
     return QStringLiteral("无法在备份文件夹“%1”中写入备份文件：%2").arg(native(folder), why);
 }
 
-BackupResult failed(QString error) {
-    return {BackupResult::Status::Failed, {}, std::move(error)};
-}
+BackupResult failed(QString error) { return {BackupResult::Status::Failed, {}, std::move(error)}; }
 
 // The columns a table of ours holds, ID first, as a list for SQL.
 QString columnList(const QString& table) {
@@ -238,10 +236,10 @@ BackupResult BackUpDatabase(const QString& databasePath, BackupReason reason, co
                               " 找链接历史)")
                : std::nullopt;
     if (!rows)
-        return failed(QStringLiteral("无法读取数据库“%1”：%2")
-                          .arg(native(databasePath),
-                               source ? QString::fromUtf8(sqlite3_errmsg(source.get()))
-                                      : QStringLiteral("无法打开文件")));
+        return failed(
+            QStringLiteral("无法读取数据库“%1”：%2")
+                .arg(native(databasePath), source ? QString::fromUtf8(sqlite3_errmsg(source.get()))
+                                                  : QStringLiteral("无法打开文件")));
     if (*rows == 0) return {BackupResult::Status::NothingToKeep, {}, {}};
 
     const QString folder = backupFolder(databasePath);
@@ -253,7 +251,8 @@ BackupResult BackUpDatabase(const QString& databasePath, BackupReason reason, co
     {
         const Connection target = openConnection(build.path(), SQLITE_OPEN_READWRITE);
         if (!target) return failed(failedToWrite(folder, QStringLiteral("无法打开文件")));
-        if (copyDatabase(source.get(), target.get(), &why)) return failed(failedToWrite(folder, why));
+        if (copyDatabase(source.get(), target.get(), &why))
+            return failed(failedToWrite(folder, why));
     }
     {
         // The copy carries the live file's write-ahead mode; a backup is one file that needs no
@@ -266,8 +265,8 @@ BackupResult BackUpDatabase(const QString& databasePath, BackupReason reason, co
     // Copies made within one second are numbered, whatever their reason, so that the newest is
     // always known; QFile::rename never replaces a file.
     const std::vector<BackupEntry> existing = entriesOf(databasePath, false);
-    const QDateTime second = QDateTime::fromString(now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")),
-                                                   QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QDateTime second = QDateTime::fromString(
+        now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     for (int sequence = 1; sequence < 1000; ++sequence) {
         const bool taken = std::any_of(existing.begin(), existing.end(), [&](const BackupEntry& e) {
             return e.time == second && e.sequence == sequence;
@@ -304,7 +303,8 @@ RestoreResult RestoreBackup(const QString& databasePath, const QString& backupPa
         return result;
     };
     const QString unreadable =
-        QStringLiteral("备份文件“%1”无法读取，或者不是澜舟的数据库，没有恢复！").arg(native(backupPath));
+        QStringLiteral("备份文件“%1”无法读取，或者不是澜舟的数据库，没有恢复！")
+            .arg(native(backupPath));
 
     // A working copy beside the database: the chosen file itself is never changed.
     QString why;
@@ -350,9 +350,9 @@ RestoreResult RestoreBackup(const QString& databasePath, const QString& backupPa
     }
     if (const std::optional<int> code = copyDatabase(copy.handle(), target.get(), &why)) {
         const bool busy = *code == SQLITE_BUSY || *code == SQLITE_LOCKED;
-        return fail(RestoreResult::Status::Failed,
-                    notRestored(busy ? QStringLiteral("数据库正被其他程序使用，请稍后再试。")
-                                     : why));
+        return fail(
+            RestoreResult::Status::Failed,
+            notRestored(busy ? QStringLiteral("数据库正被其他程序使用，请稍后再试。") : why));
     }
     result.status = RestoreResult::Status::Restored;
     result.products = singleNumber(target.get(), "select count(*) from 找链接").value_or(0);

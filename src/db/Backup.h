@@ -43,9 +43,9 @@ BackupResult BackUpDatabase(const QString& databasePath, BackupReason reason,
 
 struct BackupEntry {
     QString path;
-    QDateTime time;  // from its name
-    int sequence = 1;  // copies made within one second are numbered
-    QString reason;    // the words of its name
+    QDateTime time;        // from its name
+    int sequence = 1;      // copies made within one second are numbered
+    QString reason;        // the words of its name
     qint64 products = -1;  // rows of 找链接; -1 when the file cannot be read as a database of ours
 };
 
@@ -62,9 +62,9 @@ struct RestoreResult {
         Failed,        // the copy into the database failed; nothing changed
     };
     Status status = Status::Failed;
-    qint64 products = 0;     // rows of 找链接 after the restore
+    qint64 products = 0;    // rows of 找链接 after the restore
     QString currentBackup;  // where the state before the restore was kept (empty: nothing to keep)
-    QString error;           // in the user's words
+    QString error;          // in the user's words
 };
 
 // Brings the catalogue and the copy history of `backupPath` back into the live database at

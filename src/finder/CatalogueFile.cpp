@@ -257,7 +257,8 @@ FileReadResult ReadCatalogueText(QStringView text,
     CsvReader reader(text, delimiter);
     RowReader rows(delimiter, result);
     const auto report = [&] {
-        if (progress && !text.isEmpty()) progress(static_cast<int>(reader.position() * 1000 / text.size()));
+        if (progress && !text.isEmpty())
+            progress(static_cast<int>(reader.position() * 1000 / text.size()));
     };
 
     CsvRecord record;
@@ -331,7 +332,8 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
     if (!file.open(QIODevice::ReadOnly))
         return withStatus(result, ImportStatus::FileUnreadable, file.errorString());
     result.fileBytes = file.size();
-    if (result.fileBytes > kMaxCatalogueFileBytes) return withStatus(result, ImportStatus::TooLarge);
+    if (result.fileBytes > kMaxCatalogueFileBytes)
+        return withStatus(result, ImportStatus::TooLarge);
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(result.fileBytes));
     // A file that grows while it is read (or a device without a size) is read to the limit.
@@ -376,10 +378,12 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
 
     db::Database db;
     if (!db.OpenDatabase(databasePath) || !db.isWritable())
-        return withStatus(result, ImportStatus::DatabaseFailed,
-                          db.isOpen() ? QStringLiteral("数据库是只读的") : QStringLiteral("无法打开数据库"));
+        return withStatus(
+            result, ImportStatus::DatabaseFailed,
+            db.isOpen() ? QStringLiteral("数据库是只读的") : QStringLiteral("无法打开数据库"));
     db::Transaction transaction(db);
-    if (!transaction.active()) return withStatus(result, ImportStatus::DatabaseFailed, db.lastError());
+    if (!transaction.active())
+        return withStatus(result, ImportStatus::DatabaseFailed, db.lastError());
     // A link stored before, or earlier in this file, is there already.
     const db::Statement insert =
         db::prepare(db.handle(),
@@ -396,8 +400,10 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
         sqlite3_bind_text(stmt, 2, key.constData(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_text(stmt, 3, link.constData(), static_cast<int>(link.size()), SQLITE_STATIC);
         const bool done = sqlite3_step(stmt) == SQLITE_DONE;
-        if (done) ++(db.changes() > 0 ? result.added : result.alreadyThere);
-        else dbError = db.lastError();
+        if (done)
+            ++(db.changes() > 0 ? result.added : result.alreadyThere);
+        else
+            dbError = db.lastError();
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         return done;
@@ -415,10 +421,12 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
         case FileReadResult::Status::Aborted:
             return withStatus(result, ImportStatus::DatabaseFailed, dbError);
     }
-    if (result.added + result.alreadyThere == 0) return withStatus(result, ImportStatus::NothingReadable);
+    if (result.added + result.alreadyThere == 0)
+        return withStatus(result, ImportStatus::NothingReadable);
     // The last moment a stop can still keep the catalogue as it was.
     if (stop) return withStatus(result, ImportStatus::Stopped);
-    if (!transaction.commit()) return withStatus(result, ImportStatus::DatabaseFailed, db.lastError());
+    if (!transaction.commit())
+        return withStatus(result, ImportStatus::DatabaseFailed, db.lastError());
     result.status = ImportStatus::Imported;
     report(1000);
     return result;

@@ -56,7 +56,7 @@ struct FileProduct {
 struct FileReadResult {
     enum class Status { Read, Stopped, NoLinkColumn, Aborted };
     Status status = Status::Read;
-    int products = 0;                 // rows handed to the sink
+    int products = 0;                  // rows handed to the sink
     std::vector<int> unreadableLines;  // in order
 };
 
@@ -67,20 +67,21 @@ struct FileReadResult {
 // (or after it). Blank lines are skipped; a line without a readable link, with a name longer
 // than kMaxNameLength or with broken quoting is unreadable. `progress` gets the share of the text
 // read, in thousandths; `stop` is looked at every few hundred lines.
-FileReadResult ReadCatalogueText(QStringView text, const std::function<bool(const FileProduct&)>& sink,
+FileReadResult ReadCatalogueText(QStringView text,
+                                 const std::function<bool(const FileProduct&)>& sink,
                                  const std::atomic<bool>& stop,
                                  const std::function<void(int)>& progress = {});
 
 struct FileImportResult {
     enum class Status {
         Imported,
-        Stopped,          // stopped by the user: nothing was stored
-        TooLarge,         // larger than kMaxCatalogueFileBytes
-        FileUnreadable,   // the file could not be opened or read (error)
+        Stopped,         // stopped by the user: nothing was stored
+        TooLarge,        // larger than kMaxCatalogueFileBytes
+        FileUnreadable,  // the file could not be opened or read (error)
         Empty,
         Binary,
         Spreadsheet,
-        MixedEncoding,    // utf8Line, otherLine
+        MixedEncoding,  // utf8Line, otherLine
         UnknownEncoding,
         NoLinkColumn,
         NothingReadable,  // no line held a product that could be stored

@@ -25,7 +25,8 @@ bool CatalogueFileImport::start(const QString& filePath) {
             ImportCatalogueFile(filePath, databasePath, run->stop, [this, run](int permille) {
                 if (run->stop) return;
                 QMetaObject::invokeMethod(
-                    this, [this, run, permille] {
+                    this,
+                    [this, run, permille] {
                         if (run_.get() == run && !run->stop) Q_EMIT progressChanged(permille);
                     },
                     Qt::QueuedConnection);

@@ -96,8 +96,7 @@ std::optional<QString> decodeGb18030(QByteArrayView bytes) {
 
 DecodedText finish(QString text) {
     DecodedText result;
-    result.status =
-        text.trimmed().isEmpty() ? DecodedText::Status::Empty : DecodedText::Status::Ok;
+    result.status = text.trimmed().isEmpty() ? DecodedText::Status::Empty : DecodedText::Status::Ok;
     result.text = std::move(text);
     return result;
 }

@@ -26,8 +26,9 @@ QString FileImportText(const FileImportResult& result) {
     using Status = FileImportResult::Status;
     switch (result.status) {
         case Status::Imported: {
-            QString text = QStringLiteral("表格导入完成！\r\n\r\n新增商品数量：%1\r\n"
-                                          "已有的商品（网址相同，未重复导入）：%2")
+            QString text = QStringLiteral(
+                               "表格导入完成！\r\n\r\n新增商品数量：%1\r\n"
+                               "已有的商品（网址相同，未重复导入）：%2")
                                .arg(result.added)
                                .arg(result.alreadyThere);
             if (!result.unreadableLines.empty())
@@ -47,7 +48,8 @@ QString FileImportText(const FileImportResult& result) {
         case Status::Binary:
             return QStringLiteral(
                 "这个文件不是文本格式的表格，无法导入！\r\n\r\n"
-                "请选择 CSV 表格文件、用制表符分隔的文本文件，或每行一个链接（或“名称, 链接”）的文本文件。");
+                "请选择 CSV 表格文件、用制表符分隔的文本文件，或每行一个链接（或“名称, "
+                "链接”）的文本文件。");
         case Status::Spreadsheet:
             return QStringLiteral(
                 "这是表格软件（如 Excel）自己格式的文件，无法直接导入！\r\n\r\n"

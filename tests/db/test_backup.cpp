@@ -50,7 +50,8 @@ QList<Product> productsIn(db::Database& db) {
     QList<Product> rows;
     for (db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
          !rs.IsEof(); rs.MoveNext())
-        rows.push_back({rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("拼音")),
+        rows.push_back({rs.ReadText(QStringLiteral("商品名称")),
+                        rs.ReadText(QStringLiteral("拼音")),
                         rs.ReadText(QStringLiteral("商品网址"))});
     return rows;
 }
@@ -63,7 +64,8 @@ QList<Product> productsAt(const QString& path) {
         db::prepare(c.get(), "select 商品名称, 拼音, 商品网址 from 找链接 order by ID");
     while (s && sqlite3_step(s.get()) == SQLITE_ROW) {
         const auto text = [&](int i) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), i)));
+            return QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(s.get(), i)));
         };
         rows.push_back({text(0), text(1), text(2)});
     }
@@ -72,7 +74,8 @@ QList<Product> productsAt(const QString& path) {
 
 QStringList historyIn(db::Database& db) {
     QStringList out;
-    for (db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接历史 order by ID"));
+    for (db::RecordSet rs =
+             db.OpenRecordSet(QStringLiteral("select * from 找链接历史 order by ID"));
          !rs.IsEof(); rs.MoveNext())
         out << rs.ReadText(QStringLiteral("商品名称"));
     return out;
@@ -113,8 +116,8 @@ private Q_SLOTS:
 
     void deleteAllCopiesTheCatalogueFirst() {
         QVERIFY(addProducts(db_, 1, 3));
-        QVERIFY(db_.ExecuteSql(
-            QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values ('旧', 'http://h/')")));
+        QVERIFY(db_.ExecuteSql(QStringLiteral(
+            "insert into 找链接历史 (商品名称, 商品网址) values ('旧', 'http://h/')")));
         const QList<Product> before = productsIn(db_);
         const db::EmptyResult emptied = db::EmptyCatalogue(db_);
         QVERIFY(emptied.ok());
@@ -169,10 +172,13 @@ private Q_SLOTS:
         const db::EmptyResult emptied = db::EmptyCatalogue(db_);
         guard.reset();
         QCOMPARE(emptied.status, db::EmptyResult::Status::BackupFailed);
-        QVERIFY2(emptied.error.contains(QDir::toNativeSeparators(folder)), qPrintable(emptied.error));
+        QVERIFY2(emptied.error.contains(QDir::toNativeSeparators(folder)),
+                 qPrintable(emptied.error));
         QCOMPARE(productsIn(db_), before);
-        if (fault == u"file") QVERIFY(QFileInfo(folder).isFile());
-        else if (QFileInfo(folder).isDir()) QCOMPARE(backupNames(path_), QStringList{});
+        if (fault == u"file")
+            QVERIFY(QFileInfo(folder).isFile());
+        else if (QFileInfo(folder).isDir())
+            QCOMPARE(backupNames(path_), QStringList{});
         // The write lock went with the refusal: the next write works.
         QVERIFY(addProducts(db_, 10, 1));
     }
@@ -214,7 +220,8 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(QDir(db::backupFolder(path_)).filePath(made[i])));
         QCOMPARE(db::ListBackups(other).size(), size_t(1));
         // Nothing half made is left behind.
-        for (const QString& name : backupNames(path_)) QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
+        for (const QString& name : backupNames(path_))
+            QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
     }
 
     void theDayKnowsItsDailyCopy() {
@@ -230,8 +237,9 @@ private Q_SLOTS:
     void aFileThatIsNoDatabaseIsListedAsUnreadable() {
         QVERIFY(addProducts(db_, 1, 2));
         QVERIFY(db::BackUpDatabase(path_, BackupReason::Daily, kMorning).ok());
-        const QString junk = QDir(db::backupFolder(path_))
-                                 .filePath(QStringLiteral("岚铺数据库_2026-03-03_10-00-00_每日备份.db"));
+        const QString junk =
+            QDir(db::backupFolder(path_))
+                .filePath(QStringLiteral("岚铺数据库_2026-03-03_10-00-00_每日备份.db"));
         QFile f(junk);
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.write("not a database at all, just text that happens to be here") > 0);
@@ -252,22 +260,23 @@ private Q_SLOTS:
     // made since stay; no ID is handed out twice; the change counter ends above both files'.
     void restoreBringsTheCatalogueBackAndKeepsTheRest() {
         QVERIFY(addProducts(db_, 1, 3));
-        QVERIFY(db_.ExecuteSql(
-            QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values ('备份时的', 'http://h/1')")));
+        QVERIFY(db_.ExecuteSql(QStringLiteral(
+            "insert into 找链接历史 (商品名称, 商品网址) values ('备份时的', 'http://h/1')")));
         const QList<Product> saved = productsIn(db_);
         const db::EmptyResult emptied = db::EmptyCatalogue(db_);
         QVERIFY(emptied.ok());
 
         // Since then: new products, a new history entry, a setting, an alarm.
         QVERIFY(addProducts(db_, 100, 2));
-        QVERIFY(db_.ExecuteSql(
-            QStringLiteral("insert into 找链接历史 (商品名称, 商品网址) values ('新的', 'http://h/2')")));
+        QVERIFY(db_.ExecuteSql(QStringLiteral(
+            "insert into 找链接历史 (商品名称, 商品网址) values ('新的', 'http://h/2')")));
         db::GeneralSettings settings(db_);
         QVERIFY(settings.load());
         QVERIFY(settings.setShopName(QStringLiteral("newshop")));
         QVERIFY(settings.setAlwaysOnTop(false));
-        QVERIFY(db_.ExecuteSql(QStringLiteral("insert into 闹钟 (提醒类型, 提醒内容, 提醒日期, 提醒时间)"
-                                              " values ('每天提醒', '喝水', '', '10:00:00')")));
+        QVERIFY(db_.ExecuteSql(
+            QStringLiteral("insert into 闹钟 (提醒类型, 提醒内容, 提醒日期, 提醒时间)"
+                           " values ('每天提醒', '喝水', '', '10:00:00')")));
         const qint64 maxId = number(db_, QStringLiteral("select max(ID) from 找链接"));
         const qint64 counterBefore = db::catalogueChangeCount(db_);
         const qint64 seenVersion = db_.dataVersion();
@@ -284,12 +293,14 @@ private Q_SLOTS:
         QCOMPARE(reread.shopName(), QStringLiteral("newshop"));
         QCOMPARE(reread.alwaysOnTop(), false);
         QCOMPARE(number(db_, QStringLiteral("select count(*) from 闹钟 where 提醒内容='喝水'")), 1);
-        QVERIFY(db_.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 商品网址) values ('x', 'y')")));
+        QVERIFY(db_.ExecuteSql(
+            QStringLiteral("insert into 找链接 (商品名称, 商品网址) values ('x', 'y')")));
         QVERIFY(db_.lastInsertId() > maxId);
         QCOMPARE(db_.OpenRecordSet(QStringLiteral("PRAGMA journal_mode")).ReadColumn(0).toString(),
                  QStringLiteral("wal"));
-        QCOMPARE(db_.OpenRecordSet(QStringLiteral("PRAGMA integrity_check")).ReadColumn(0).toString(),
-                 QStringLiteral("ok"));
+        QCOMPARE(
+            db_.OpenRecordSet(QStringLiteral("PRAGMA integrity_check")).ReadColumn(0).toString(),
+            QStringLiteral("ok"));
 
         // What was there before the restore has a copy of its own, and the chosen one stays.
         QVERIFY(QFileInfo(r.currentBackup).isFile());
@@ -345,8 +356,9 @@ private Q_SLOTS:
         QVERIFY(b.ok());
         {
             const db::Connection c = db::openConnection(b.path, SQLITE_OPEN_READWRITE);
-            QCOMPARE(sqlite3_exec(c.get(), "PRAGMA page_size=1024; VACUUM;", nullptr, nullptr, nullptr),
-                     SQLITE_OK);
+            QCOMPARE(
+                sqlite3_exec(c.get(), "PRAGMA page_size=1024; VACUUM;", nullptr, nullptr, nullptr),
+                SQLITE_OK);
         }
         QVERIFY(db_.ExecuteSql(QStringLiteral("delete from 找链接")));
         const db::RestoreResult r = db::RestoreBackup(path_, b.path, kMorning);

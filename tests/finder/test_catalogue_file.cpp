@@ -75,9 +75,11 @@ private:
     }
     QList<Row> rows() {
         QList<Row> out;
-        for (db::RecordSet rs = db_.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
+        for (db::RecordSet rs =
+                 db_.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
              !rs.IsEof(); rs.MoveNext())
-            out.push_back({rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("商品网址"))});
+            out.push_back(
+                {rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("商品网址"))});
         return out;
     }
     // Every row's key is the one a name gets.
@@ -131,7 +133,8 @@ private Q_SLOTS:
         const std::vector<finder::ProductRow> all = finder::allProductsByName(db_);
         const QByteArray csv = finder::CatalogueCsv(
             static_cast<int>(all.size()), [&](int r) { return all[static_cast<size_t>(r)]; });
-        QVERIFY(csv.startsWith(QByteArray(kBom + QStringLiteral("商品名称,商品网址,拼音\r\n").toUtf8())));
+        QVERIFY(csv.startsWith(
+            QByteArray(kBom + QStringLiteral("商品名称,商品网址,拼音\r\n").toUtf8())));
         // A formula is text for a spreadsheet.
         QVERIFY(csv.contains(QStringLiteral("\r\n\"'=HYPERLINK(\"\"http://evil\"\")\",").toUtf8()));
         QVERIFY(csv.contains(QStringLiteral("\r\n'+86 电话卡,").toUtf8()));
@@ -196,7 +199,8 @@ private Q_SLOTS:
             << (u"商品名称,商品网址\n\"两行\n的名称\"," % link(1) % u"\nx,ftp://no\n中国结," %
                 link(2))
                    .toUtf8()
-            << QList<Row>{{QStringLiteral("两行\n的名称"), link(1)}, {QStringLiteral("中国结"), link(2)}}
+            << QList<Row>{{QStringLiteral("两行\n的名称"), link(1)},
+                          {QStringLiteral("中国结"), link(2)}}
             << QList<int>{4};
         QTest::newRow("a quote that never closes costs its line only")
             << (u"商品名称,商品网址\n中国结," % link(1) % u"\n\"坏的," % link(5) % u"\n爱心抱枕," %
@@ -231,16 +235,18 @@ private Q_SLOTS:
         const FileImportResult result = import(writeFile(bytes));
         QCOMPARE(result.status, Status::Imported);
         QCOMPARE(rows(), expected);
-        QCOMPARE(QList<int>(result.unreadableLines.begin(), result.unreadableLines.end()), unreadable);
+        QCOMPARE(QList<int>(result.unreadableLines.begin(), result.unreadableLines.end()),
+                 unreadable);
         QCOMPARE(result.added, static_cast<int>(expected.size()));
         QVERIFY(keysFromNames());
     }
 
     void storedLinksAreSkipped() {
         addRow(QStringLiteral("旧名称"), QStringLiteral("jmc"), link(1));
-        const FileImportResult result = import(writeFile(
-            (u"商品名称,商品网址\n新名称," % link(1) % u"\n中国结," % link(2) % u"\n又一次," % link(2))
-                .toUtf8()));
+        const FileImportResult result =
+            import(writeFile((u"商品名称,商品网址\n新名称," % link(1) % u"\n中国结," % link(2) %
+                              u"\n又一次," % link(2))
+                                 .toUtf8()));
         QCOMPARE(result.status, Status::Imported);
         QCOMPARE(result.added, 1);
         QCOMPARE(result.alreadyThere, 2);
@@ -275,43 +281,49 @@ private Q_SLOTS:
         QTest::newRow("a byte-order mark and blanks")
             << kBom + QByteArray(" \r\n\t\r\n") << Status::Empty
             << QStringLiteral("文件是空的，没有可导入的商品。");
-        QTest::newRow("binary")
-            << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24) << Status::Binary
-            << QStringLiteral("这个文件不是文本格式的表格，无法导入！\r\n\r\n请选择 CSV "
-                              "表格文件、用制表符分隔的文本文件，或每行一个链接（或“名称, "
-                              "链接”）的文本文件。");
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24)
+                                << Status::Binary
+                                << QStringLiteral(
+                                       "这个文件不是文本格式的表格，无法导入！\r\n\r\n请选择 CSV "
+                                       "表格文件、用制表符分隔的文本文件，或每行一个链接（或“名称, "
+                                       "链接”）的文本文件。");
         QTest::newRow("an .xlsx")
-            << QByteArray("PK\x03\x04\x14\0\x06\0", 8) + QByteArray(200, 'x')
-            << Status::Spreadsheet
-            << QStringLiteral("这是表格软件（如 Excel）自己格式的文件，无法直接导入！\r\n\r\n"
-                              "请在表格软件中把它“另存为”CSV 格式后再导入。");
+            << QByteArray("PK\x03\x04\x14\0\x06\0", 8) + QByteArray(200, 'x') << Status::Spreadsheet
+            << QStringLiteral(
+                   "这是表格软件（如 Excel）自己格式的文件，无法直接导入！\r\n\r\n"
+                   "请在表格软件中把它“另存为”CSV 格式后再导入。");
         QTest::newRow("no link column")
             << QStringLiteral("商品名称,价格\n中国结,9.9\n爱心抱枕,19\n").toUtf8()
             << Status::NoLinkColumn
-            << QStringLiteral("文件中找不到商品网址（以 http:// 或 https:// "
-                              "开头的链接），未导入任何商品！");
+            << QStringLiteral(
+                   "文件中找不到商品网址（以 http:// 或 https:// "
+                   "开头的链接），未导入任何商品！");
         QTest::newRow("no header and no links")
             << QStringLiteral("中国结\n爱心抱枕\n").toUtf8() << Status::NoLinkColumn
-            << QStringLiteral("文件中找不到商品网址（以 http:// 或 https:// "
-                              "开头的链接），未导入任何商品！");
+            << QStringLiteral(
+                   "文件中找不到商品网址（以 http:// 或 https:// "
+                   "开头的链接），未导入任何商品！");
         QTest::newRow("mixed encodings")
             << QStringLiteral("商品名称,商品网址\n中国结,%1\n").arg(link(1)).toUtf8() +
                    gbk(u"爱心抱枕," % link(2) % u"\n")
             << Status::MixedEncoding
-            << QStringLiteral("文件中混用了不同的文字编码（第1行是 UTF-8 编码，第3行不是），"
-                              "无法正确读取，未导入任何商品！\r\n\r\n请把文件另存为 UTF-8 "
-                              "编码后再导入。");
+            << QStringLiteral(
+                   "文件中混用了不同的文字编码（第1行是 UTF-8 编码，第3行不是），"
+                   "无法正确读取，未导入任何商品！\r\n\r\n请把文件另存为 UTF-8 "
+                   "编码后再导入。");
         QTest::newRow("neither UTF-8 nor GB18030")
             << QByteArray("name,link\n\x81\x20,http://item.test/1\n") << Status::UnknownEncoding
-            << QStringLiteral("无法识别文件的文字编码（既不是 UTF-8，也不是 GBK），"
-                              "未导入任何商品！\r\n\r\n请把文件另存为 UTF-8 编码后再导入。");
+            << QStringLiteral(
+                   "无法识别文件的文字编码（既不是 UTF-8，也不是 GBK），"
+                   "未导入任何商品！\r\n\r\n请把文件另存为 UTF-8 编码后再导入。");
         QTest::newRow("a header alone")
             << QStringLiteral("商品名称,商品网址\r\n").toUtf8() << Status::NothingReadable
             << QStringLiteral("文件中没有商品，未导入任何商品。");
         QTest::newRow("every line broken")
             << (u"商品名称,商品网址\n\"a," % link(1) % u"\nb,ftp://x\n").toUtf8()
             << Status::NothingReadable
-            << QStringLiteral("没有读到可以导入的商品，未导入任何商品！\r\n\r\n无法读取的行：第2、3行");
+            << QStringLiteral(
+                   "没有读到可以导入的商品，未导入任何商品！\r\n\r\n无法读取的行：第2、3行");
     }
     void badFilesAreRefusedWhole() {
         QFETCH(QByteArray, bytes);
@@ -350,11 +362,11 @@ private Q_SLOTS:
 
     // A write refused halfway takes back the rows before it: the whole file or nothing.
     void aRefusedWriteStoresNothing() {
-        QVERIFY(db_.ExecuteSql(QStringLiteral(
-            "create trigger refuse before insert on 找链接 when new.商品名称='第三' "
-            "begin select raise(abort, '拒绝'); end")));
-        const FileImportResult result = import(writeFile(
-            (u"第一," % link(1) % u"\n第二," % link(2) % u"\n第三," % link(3)).toUtf8()));
+        QVERIFY(db_.ExecuteSql(
+            QStringLiteral("create trigger refuse before insert on 找链接 when new.商品名称='第三' "
+                           "begin select raise(abort, '拒绝'); end")));
+        const FileImportResult result = import(
+            writeFile((u"第一," % link(1) % u"\n第二," % link(2) % u"\n第三," % link(3)).toUtf8()));
         QCOMPARE(result.status, Status::DatabaseFailed);
         QCOMPARE(finder::FileImportText(result),
                  QStringLiteral("无法写入数据库，未导入任何商品！\r\n\r\n数据库信息：拒绝"));
@@ -381,7 +393,8 @@ private Q_SLOTS:
                 if (permille >= at) stop = true;
             });
         QCOMPARE(result.status, Status::Stopped);
-        QCOMPARE(finder::FileImportText(result), QStringLiteral("已停止导入表格，未导入任何商品。"));
+        QCOMPARE(finder::FileImportText(result),
+                 QStringLiteral("已停止导入表格，未导入任何商品。"));
         QCOMPARE(rows(), QList<Row>{});
     }
 
@@ -414,7 +427,8 @@ private Q_SLOTS:
         QElapsedTimer beat;
         qint64 longestGap = 0;
         QTimer pulse;
-        connect(&pulse, &QTimer::timeout, &pulse, [&] { longestGap = std::max(longestGap, beat.restart()); });
+        connect(&pulse, &QTimer::timeout, &pulse,
+                [&] { longestGap = std::max(longestGap, beat.restart()); });
         beat.start();
         pulse.start(10);
         QVERIFY(job.start(path));

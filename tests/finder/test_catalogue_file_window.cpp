@@ -61,14 +61,16 @@ private:
     }
     QStringList names() {
         QStringList out;
-        for (db::RecordSet rs = check_.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
+        for (db::RecordSet rs =
+                 check_.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
              !rs.IsEof(); rs.MoveNext())
             out << rs.ReadText(QStringLiteral("商品名称"));
         return out;
     }
     QString bigFile(int rows) {
         QString text = QStringLiteral("商品名称,商品网址\r\n");
-        for (int i = 0; i < rows; ++i) text += QStringLiteral("新商品%1,").arg(i) + link(1000 + i) + QStringLiteral("\r\n");
+        for (int i = 0; i < rows; ++i)
+            text += QStringLiteral("新商品%1,").arg(i) + link(1000 + i) + QStringLiteral("\r\n");
         return writeFile(text.toUtf8());
     }
     QString writeFile(const QByteArray& bytes) {
@@ -116,7 +118,8 @@ private Q_SLOTS:
         QVERIFY(unit<QPushButton>(editor, u"按钮导出表格")->isVisible());
         QVERIFY(!unit<QProgressBar>(editor, u"进度条导入表格")->isVisible());
         QVERIFY(!unit<QPushButton>(editor, u"按钮停止导入表格")->isVisible());
-        QCOMPARE(unit<QPushButton>(editor, u"按钮停止导入表格")->text(), QStringLiteral("停止导入"));
+        QCOMPARE(unit<QPushButton>(editor, u"按钮停止导入表格")->text(),
+                 QStringLiteral("停止导入"));
         QVERIFY(log.shown().isEmpty());
     }
 
@@ -135,18 +138,16 @@ private Q_SLOTS:
         const QString target = QDir(folder_).filePath(QStringLiteral("导出的商品.csv"));
         choose(dialog, target);
         QTRY_COMPARE(log.shown().size(), 1);
-        QCOMPARE(log.texts().first(),
-                 QStringLiteral("导出完成！已导出商品数量：2\r\n\r\n文件：") +
-                     QDir::toNativeSeparators(target));
+        QCOMPARE(log.texts().first(), QStringLiteral("导出完成！已导出商品数量：2\r\n\r\n文件：") +
+                                          QDir::toNativeSeparators(target));
         QCOMPARE(log.shown().first().caption, QStringLiteral("导出表格"));
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(),
-                 QByteArray("\xEF\xBB\xBF") +
-                     QString(QStringLiteral("商品名称,商品网址,拼音\r\n3M网卡100兆,") + link(1) +
-                             QStringLiteral(",3Mwk100z\r\n无线网卡,") + link(2) +
-                             QStringLiteral(",wxwk\r\n"))
-                         .toUtf8());
+        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF") +
+                                  QString(QStringLiteral("商品名称,商品网址,拼音\r\n3M网卡100兆,") +
+                                          link(1) + QStringLiteral(",3Mwk100z\r\n无线网卡,") +
+                                          link(2) + QStringLiteral(",wxwk\r\n"))
+                                      .toUtf8());
     }
 
     void exportOfAnEmptyListSaysSo() {
@@ -163,9 +164,9 @@ private Q_SLOTS:
         ProductEditor editor(path_);
         editor.show();
         QSignalSpy changed(&editor, &ProductEditor::catalogueChanged);
-        const QString file = writeFile(
-            (u"宝贝名称,宝贝链接\r\n爱心抱枕," % link(10) % u"\r\n中国结," % link(3) % u"\r\n坏的行\r\n")
-                .toUtf8());
+        const QString file = writeFile((u"宝贝名称,宝贝链接\r\n爱心抱枕," % link(10) %
+                                        u"\r\n中国结," % link(3) % u"\r\n坏的行\r\n")
+                                           .toUtf8());
         QTest::mouseClick(unit<QPushButton>(editor, u"按钮导入表格"), Qt::LeftButton);
         QFileDialog* dialog = dialogOf(editor, u"导入表格对话框");
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);

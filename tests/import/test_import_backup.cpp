@@ -57,7 +57,8 @@ private:
         QWidget window;
         auto* page = new importer::ImportPage(path_, testsupport::fakeShopSuffix(), &window);
         window.show();
-        page->findChild<QLineEdit*>(QStringLiteral("编辑框网店网址"))->setText(QStringLiteral("lanzhou"));
+        page->findChild<QLineEdit*>(QStringLiteral("编辑框网店网址"))
+            ->setText(QStringLiteral("lanzhou"));
         log.answerNext(Answer::No);  // 全新导入
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("按钮开始导入")),
                           Qt::LeftButton);
@@ -83,8 +84,9 @@ private Q_SLOTS:
         QCOMPARE(db::createFromTemplate(path_), db::TemplateResult::Created);
         db::Database db;
         QVERIFY(db.OpenDatabase(path_));
-        QVERIFY(db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values "
-                                             "('旧商品', 'jsp', 'http://old.test/1')")));
+        QVERIFY(
+            db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values "
+                                         "('旧商品', 'jsp', 'http://old.test/1')")));
         QVERIFY(db.ExecuteSql(QStringLiteral(
             "insert into 找链接历史 (商品名称, 商品网址) values ('旧商品', 'http://old.test/1')")));
     }
@@ -123,8 +125,9 @@ private Q_SLOTS:
         runFreshImport(log, 2);
         const platform::MessageRecord box = log.shown().last();
         const QString head = QStringLiteral(
-            "备份数据库失败，数据库没有被清空，导入已中止，未导入任何商品！\r\n\r\n无法在备份文件夹“") +
-            QDir::toNativeSeparators(folder) + QStringLiteral("”中写入备份文件：");
+                                 "备份数据库失败，数据库没有被清空，导入已中止，未导入任何商品！\r"
+                                 "\n\r\n无法在备份文件夹“") +
+                             QDir::toNativeSeparators(folder) + QStringLiteral("”中写入备份文件：");
         QVERIFY2(box.text.startsWith(head), qPrintable(box.text));
         QCOMPARE(box.icon, platform::Icon::Warning);
         QCOMPARE(names(path_), QStringList{QStringLiteral("旧商品")});

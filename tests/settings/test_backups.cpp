@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "db/Backup.h"
 #include "db/Catalogue.h"
@@ -49,7 +49,8 @@ private:
                 {names[i], QString(), link(firstId + i)}));
     }
     qint64 products() {
-        db::RecordSet rs = fx_->connection.OpenRecordSet(QStringLiteral("select count(*) from 找链接"));
+        db::RecordSet rs =
+            fx_->connection.OpenRecordSet(QStringLiteral("select count(*) from 找链接"));
         return rs.ReadColumn(0).toLongLong();
     }
     settings::RestoreDialog* openDialog() {
@@ -73,9 +74,7 @@ private:
     static QPushButton* restoreButton(settings::RestoreDialog* dialog) {
         return dialog->findChild<QPushButton*>(QStringLiteral("按钮恢复所选备份"));
     }
-    QStringList backupFiles() {
-        return QDir(db::backupFolder(fx_->dbPath)).entryList(QDir::Files);
-    }
+    QStringList backupFiles() { return QDir(db::backupFolder(fx_->dbPath)).entryList(QDir::Files); }
 
 private Q_SLOTS:
     void init() {
@@ -118,9 +117,9 @@ private Q_SLOTS:
         addProducts(fx_->connection, {QStringLiteral("中国结"), QStringLiteral("爱心抱枕")}, 1);
         QVERIFY(db::BackUpDatabase(fx_->dbPath, db::BackupReason::Daily, kNow).ok());
         addProducts(fx_->connection, {QStringLiteral("无线网卡")}, 3);
-        QVERIFY(db::BackUpDatabase(fx_->dbPath, db::BackupReason::BeforeDeleteAll,
-                                   kNow.addSecs(3600))
-                    .ok());
+        QVERIFY(
+            db::BackUpDatabase(fx_->dbPath, db::BackupReason::BeforeDeleteAll, kNow.addSecs(3600))
+                .ok());
         QFile junk(QDir(db::backupFolder(fx_->dbPath))
                        .filePath(QStringLiteral("岚铺数据库_2025-12-31_10-00-00_每日备份.db")));
         QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("x") == 1);
@@ -157,8 +156,9 @@ private Q_SLOTS:
         QTest::mouseClick(restoreButton(openDialog()), Qt::LeftButton);
         QCOMPARE(log.shown().size(), 1);
         const platform::MessageRecord question = log.shown().first();
-        QCOMPARE(question.text, QStringLiteral("确定用2026-01-01 08:00:00的备份（商品数量：1）恢复商品数据吗？"
-                                               "\r\n\r\n当前的商品列表和复制历史将被替换，恢复前会先另外备份。"));
+        QCOMPARE(question.text,
+                 QStringLiteral("确定用2026-01-01 08:00:00的备份（商品数量：1）恢复商品数据吗？"
+                                "\r\n\r\n当前的商品列表和复制历史将被替换，恢复前会先另外备份。"));
         QCOMPARE(question.caption, QStringLiteral("恢复备份"));
         QCOMPARE(question.buttons, platform::Buttons::YesNo);
         QCOMPARE(question.defaultAnswer, Answer::No);
@@ -222,7 +222,8 @@ private Q_SLOTS:
         QCOMPARE(backupFiles(), QStringList{});
         addProducts(fx_->connection, {QStringLiteral("中国结")}, 1);
         QCOMPARE(run(kNow), db::BackupResult::Status::Written);
-        QCOMPARE(backupFiles(), QStringList{QStringLiteral("岚铺数据库_2026-01-01_08-00-00_每日备份.db")});
+        QCOMPARE(backupFiles(),
+                 QStringList{QStringLiteral("岚铺数据库_2026-01-01_08-00-00_每日备份.db")});
         QCOMPARE(run(kNow.addSecs(3600)), db::BackupResult::Status::NothingToKeep);
         QCOMPARE(backupFiles().size(), 1);
         QCOMPARE(run(kNow.addDays(1)), db::BackupResult::Status::Written);

@@ -78,8 +78,8 @@ QFileDialog* CatalogueFileBar::fileDialog(const char16_t* name, bool save) {
                            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                            QStringLiteral(".csv"));
     } else {
-        dialog->setNameFilters({QStringLiteral("表格文件 (*.csv *.txt *.tsv)"),
-                                QStringLiteral("所有文件 (*)")});
+        dialog->setNameFilters(
+            {QStringLiteral("表格文件 (*.csv *.txt *.tsv)"), QStringLiteral("所有文件 (*)")});
     }
     dialog_ = dialog;
     return dialog;
@@ -133,9 +133,9 @@ void CatalogueFileBar::onFinished(const FileImportResult& result) {
     showRunning(false);
     Q_EMIT importFinished(result);
     // Lines left out are worth a second look.
-    const bool calm = (result.status == FileImportResult::Status::Imported &&
-                       result.unreadableLines.empty()) ||
-                      result.status == FileImportResult::Status::Stopped;
+    const bool calm =
+        (result.status == FileImportResult::Status::Imported && result.unreadableLines.empty()) ||
+        result.status == FileImportResult::Status::Stopped;
     MessageBox::show(FileImportText(result), kImportCaption,
                      calm ? platform::Icon::Information : platform::Icon::Warning);
 }

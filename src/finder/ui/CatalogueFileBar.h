@@ -14,9 +14,9 @@ class ProductGridModel;
 struct FileImportResult;
 
 // The batch-edit window's way in and out through files: 导出表格 writes the rows the grid shows to
-// a CSV file, 导入表格 adds the products of a spreadsheet file to the catalogue. An import runs on a
-// worker thread with its own connection; while it runs a progress bar and 停止导入 stand in for the
-// two buttons, and the window stays usable. File dialogs open without a nested event loop.
+// a CSV file, 导入表格 adds the products of a spreadsheet file to the catalogue. An import runs on
+// a worker thread with its own connection; while it runs a progress bar and 停止导入 stand in for
+// the two buttons, and the window stays usable. File dialogs open without a nested event loop.
 class CatalogueFileBar : public QWidget {
     Q_OBJECT
 public:

@@ -11,8 +11,8 @@
 
 #include "db/Catalogue.h"
 #include "finder/CatalogueEdits.h"
-#include "finder/CatalogueSearch.h"
 #include "finder/CatalogueFile.h"
+#include "finder/CatalogueSearch.h"
 #include "finder/ui/AddProductWindow.h"
 #include "finder/ui/CatalogueFileBar.h"
 #include "finder/ui/ProductGrid.h"

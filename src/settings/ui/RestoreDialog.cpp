@@ -137,15 +137,13 @@ void RestoreDialog::RestoreSelected() {
             // The rows are the ones held now; reading them keeps every later write in step.
             context_.settings.load();
             context_.clockSettings.load();
-            MessageBox::show(
-                QStringLiteral("恢复成功！现在的商品数量：%1").arg(result.products), kCaption,
-                platform::Icon::Information);
+            MessageBox::show(QStringLiteral("恢复成功！现在的商品数量：%1").arg(result.products),
+                             kCaption, platform::Icon::Information);
             Q_EMIT restored(result.products);
             return;
         case db::RestoreResult::Status::BackupFailed:
-            MessageBox::show(
-                QStringLiteral("备份当前数据失败，没有恢复！\r\n\r\n") + result.error, kCaption,
-                platform::Icon::Warning);
+            MessageBox::show(QStringLiteral("备份当前数据失败，没有恢复！\r\n\r\n") + result.error,
+                             kCaption, platform::Icon::Warning);
             return;
         case db::RestoreResult::Status::Unreadable:
         case db::RestoreResult::Status::Failed:

@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -130,9 +130,9 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     按钮恢复备份 = unit<QToolButton>(u"按钮恢复备份", this);
     按钮恢复备份->setText(QStringLiteral("恢复备份…"));
     按钮恢复备份->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    按钮恢复备份->setToolTip(QStringLiteral(
-        "恢复商品数据的备份。删除全部商品、全新导入网店之前，以及每天第一次启动时，"
-        "都会自动备份数据库，保留最近10份。"));
+    按钮恢复备份->setToolTip(
+        QStringLiteral("恢复商品数据的备份。删除全部商品、全新导入网店之前，以及每天第一次启动时，"
+                       "都会自动备份数据库，保留最近10份。"));
 
     // Group titles sit on the frame line, as on a classic dialog: the page holds five groups
     // in a small window.
