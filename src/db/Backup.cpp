@@ -274,7 +274,11 @@ BackupResult BackUpDatabase(const QString& databasePath, BackupReason reason, co
         const QString path =
             QDir(folder).filePath(backupFileName(databasePath, now, sequence, reason));
         if (taken || QFileInfo::exists(path)) continue;
-        if (!QFile::rename(build.path(), path)) break;
+        if (!QFile::rename(build.path(), path)) {
+            // Another copy (the day's, made on its own thread) took the name meanwhile.
+            if (QFileInfo::exists(path)) continue;
+            break;
+        }
         build.keep();
         prune(databasePath, path, keep);
         return {BackupResult::Status::Written, path, {}};

@@ -281,14 +281,15 @@ private Q_SLOTS:
         QTest::newRow("a byte-order mark and blanks")
             << kBom + QByteArray(" \r\n\t\r\n") << Status::Empty
             << QStringLiteral("文件是空的，没有可导入的商品。");
-        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24)
+        QTest::newRow("binary") << QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10")
                                 << Status::Binary
                                 << QStringLiteral(
                                        "这个文件不是文本格式的表格，无法导入！\r\n\r\n请选择 CSV "
                                        "表格文件、用制表符分隔的文本文件，或每行一个链接（或“名称, "
                                        "链接”）的文本文件。");
         QTest::newRow("an .xlsx")
-            << QByteArray("PK\x03\x04\x14\0\x06\0", 8) + QByteArray(200, 'x') << Status::Spreadsheet
+            << QByteArrayLiteral("PK\x03\x04\x14\0\x06\0") + QByteArray(200, 'x')
+            << Status::Spreadsheet
             << QStringLiteral(
                    "这是表格软件（如 Excel）自己格式的文件，无法直接导入！\r\n\r\n"
                    "请在表格软件中把它“另存为”CSV 格式后再导入。");
