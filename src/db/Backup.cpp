@@ -41,7 +41,9 @@ QString newFileIn(const QString& folder, const QString& pattern, QString* why) {
     QTemporaryFile file(folder + u'/' + pattern);
     file.setAutoRemove(false);
     if (!file.open()) {
-        *why = file.errorString();
+        // The usual cause in the user's words; the system's otherwise.
+        *why = QFileInfo(folder).isWritable() ? file.errorString()
+                                              : QStringLiteral("没有写入这个文件夹的权限");
         return {};
     }
     return file.fileName();

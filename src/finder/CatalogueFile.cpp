@@ -1,6 +1,7 @@
 #include "finder/CatalogueFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
@@ -329,8 +330,14 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
 
     // Reading: the first tenth of the work.
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return withStatus(result, ImportStatus::FileUnreadable, file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The usual causes in the user's words; the system's otherwise.
+        const QFileInfo info(filePath);
+        return withStatus(result, ImportStatus::FileUnreadable,
+                          !info.exists()       ? QStringLiteral("文件不存在。")
+                          : !info.isReadable() ? QStringLiteral("没有读取这个文件的权限。")
+                                               : file.errorString());
+    }
     result.fileBytes = file.size();
     if (result.fileBytes > kMaxCatalogueFileBytes)
         return withStatus(result, ImportStatus::TooLarge);

@@ -357,8 +357,8 @@ private Q_SLOTS:
     void aMissingFile() {
         const FileImportResult result = import(dir_.filePath(QStringLiteral("没有这个文件.csv")));
         QCOMPARE(result.status, Status::FileUnreadable);
-        QVERIFY(finder::FileImportText(result).startsWith(
-            QStringLiteral("无法读取这个文件，未导入任何商品！\r\n\r\n")));
+        QCOMPARE(finder::FileImportText(result),
+                 QStringLiteral("无法读取这个文件，未导入任何商品！\r\n\r\n文件不存在。"));
     }
 
     // A write refused halfway takes back the rows before it: the whole file or nothing.
