@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "db/Settings.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
 #include "settings/HotKeyChoice.h"
+#include "settings/ui/RestoreDialog.h"
 
 namespace settings {
 
@@ -130,6 +133,15 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     clock->addWidget(按钮显示时间设置, 0, 0);
     clock->setColumnStretch(1, 1);
 
+    // The catalogue's backups, kept beside the database. The page is full: the button shares
+    // the last row with the clock's group and takes no height of its own.
+    按钮恢复备份 = unit<QToolButton>(u"按钮恢复备份", this);
+    按钮恢复备份->setText(QStringLiteral("恢复备份…"));
+    按钮恢复备份->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    按钮恢复备份->setToolTip(
+        QStringLiteral("恢复商品数据的备份。删除全部商品、全新导入网店之前，以及每天第一次启动时，"
+                       "都会自动备份数据库，保留最近10份。"));
+
     // Group titles sit on the frame line, as on a classic dialog: the page holds five groups
     // in a small window.
     setStyleSheet(QStringLiteral(
@@ -140,15 +152,25 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 3, 5, 4);
     layout->setSpacing(4);
-    for (QGroupBox* group :
-         {分组框快捷键, 分组框是否最前, 分组框闹铃信息框, 分组框复制选项, 分组框显示时间})
+    for (QGroupBox* group : {分组框快捷键, 分组框是否最前, 分组框闹铃信息框, 分组框复制选项})
         layout->addWidget(group);
+    auto* lastRow = new QHBoxLayout;
+    lastRow->setSpacing(4);
+    lastRow->addWidget(分组框显示时间, 1);
+    // Level with the clock group's button, above the group's bottom margin and frame.
+    auto* backupColumn = new QVBoxLayout;
+    backupColumn->addStretch(1);
+    backupColumn->addWidget(按钮恢复备份);
+    backupColumn->addSpacing(6);
+    lastRow->addLayout(backupColumn);
+    layout->addLayout(lastRow);
     layout->addStretch(1);
 
     // `clicked` comes from the user only: loading the stored states with setChecked stores
     // nothing.
     db::GeneralSettings& settings = context_.settings;
     connect(保存热键, &QPushButton::clicked, this, &SettingsPage::SaveHotKey);
+    connect(按钮恢复备份, &QToolButton::clicked, this, &SettingsPage::OpenRestoreDialog);
     connect(选择框是否最前, &QCheckBox::clicked, this, [this, &settings](bool on) {
         context_.shell.setAlwaysOnTop(on);
         stored(settings.setAlwaysOnTop(on));
@@ -171,6 +193,19 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     connect(按钮显示时间设置, &QPushButton::clicked, this, [this] {
         context_.shell.showPage(feature::Page::ClockSettings, feature::ShowReason::Navigation);
     });
+}
+
+void SettingsPage::OpenRestoreDialog() {
+    if (auto* open = findChild<RestoreDialog*>(QStringLiteral("恢复备份窗口"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new RestoreDialog(context_, this);
+    dialog->setObjectName(QStringLiteral("恢复备份窗口"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->open();
 }
 
 void SettingsPage::LoadState() {
