@@ -11,6 +11,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "db/Settings.h"
 #include "db/Sqlite.h"
 #include "support/Unprivileged.h"
 
@@ -208,14 +209,15 @@ private Q_SLOTS:
         // A file that is ours is opened as usual: one from before the catalogue's change
         // counter gains it (recreating 找链接 here took its triggers). One that is not ours
         // stays byte for byte as it was.
-        if (ours) QVERIFY(db::hasChangeCounter(db));
+        if (ours) QVERIFY(!db::needsUpgrade(db));
         db.CloseDatabase();
         if (!ours) QCOMPARE(fileHash(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
     }
 
-    // A file from before the catalogue's change counter gains it when opened; the counter then
-    // moves with every insert, update and delete of 找链接, whoever makes them.
+    // A file from before the catalogue's change counter and the smart-pinyin switch gains both
+    // when opened; the counter then moves with every insert, update and delete of 找链接, whoever
+    // makes them, and the switch is on.
     void anOlderFileGainsTheChangeCounter() {
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
@@ -224,7 +226,8 @@ private Q_SLOTS:
             db::Database old;
             QVERIFY(old.OpenDatabase(path));
             for (const char* sql : {"drop trigger 找链接_增", "drop trigger 找链接_改",
-                                    "drop trigger 找链接_删", "drop table 找链接变更"})
+                                    "drop trigger 找链接_删", "drop table 找链接变更",
+                                    "alter table 设置 drop column 拼音智能匹配"})
                 QVERIFY(old.ExecuteSql(QString::fromUtf8(sql)));
         }
         {
@@ -232,8 +235,11 @@ private Q_SLOTS:
             WriteProtect readOnly(path);
             db::Database db;
             QVERIFY(db.OpenDatabase(path));
-            QVERIFY(!db::hasChangeCounter(db));
+            QVERIFY(db::needsUpgrade(db));
             QCOMPARE(db::catalogueChangeCount(db), -1);
+            db::GeneralSettings settings(db);
+            QVERIFY(settings.load());
+            QVERIFY(settings.smartPinyin());  // the template's value while the column is missing
         }
         // SQLite made the log files with the database's read-only mode; while they stay so the
         // file still opens read-only (and says so), and once the user gives them write
@@ -249,7 +255,8 @@ private Q_SLOTS:
                 QFile::setPermissions(log, QFile::permissions(log) | QFile::WriteOwner);
         db::Database db;
         QVERIFY(db.OpenDatabase(path));
-        QVERIFY(db::hasChangeCounter(db));
+        QVERIFY(!db::needsUpgrade(db));
+        QCOMPARE(db.OpenRecordSet(QStringLiteral("select 拼音智能匹配 from 设置")).ReadColumn(0).toInt(), 1);
         const qint64 start = db::catalogueChangeCount(db);
         QCOMPARE(start, 0);
         QCOMPARE(

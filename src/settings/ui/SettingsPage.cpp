@@ -27,7 +27,7 @@ using ui::unit;
 
 QGridLayout* groupGrid(QGroupBox* group) {
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(8, 9, 8, 5);
+    grid->setContentsMargins(8, 8, 8, 3);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
     return grid;
@@ -106,7 +106,7 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     alarm->setColumnStretch(1, 1);
 
     // What a copy puts on the clipboard.
-    分组框复制选项 = unit<QGroupBox>(u"分组框复制选项", this, QStringLiteral("复制选项"));
+    分组框复制选项 = unit<QGroupBox>(u"分组框复制选项", this, QStringLiteral("查找与复制"));
     标签复制商品名称 =
         unit<QLabel>(u"标签复制商品名称", 分组框复制选项, QStringLiteral("是否复制商品名称："));
     是否选择商品名称 =
@@ -122,6 +122,11 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     copy->addWidget(是否选择商品名称, 0, 1);
     copy->addWidget(标签复制商品网址, 1, 0);
     copy->addWidget(复制商品网址, 1, 1);
+    // How the finder reads what is typed: every common reading of a hanzi and full pinyin, or the
+    // stored initials alone.
+    选择框拼音智能匹配 = unit<QCheckBox>(u"选择框拼音智能匹配", 分组框复制选项,
+                                         QStringLiteral("拼音智能匹配（多音字、全拼）"));
+    copy->addWidget(选择框拼音智能匹配, 2, 0, 1, 2);
     copy->setColumnStretch(1, 1);
 
     // The desktop clock's settings live on their own page.
@@ -150,8 +155,8 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
         " left: 8px; padding: 0 3px; color: #1a5fb4; }"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(5, 3, 5, 4);
-    layout->setSpacing(4);
+    layout->setContentsMargins(5, 2, 5, 2);
+    layout->setSpacing(2);
     for (QGroupBox* group : {分组框快捷键, 分组框是否最前, 分组框闹铃信息框, 分组框复制选项})
         layout->addWidget(group);
     auto* lastRow = new QHBoxLayout;
@@ -185,6 +190,9 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
                                        autostart.location(),
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
     });
+    connect(选择框拼音智能匹配, &QCheckBox::clicked, this, [this, &settings](bool on) {
+        stored(settings.setSmartPinyin(on));
+    });
     connect(是否选择商品名称, &QCheckBox::clicked, this,
             [this, &settings](bool on) { stored(settings.setCopyProductName(on)); });
     connect(选择框闹铃信息框, &QCheckBox::clicked, this,
@@ -211,6 +219,7 @@ void SettingsPage::OpenRestoreDialog() {
 void SettingsPage::LoadState() {
     const db::GeneralSettings& settings = context_.settings;
     选择框是否最前->setChecked(settings.alwaysOnTop());
+    选择框拼音智能匹配->setChecked(settings.smartPinyin());
     选择框开机自动启动->setChecked(platform::Autostart().isEnabled());
     是否选择商品名称->setChecked(settings.copyProductName());
     选择框闹铃信息框->setChecked(settings.alarmMessageBox());

@@ -69,6 +69,7 @@ private:
     QCheckBox* 是否选择商品名称;
     QLabel* 标签复制商品网址;
     QCheckBox* 复制商品网址;
+    QCheckBox* 选择框拼音智能匹配;
 
     QGroupBox* 分组框显示时间;
     QPushButton* 按钮显示时间设置;
