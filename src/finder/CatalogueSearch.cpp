@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "db/Database.h"
+#include "finder/ReadingScan.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
 
@@ -65,19 +66,30 @@ struct ColumnIndex {
     int id = -1, name = -1, key = -1, link = -1;
 };
 
+ProductRow readRow(sqlite3_stmt* stmt, ColumnIndex c) {
+    auto text = [stmt](int column) { return column < 0 ? QString() : columnText(stmt, column); };
+    ProductRow row;
+    row.id = c.id < 0 ? 0 : sqlite3_column_int64(stmt, c.id);
+    row.name = text(c.name);
+    row.key = text(c.key);
+    row.link = text(c.link);
+    return row;
+}
+
 std::vector<ProductRow> readRows(sqlite3_stmt* stmt, ColumnIndex c) {
     std::vector<ProductRow> rows;
-    auto text = [stmt](int column) { return column < 0 ? QString() : columnText(stmt, column); };
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ProductRow row;
-        row.id = c.id < 0 ? 0 : sqlite3_column_int64(stmt, c.id);
-        row.name = text(c.name);
-        row.key = text(c.key);
-        row.link = text(c.link);
-        rows.push_back(std::move(row));
-    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) rows.push_back(readRow(stmt, c));
     // A failing step ends the walk: what was read so far is what the list shows.
     return rows;
+}
+
+bool bindPattern(sqlite3_stmt* stmt, int count, const QString& text, QByteArray& pattern) {
+    pattern = '%' + text.toUtf8() + '%';
+    for (int i = 1; i <= count; ++i)
+        if (sqlite3_bind_text(stmt, i, pattern.constData(), static_cast<int>(pattern.size()),
+                              SQLITE_STATIC) != SQLITE_OK)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -86,13 +98,37 @@ std::vector<ProductRow> searchWithSql(db::Database& db, const QString& text) {
     Statement stmt = prepare(db.handle(),
                              "select ID, 商品名称, 拼音, 商品网址 from 找链接"
                              " where 拼音 like ? or 商品名称 like ? order by 拼音 asc, ID asc");
-    if (!stmt) return {};
-    const QByteArray pattern = '%' + text.toUtf8() + '%';
-    for (int i = 1; i <= 2; ++i)
-        if (sqlite3_bind_text(stmt.get(), i, pattern.constData(), static_cast<int>(pattern.size()),
-                              SQLITE_STATIC) != SQLITE_OK)
-            return {};
+    QByteArray pattern;
+    if (!stmt || !bindPattern(stmt.get(), 2, text, pattern)) return {};
     return readRows(stmt.get(), {0, 1, 2, 3});
+}
+
+std::vector<ProductRow> searchWithSqlAndReadings(db::Database& db, const QString& text) {
+    const ReadingNeedle readings(text);
+    if (!readings.canMatch()) return searchWithSql(db, text);
+    // One walk in the finder's order gives both: the rows of searchWithSql's condition, flagged,
+    // and the others, whose names are read here.
+    Statement stmt = prepare(db.handle(),
+                             "select ID, 商品名称, 拼音, 商品网址,"
+                             " (拼音 like ?1 or 商品名称 like ?1) is 1 from 找链接"
+                             " order by 拼音 asc, ID asc");
+    QByteArray pattern;
+    if (!stmt || !bindPattern(stmt.get(), 1, text, pattern)) return {};
+    std::vector<ProductRow> rows;
+    std::vector<ProductRow> readOnly;
+    sqlite3_stmt* st = stmt.get();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (sqlite3_column_int(st, 4)) {
+            rows.push_back(readRow(st, {0, 1, 2, 3}));
+            continue;
+        }
+        const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
+        if (readings.matchesName(name, bytes)) readOnly.push_back(readRow(st, {0, 1, 2, 3}));
+    }
+    rows.insert(rows.end(), std::make_move_iterator(readOnly.begin()),
+                std::make_move_iterator(readOnly.end()));
+    return rows;
 }
 
 std::vector<ProductRow> allProductsByName(db::Database& db) {
@@ -111,6 +147,13 @@ std::vector<ProductRow> allProductsByName(db::Database& db) {
             c.link = i;
     }
     return readRows(stmt.get(), c);
+}
+
+std::vector<ProductRow> allProductsByKey(db::Database& db) {
+    Statement stmt = prepare(
+        db.handle(), "select ID, 商品名称, 拼音, 商品网址 from 找链接 order by 拼音 asc, ID asc");
+    if (!stmt) return {};
+    return readRows(stmt.get(), {0, 1, 2, 3});
 }
 
 // ---- CatalogueSearch ----
@@ -254,11 +297,23 @@ struct CatalogueSearch::Impl {
         if (accepted) Q_EMIT q->indexLoaded();
     }
 
-    std::vector<uint32_t> scan(const CatalogueSnapshot& s, const Needle& needle) {
+    // The rows containing the needle in key order, then, with `readings`, the other rows whose
+    // name reads as it, in key order too.
+    std::vector<uint32_t> scan(const CatalogueSnapshot& s, const Needle& needle,
+                               const ReadingNeedle* readings) {
+        const auto both = [&](uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
+                              std::vector<uint32_t>& read) {
+            scanRows(s, needle, begin, end, contained);
+            if (readings)
+                scanReadingRows(s, *readings, begin, end, contained.data(),
+                                contained.data() + contained.size(), read);
+        };
         std::vector<uint32_t> rows;
+        std::vector<uint32_t> read;
         const uint32_t count = s.size();
         if (count < 2 || s.textSize() < parallelScanBytes()) {
-            scanRows(s, needle, 0, count, rows);
+            both(0, count, rows, read);
+            rows.insert(rows.end(), read.begin(), read.end());
             return rows;
         }
         // Split at the row boundary nearest to half the bytes; the halves come back in order.
@@ -266,9 +321,13 @@ struct CatalogueSearch::Impl {
         const auto mid = static_cast<uint32_t>(
             std::upper_bound(starts, starts + count + 1, starts[count] / 2) - starts - 1);
         std::vector<uint32_t> upper;
-        helper.runAlongside([&] { scanRows(s, needle, mid, count, upper); },
-                            [&] { scanRows(s, needle, 0, mid, rows); });
+        std::vector<uint32_t> upperRead;
+        helper.runAlongside([&] { both(mid, count, upper, upperRead); },
+                            [&] { both(0, mid, rows, read); });
+        rows.reserve(rows.size() + upper.size() + read.size() + upperRead.size());
         rows.insert(rows.end(), upper.begin(), upper.end());
+        rows.insert(rows.end(), read.begin(), read.end());
+        rows.insert(rows.end(), upperRead.begin(), upperRead.end());
         return rows;
     }
 
@@ -281,6 +340,7 @@ struct CatalogueSearch::Impl {
     qint64 seenVersion = -2;    // data_version as last read; -2 before the first look
     bool loadingStarted = false;
     bool rebuildWanted = false;
+    bool smartPinyin = true;
     std::unique_ptr<Build> build;
     ScanHelper helper;
 };
@@ -313,9 +373,24 @@ SearchResult CatalogueSearch::RunSearch(const QString& text) {
     // Wildcards are SQLite's to interpret; LIKE stops reading its pattern at a NUL.
     const bool plain =
         !utf8.isEmpty() && !utf8.contains('%') && !utf8.contains('_') && !utf8.contains('\0');
-    if (!plain || !impl_->current()) return SearchResult(searchWithSql(impl_->connection, text));
-    return SearchResult(impl_->snapshot, impl_->scan(*impl_->snapshot, makeNeedle(utf8)));
+    // Until the copy is ready, SQLite answers with both rules as well, so that the first
+    // keystrokes find what later ones will.
+    const bool readings = plain && impl_->smartPinyin;
+    if (!plain || !impl_->current())
+        return SearchResult(readings ? searchWithSqlAndReadings(impl_->connection, text)
+                                     : searchWithSql(impl_->connection, text));
+    if (!readings)
+        return SearchResult(impl_->snapshot,
+                            impl_->scan(*impl_->snapshot, makeNeedle(utf8), nullptr));
+    const ReadingNeedle readingNeedle(text);
+    return SearchResult(impl_->snapshot,
+                        impl_->scan(*impl_->snapshot, makeNeedle(utf8),
+                                    readingNeedle.canMatch() ? &readingNeedle : nullptr));
 }
+
+void CatalogueSearch::setSmartPinyin(bool on) { impl_->smartPinyin = on; }
+
+bool CatalogueSearch::smartPinyin() const { return impl_->smartPinyin; }
 
 SearchResult CatalogueSearch::allByName() {
     if (impl_->pollVersion()) impl_->markChanged();

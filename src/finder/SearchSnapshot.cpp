@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "db/Sqlite.h"
+#include "finder/ReadingScan.h"
 
 namespace finder {
 
@@ -276,6 +277,30 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
         at += nameLength + 1;
     }
     s.rowStart_[count] = at;
+
+    // The reading view, from each whole name (what the list shows), in the same order.
+    std::size_t characters = 0;  // at least the names' characters: their non-continuation bytes
+    for (const unsigned char b : names.bytes) characters += (b & 0xC0) != 0x80;
+    for (const auto& [row, bytes] : wholeNames)
+        characters += static_cast<std::size_t>(bytes.size());
+    if (characters + count + kPadding > UINT32_MAX) return nullptr;  // past 32-bit positions
+    s.readingCodes_.reserve(characters + count + kPadding);
+    s.readingStart_.resize(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t row = entries[i].row;
+        s.readingStart_[i] = static_cast<uint32_t>(s.readingCodes_.size());
+        const auto whole = wholeNames.empty() ? wholeNames.end() : wholeNames.find(row);
+        if (whole != wholeNames.end())
+            appendReadingCodes(reinterpret_cast<const unsigned char*>(whole->second.constData()),
+                               static_cast<std::size_t>(whole->second.size()), s.readingCodes_);
+        else
+            appendReadingCodes(names.at(row), names.length(row), s.readingCodes_);
+        s.readingCodes_.push_back(kRowEndCode);
+        if (s.readingCodes_.size() > UINT32_MAX - kPadding) return nullptr;
+    }
+    s.readingStart_[count] = static_cast<uint32_t>(s.readingCodes_.size());
+    // Vector loads reach past the last row.
+    s.readingCodes_.resize(s.readingCodes_.size() + kPadding, kRowEndCode);
     s.links_ = std::move(links.bytes);
     s.linkStart_ = std::move(links.starts);
     for (const auto& [row, bytes] : wholeKeys)
@@ -285,6 +310,28 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     s.nameOrder_.resize(count);
     for (std::size_t j = 0; j < count; ++j) s.nameOrder_[j] = sortedIndexOf[nameEntries[j].row];
     return snapshot;
+}
+
+namespace {
+
+template <typename T>
+std::size_t bytesOfVector(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+
+}  // namespace
+
+std::size_t CatalogueSnapshot::readingMemoryBytes() const {
+    return bytesOfVector(readingCodes_) + bytesOfVector(readingStart_);
+}
+
+std::size_t CatalogueSnapshot::memoryBytes() const {
+    std::size_t shown = 0;
+    for (const auto& [index, text] : shownText_)
+        shown += sizeof(index) + sizeof(text) + static_cast<std::size_t>(text.size()) * 2;
+    return bytesOfVector(text_) + bytesOfVector(rowStart_) + bytesOfVector(keyLength_) +
+           bytesOfVector(links_) + bytesOfVector(linkStart_) + bytesOfVector(linkRow_) +
+           bytesOfVector(ids_) + bytesOfVector(nameOrder_) + shown + readingMemoryBytes();
 }
 
 QString CatalogueSnapshot::name(uint32_t row) const {

@@ -42,6 +42,16 @@ public:
     const std::size_t* rowStarts() const { return rowStart_.data(); }
     std::size_t textSize() const { return rowStart_.back(); }
 
+    // The reading view: row r's name as reading codes (ReadingScan.h) at
+    // [readingStarts()[r], readingStarts()[r + 1]), its last one kRowEndCode.
+    const uint16_t* readingCodes() const { return readingCodes_.data(); }
+    const uint32_t* readingStarts() const { return readingStart_.data(); }
+
+    // What the copy holds in memory, in bytes.
+    std::size_t memoryBytes() const;
+    // The part of it that the reading view takes.
+    std::size_t readingMemoryBytes() const;
+
 private:
     enum Field : uint8_t { kKey = 0, kName = 1 };
     CatalogueSnapshot() = default;
@@ -55,6 +65,8 @@ private:
     std::vector<uint32_t> linkRow_;
     std::vector<qint64> ids_;
     std::vector<uint32_t> nameOrder_;
+    std::vector<uint16_t> readingCodes_;
+    std::vector<uint32_t> readingStart_;  // size() + 1 entries
     // The few values whose shown text is not their searchable bytes: SQLite's LIKE stops at an
     // embedded NUL and never matches a BLOB, so only the searchable part goes into text_ and the
     // whole value is kept here for display. Indexed by row * 2 + Field.

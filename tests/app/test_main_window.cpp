@@ -156,8 +156,13 @@ private Q_SLOTS:
             QStringList links;
         };
         const QList<Case> cases{
-            {QStringLiteral("wk"), {QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
-            {QStringLiteral("WK"), {QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
+            // The row without a key is read by the pinyin of its name, after the rows of the key.
+            {QStringLiteral("wk"),
+             {QStringLiteral("http://a/1"), QStringLiteral("http://a/2"),
+              QStringLiteral("http://a/3")}},
+            {QStringLiteral("WK"),
+             {QStringLiteral("http://a/1"), QStringLiteral("http://a/2"),
+              QStringLiteral("http://a/3")}},
             // The row without a key sorts first, as SQLite sorts NULL.
             {QStringLiteral("网卡"),
              {QStringLiteral("http://a/3"), QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
