@@ -222,6 +222,57 @@ std::shared_ptr<const CatalogueSnapshot> loadSnapshot(const QString& path,
 
 }  // namespace
 
+// Below one row in this many, scanning only the rows the letters leave is faster than scanning
+// all (measured on the benchmark's catalogue).
+constexpr std::size_t kFewRowsToContain = 32;
+constexpr std::size_t kFewRowsToRead = 16;
+
+// The rows of [begin, end) that contain the needle, and with `readings` the others whose name
+// reads as it, each in key order.
+void scanPart(const CatalogueSnapshot& s, const Needle& needle, const ReadingNeedle* readings,
+              uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
+              std::vector<uint32_t>& read) {
+    // One letter or digit is settled by the rows' letters: the first keystroke of most
+    // searches, and the one that finds the most rows. A reading of one letter is too.
+    const int likeBit = likeLetterBit(needle);
+    if (likeBit >= 0) {
+        const bool letter = likeBit < CatalogueSnapshot::kLikeDigitBit;
+        scanLetterRows(s, likeBit,
+                       readings && letter ? CatalogueSnapshot::kReadingLetterBit + likeBit : -1,
+                       begin, end, contained, read);
+        if (readings && !letter)
+            scanReadingRows(s, *readings, begin, end, contained.data(),
+                            contained.data() + contained.size(), read);
+        return;
+    }
+    // Otherwise the rows' letters pick the rows worth reading: only those with every letter of
+    // the needle can contain it, only those with the letters every reading of it begins a
+    // character with can read as it. When few rows are left, only they are touched; when many
+    // are, a scan of them all costs less than one of each (and touches much the same memory).
+    const uint64_t likeNeed = likeLetters(needle);
+    const uint64_t readNeed = readings ? uint64_t{readings->requiredLetters()}
+                                             << CatalogueSnapshot::kReadingLetterBit
+                                       : 0;
+    std::vector<uint32_t> mayContain;
+    std::vector<uint32_t> mayRead;
+    rowsWithLetters(s, begin, end, likeNeed, mayContain, readNeed, mayRead);
+    const std::size_t rows = end - begin;
+    if (likeNeed && mayContain.size() < rows / kFewRowsToContain)
+        scanRowList(s, needle, mayContain.data(), mayContain.data() + mayContain.size(), contained);
+    else
+        scanRows(s, needle, begin, end, contained);
+    if (!readings) return;
+    // Those the first rule found are not read again.
+    const auto kept = std::set_difference(mayRead.begin(), mayRead.end(), contained.begin(),
+                                          contained.end(), mayRead.begin());
+    const auto left = static_cast<std::size_t>(kept - mayRead.begin());
+    if (readNeed && left < rows / kFewRowsToRead)
+        scanReadingRowList(s, *readings, mayRead.data(), mayRead.data() + left, read);
+    else
+        scanReadingRows(s, *readings, begin, end, contained.data(),
+                        contained.data() + contained.size(), read);
+}
+
 struct CatalogueSearch::Impl {
     struct Build {
         std::atomic<bool> cancel{false};
@@ -303,10 +354,7 @@ struct CatalogueSearch::Impl {
                                const ReadingNeedle* readings) {
         const auto both = [&](uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
                               std::vector<uint32_t>& read) {
-            scanRows(s, needle, begin, end, contained);
-            if (readings)
-                scanReadingRows(s, *readings, begin, end, contained.data(),
-                                contained.data() + contained.size(), read);
+            scanPart(s, needle, readings, begin, end, contained, read);
         };
         std::vector<uint32_t> rows;
         std::vector<uint32_t> read;

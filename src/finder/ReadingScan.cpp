@@ -1,6 +1,7 @@
 #include "finder/ReadingScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <span>
 #include <string_view>
@@ -27,15 +28,25 @@ constexpr int kLetters = 26;
 constexpr int kOtherCodes = 256;
 // The code-level matcher keeps the reachable query positions in one 64-bit word.
 constexpr std::size_t kMaxCodeQuery = 63;
+// How many ranges each filter test gets at most: where a reading starts (the letter's codes and
+// those of the hanzi whose readings start with different letters), what follows it, and the
+// characters that take the whole query.
+constexpr int kStartRanges = 2;
+constexpr int kNextRanges = 4;
+constexpr int kWholeRanges = 3;
 
 // The reading codes, laid out once from the readings table.
 struct CodeBook {
+    static constexpr ReadingCode kSkip = 0xFFFF;  // a blank: no code
+
     ReadingCode letterBegin[kLetters];  // the letter itself; its one-reading hanzi follow
-    ReadingCode letterEnd[kLetters];
-    ReadingCode ascii[128] = {};  // 0 for the blank, which is left out
+    ReadingCode ascii[128];             // letters in either case as the letter; kSkip for the blank
     ReadingCode otherBegin = 0;
+    ReadingCode mixedBegin = 0;  // the hanzi whose readings start with different letters
+    ReadingCode mixedEnd = 0;
     std::size_t count = 0;
-    std::vector<ReadingCode> hanzi;  // per code point from kHanziFirst
+    std::vector<ReadingCode> block;  // per code point from kHanziFirst: a hanzi or a hash code
+    std::vector<uint32_t> letters;   // per code: readingLettersOf
     // The syllables of each code: syllables[syllableStart[c] .. syllableStart[c + 1]).
     std::vector<uint32_t> syllableStart;
     std::vector<uint16_t> syllables;
@@ -44,17 +55,11 @@ struct CodeBook {
         return static_cast<ReadingCode>(otherBegin + ((ch * 2654435761u) >> 24) % kOtherCodes);
     }
 
+    // kSkip for a character that reading passes over.
     ReadingCode codeOf(char32_t ch) const {
-        if (ch < 128) {
-            return ch >= 'A' && ch <= 'Z'   ? letterBegin[ch - 'A']
-                   : ch >= 'a' && ch <= 'z' ? letterBegin[ch - 'a']
-                                            : ascii[ch];
-        }
-        if (ch >= kHanziFirst && ch <= kHanziLast) {
-            const ReadingCode code = hanzi[ch - kHanziFirst];
-            if (code != kRowEndCode) return code;
-        }
-        return otherCode(ch);
+        if (ch < 128) return ascii[ch];
+        if (ch >= kHanziFirst && ch <= kHanziLast) return block[ch - kHanziFirst];
+        return texts::IsSkippedWhenRead(ch) ? kSkip : otherCode(ch);
     }
 };
 
@@ -90,25 +95,39 @@ CodeBook buildCodeBook() {
         for (std::size_t s = 0; s < syllables.size(); ++s)
             if (letterOf(syllables[s]) == letter) singleCode[s] = add({static_cast<uint16_t>(s)});
         for (auto& set : sameLetter[letter]) setCode[set] = add(set);
-        book.letterEnd[letter] = static_cast<ReadingCode>(codeSyllables.size());
     }
+    book.mixedBegin = static_cast<ReadingCode>(codeSyllables.size());
     for (auto& set : mixed) setCode[set] = add(set);
+    book.mixedEnd = static_cast<ReadingCode>(codeSyllables.size());
     for (int c = 0; c < 128; ++c) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!letter && !texts::IsSkippedWhenRead(char32_t(c))) book.ascii[c] = add({});
+        if (c >= 'a' && c <= 'z')
+            book.ascii[c] = book.letterBegin[c - 'a'];
+        else if (c >= 'A' && c <= 'Z')
+            book.ascii[c] = book.letterBegin[c - 'A'];
+        else if (texts::IsSkippedWhenRead(char32_t(c)))
+            book.ascii[c] = CodeBook::kSkip;
+        else
+            book.ascii[c] = add({});
     }
     book.otherBegin = static_cast<ReadingCode>(codeSyllables.size());
     for (int i = 0; i < kOtherCodes; ++i) add({});
     book.count = codeSyllables.size();
 
-    book.hanzi.assign(kHanziLast - kHanziFirst + 1, kRowEndCode);
+    book.block.resize(kHanziLast - kHanziFirst + 1);
     for (char32_t ch = kHanziFirst; ch <= kHanziLast; ++ch) {
         std::span<const uint16_t> r = texts::PinyinReadingsOf(ch);
-        if (r.empty()) continue;
         std::vector<uint16_t> set(r.begin(), r.end());
         std::sort(set.begin(), set.end());
-        book.hanzi[ch - kHanziFirst] = set.size() == 1 ? singleCode[set[0]] : setCode[set];
+        book.block[ch - kHanziFirst] = set.empty()       ? book.otherCode(ch)
+                                       : set.size() == 1 ? singleCode[set[0]]
+                                                         : setCode[set];
     }
+    book.letters.assign(book.count, 0);
+    for (int letter = 0; letter < kLetters; ++letter)
+        book.letters[book.letterBegin[letter]] = uint32_t{1} << letter;
+    for (std::size_t code = 0; code < book.count; ++code)
+        for (const uint16_t syllable : codeSyllables[code])
+            book.letters[code] |= uint32_t{1} << letterOf(syllables[syllable]);
     book.syllableStart.push_back(0);
     for (const auto& set : codeSyllables) {
         book.syllables.insert(book.syllables.end(), set.begin(), set.end());
@@ -122,39 +141,46 @@ const CodeBook& codeBook() {
     return book;
 }
 
-// Valid UTF-8 as QString::fromUtf8 reads it; false for anything it would repair or drop (an
-// invalid sequence, a leading byte order mark), which the caller then decodes through Qt.
-template <typename F>
-bool forEachUtf8CodePoint(const unsigned char* s, std::size_t n, F&& f) {
-    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return false;
-    const auto cont = [&](std::size_t i) { return i < n && (s[i] & 0xC0) == 0x80; };
+constexpr std::size_t kNotPlainUtf8 = SIZE_MAX;
+
+// Writes the codes of valid UTF-8, read as QString::fromUtf8 reads it, to `out` (room for `n`
+// codes: never more characters than bytes) and returns how many; kNotPlainUtf8 for anything
+// QString would repair or drop (an invalid sequence, a leading byte order mark), which the caller
+// then decodes through Qt.
+std::size_t writeCodes(const CodeBook& book, const unsigned char* s, std::size_t n,
+                       ReadingCode* out) {
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return kNotPlainUtf8;
+    ReadingCode* o = out;
+    const auto cont = [s](std::size_t i) { return (s[i] & 0xC0) == 0x80; };
     for (std::size_t i = 0; i < n;) {
-        const unsigned char b = s[i];
+        const unsigned b = s[i];
+        ReadingCode code;
         if (b < 0x80) {
-            f(char32_t(b));
-            ++i;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            if (!cont(i + 1)) return false;
-            f(char32_t((b & 0x1F) << 6 | (s[i + 1] & 0x3F)));
-            i += 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            if (!cont(i + 1) || !cont(i + 2)) return false;
-            const unsigned char b1 = s[i + 1];
-            if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F)) return false;
-            f(char32_t((b & 0x0F) << 12 | (b1 & 0x3F) << 6 | (s[i + 2] & 0x3F)));
+            code = book.ascii[b];
+            i += 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {  // every hanzi of the table
+            if (i + 2 >= n || !cont(i + 1) || !cont(i + 2)) return kNotPlainUtf8;
+            const char32_t ch = (b & 0x0F) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu);
+            if (ch < 0x800 || (ch >= 0xD800 && ch <= 0xDFFF)) return kNotPlainUtf8;
+            code = book.codeOf(ch);
             i += 3;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (i + 1 >= n || !cont(i + 1)) return kNotPlainUtf8;
+            code = book.codeOf((b & 0x1F) << 6 | (s[i + 1] & 0x3Fu));
+            i += 2;
         } else if (b >= 0xF0 && b <= 0xF4) {
-            if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return false;
-            const unsigned char b1 = s[i + 1];
-            if ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 > 0x8F)) return false;
-            f(char32_t((b & 0x07) << 18 | (b1 & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 |
-                       (s[i + 3] & 0x3F)));
+            if (i + 3 >= n || !cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return kNotPlainUtf8;
+            const char32_t ch = (b & 0x07) << 18 | (s[i + 1] & 0x3Fu) << 12 |
+                                (s[i + 2] & 0x3Fu) << 6 | (s[i + 3] & 0x3Fu);
+            if (ch < 0x10000 || ch > 0x10FFFF) return kNotPlainUtf8;
+            code = book.codeOf(ch);
             i += 4;
         } else {
-            return false;
+            return kNotPlainUtf8;
         }
+        if (code != CodeBook::kSkip) *o++ = code;
     }
-    return true;
+    return static_cast<std::size_t>(o - out);
 }
 
 // The row holding code position `at`, for `at` past the end of row `row`: gallop, then bisect.
@@ -169,18 +195,23 @@ inline uint32_t rowOf(const uint32_t* starts, uint32_t row, uint32_t endRow, std
     return static_cast<uint32_t>(std::upper_bound(starts + lo, starts + hi, at) - starts - 1);
 }
 
-// The codes whose flag has `bit`, as at most kMaxRanges ranges: the closest ones are joined when
-// there are more, which only lets more positions through to the exact test.
-ReadingNeedle::Ranges rangesOf(const std::vector<uint8_t>& flags, uint8_t bit) {
+// The codes whose flag has `bit`, as at most `most` ranges: the closest ones are joined when
+// there are more, which only lets more positions through to the exact test. The hanzi of
+// different initials, scattered over every letter's tests, take their whole span as one range.
+ReadingNeedle::Ranges rangesOf(const CodeBook& book, const std::vector<uint8_t>& flags, uint8_t bit,
+                               int most) {
+    bool anyMixed = false;
+    for (std::size_t c = book.mixedBegin; c < book.mixedEnd; ++c) anyMixed |= (flags[c] & bit) != 0;
     std::vector<std::pair<std::size_t, std::size_t>> runs;  // [begin, end)
     for (std::size_t c = 0; c < flags.size(); ++c) {
-        if (!(flags[c] & bit)) continue;
+        const bool mixed = c >= book.mixedBegin && c < book.mixedEnd;
+        if (mixed ? !anyMixed : !(flags[c] & bit)) continue;
         if (!runs.empty() && runs.back().second == c)
             runs.back().second = c + 1;
         else
             runs.emplace_back(c, c + 1);
     }
-    while (runs.size() > std::size_t{ReadingNeedle::kMaxRanges}) {
+    while (runs.size() > static_cast<std::size_t>(most)) {
         std::size_t best = 0;
         for (std::size_t i = 1; i + 1 < runs.size(); ++i)
             if (runs[i + 1].first - runs[i].second < runs[best + 1].first - runs[best].second)
@@ -197,18 +228,34 @@ ReadingNeedle::Ranges rangesOf(const std::vector<uint8_t>& flags, uint8_t bit) {
 
 }  // namespace
 
-void appendReadingCodes(const unsigned char* utf8, std::size_t length,
-                        std::vector<ReadingCode>& out) {
+std::size_t writeReadingCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out) {
     const CodeBook& book = codeBook();
-    const std::size_t before = out.size();
-    auto put = [&](char32_t ch) {
-        if (!texts::IsSkippedWhenRead(ch)) out.push_back(book.codeOf(ch));
-    };
-    if (forEachUtf8CodePoint(utf8, length, put)) return;
-    out.resize(before);
+    const std::size_t written = writeCodes(book, utf8, length, out);
+    if (written != kNotPlainUtf8) return written;
+    // QString puts one replacement character for each bad sequence: still no more characters
+    // than bytes.
     const QString name =
         QString::fromUtf8(reinterpret_cast<const char*>(utf8), static_cast<qsizetype>(length));
-    texts::ForEachCodePoint(name, put);
+    ReadingCode* o = out;
+    texts::ForEachCodePoint(name, [&](char32_t ch) {
+        const ReadingCode code = book.codeOf(ch);
+        if (code != CodeBook::kSkip) *o++ = code;
+    });
+    return static_cast<std::size_t>(o - out);
+}
+
+void appendReadingCodes(const unsigned char* utf8, std::size_t length,
+                        std::vector<ReadingCode>& out) {
+    const std::size_t before = out.size();
+    out.resize(before + length);
+    out.resize(before + writeReadingCodes(utf8, length, out.data() + before));
+}
+
+uint32_t readingLettersOf(const ReadingCode* codes, std::size_t count) {
+    const uint32_t* letters = codeBook().letters.data();
+    uint32_t mask = 0;
+    for (std::size_t i = 0; i < count; ++i) mask |= letters[codes[i]];
+    return mask;
 }
 
 ReadingNeedle::ReadingNeedle(const QString& query) : query_(query) {
@@ -262,11 +309,23 @@ ReadingNeedle::ReadingNeedle(const QString& query) : query_(query) {
         if (m_ >= 2 && l[0] >= m_) f |= 4;
         flags_[code] = f;
     }
-    start_ = rangesOf(flags_, 1);
-    next_ = rangesOf(flags_, 2);
-    whole_ = rangesOf(flags_, 4);
+    start_ = rangesOf(book, flags_, 1, kStartRanges);
+    next_ = rangesOf(book, flags_, 2, kNextRanges);
+    whole_ = rangesOf(book, flags_, 4, kWholeRanges);
     if (!byCodes_) lcp_.clear();
     if (start_.count == 0) possible_ = false;
+
+    // Letters every reading of the query starts a character with.
+    std::vector<std::size_t> longest(stride, 0);  // the longest piece of a syllable from p
+    for (std::size_t syl = 0; syl < syllables.size(); ++syl)
+        for (std::size_t p = 0; p < stride; ++p)
+            longest[p] = std::max<std::size_t>(longest[p], syllableLcp[syl * stride + p]);
+    std::size_t spannedTo = 0;  // positions below it lie inside a piece that began before them
+    for (std::size_t p = 0; p < stride; ++p) {
+        const bool letter = q[p] >= 'a' && q[p] <= 'z';
+        if (letter && (p == 0 || p >= spannedTo)) requiredLetters_ |= uint32_t{1} << (q[p] - 'a');
+        spannedTo = std::max(spannedTo, p + longest[p]);
+    }
 }
 
 bool ReadingNeedle::readsFrom(const ReadingCode* codes, std::size_t at) const {
@@ -277,7 +336,7 @@ bool ReadingNeedle::readsFrom(const ReadingCode* codes, std::size_t at) const {
         const uint8_t* l = table + std::size_t{codes[i]} * m;
         uint64_t next = 0;
         for (uint64_t s = state; s; s &= s - 1) {
-            const auto p = static_cast<unsigned>(__builtin_ctzll(s));
+            const auto p = static_cast<unsigned>(std::countr_zero(s));
             next |= ((uint64_t{1} << l[p]) - 1) << (p + 1);
         }
         if (next >> m) return true;
@@ -343,7 +402,7 @@ struct ReadingBlockScan {
     // where the next block starts, or kDone.
     std::size_t take(std::size_t i, uint32_t mask, std::size_t lanes) {
         while (mask) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
             if (at >= end) return kDone;
             if (at >= rowEnd) {
                 row = rowOf(starts, row, endRow, at);
@@ -366,16 +425,29 @@ struct ReadingBlockScan {
     }
 };
 
-// The stretches of rows between those the first rule found.
-class Gaps {
+// The stretches of rows to scan: those between the rows the first rule found, or the runs of
+// consecutive rows of a list.
+class RowRuns {
 public:
-    Gaps(uint32_t beginRow, uint32_t endRow, const uint32_t* skip, const uint32_t* skipEnd)
-        : row_(beginRow), endRow_(endRow), skip_(skip), skipEnd_(skipEnd) {}
+    static RowRuns between(uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
+                           const uint32_t* skipEnd) {
+        return RowRuns(false, beginRow, endRow, skip, skipEnd);
+    }
+    static RowRuns of(const uint32_t* rows, const uint32_t* rowsEnd) {
+        return RowRuns(true, 0, 0, rows, rowsEnd);
+    }
 
     bool next(uint32_t& from, uint32_t& to) {
+        if (listed_) {
+            if (list_ == listEnd_) return false;
+            from = *list_++;
+            to = from + 1;
+            while (list_ != listEnd_ && *list_ == to) ++to, ++list_;
+            return true;
+        }
         while (row_ < endRow_) {
-            while (skip_ != skipEnd_ && *skip_ < row_) ++skip_;
-            const uint32_t gapEnd = skip_ != skipEnd_ ? std::min(*skip_, endRow_) : endRow_;
+            while (list_ != listEnd_ && *list_ < row_) ++list_;
+            const uint32_t gapEnd = list_ != listEnd_ ? std::min(*list_, endRow_) : endRow_;
             from = row_;
             to = gapEnd;
             row_ = gapEnd + 1;  // past the row found, or past the end
@@ -385,18 +457,21 @@ public:
     }
 
 private:
+    RowRuns(bool listed, uint32_t row, uint32_t endRow, const uint32_t* list,
+            const uint32_t* listEnd)
+        : listed_(listed), row_(row), endRow_(endRow), list_(list), listEnd_(listEnd) {}
+
+    bool listed_;
     uint32_t row_;
     uint32_t endRow_;
-    const uint32_t* skip_;
-    const uint32_t* skipEnd_;
+    const uint32_t* list_;  // the rows to leave out, or the rows to scan
+    const uint32_t* listEnd_;
 };
 
-void scanPortable(ReadingBlockScan& scan, uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
-                  const uint32_t* skipEnd) {
+void scanPortable(ReadingBlockScan& scan, RowRuns gaps) {
     const ReadingNeedle& needle = scan.needle;
     const ReadingCode* codes = scan.codes;
     const bool one = needle.oneCharacter();
-    Gaps gaps(beginRow, endRow, skip, skipEnd);
     for (uint32_t from, to; gaps.next(from, to);) {
         scan.beginGap(from, to);
         for (std::size_t t = scan.starts[from]; t < scan.end;) {
@@ -418,57 +493,75 @@ void scanPortable(ReadingBlockScan& scan, uint32_t beginRow, uint32_t endRow, co
 }
 
 #if LANZHOU_X86_READING_SCAN
-// Ranges are tested with signed compares on codes biased by 0x8000, which order them as
-// unsigned: code - begin < length.
-struct BiasedRanges {
-    int count = 0;
-    int16_t begin[ReadingNeedle::kMaxRanges];
-    int16_t length[ReadingNeedle::kMaxRanges];
+// The vector scans test each set of codes as a fixed number of ranges (a range of length 0 never
+// matches), so that every test is a few compares on registers: codes biased by 0x8000 order as
+// unsigned under a signed compare, and code - begin < length is one subtraction and one compare.
+template <int N>
+struct RangeSet {
+    int16_t begin[N] = {};
+    int16_t length[N];  // biased
+
+    explicit RangeSet(const ReadingNeedle::Ranges& r) {
+        for (int i = 0; i < N; ++i) {
+            const bool used = i < r.count;
+            begin[i] = static_cast<int16_t>(used ? r.range[i].begin : 0);
+            length[i] = static_cast<int16_t>((used ? r.range[i].length : 0) ^ 0x8000);
+        }
+    }
 };
 
-BiasedRanges biased(const ReadingNeedle::Ranges& r) {
-    BiasedRanges b;
-    b.count = r.count;
-    for (int i = 0; i < r.count; ++i) {
-        b.begin[i] = static_cast<int16_t>(r.range[i].begin);
-        b.length[i] = static_cast<int16_t>(r.range[i].length ^ 0x8000);
-    }
-    return b;
-}
+template <int N>
+struct Ranges256 {
+    __m256i begin[N];
+    __m256i length[N];
 
-__attribute__((target("avx2"))) inline __m256i inRanges(__m256i biasedCodes,
-                                                        const BiasedRanges& r) {
-    __m256i in = _mm256_setzero_si256();
-    for (int i = 0; i < r.count; ++i) {
-        const __m256i d = _mm256_sub_epi16(biasedCodes, _mm256_set1_epi16(r.begin[i]));
-        in = _mm256_or_si256(in, _mm256_cmpgt_epi16(_mm256_set1_epi16(r.length[i]), d));
+    __attribute__((target("avx2"))) explicit Ranges256(const RangeSet<N>& r) {
+        for (int i = 0; i < N; ++i) {
+            begin[i] = _mm256_set1_epi16(r.begin[i]);
+            length[i] = _mm256_set1_epi16(r.length[i]);
+        }
     }
+};
+
+template <int N>
+__attribute__((target("avx2"))) inline __m256i inAny(__m256i biased, const Ranges256<N>& r) {
+    __m256i in = _mm256_cmpgt_epi16(r.length[0], _mm256_sub_epi16(biased, r.begin[0]));
+    if constexpr (N > 1)
+        in = _mm256_or_si256(in,
+                             _mm256_cmpgt_epi16(r.length[1], _mm256_sub_epi16(biased, r.begin[1])));
+    if constexpr (N > 2)
+        in = _mm256_or_si256(in,
+                             _mm256_cmpgt_epi16(r.length[2], _mm256_sub_epi16(biased, r.begin[2])));
+    if constexpr (N > 3)
+        in = _mm256_or_si256(in,
+                             _mm256_cmpgt_epi16(r.length[3], _mm256_sub_epi16(biased, r.begin[3])));
     return in;
 }
 
-__attribute__((target("avx2"))) void scanAvx2(ReadingBlockScan& scan, uint32_t beginRow,
-                                              uint32_t endRow, const uint32_t* skip,
-                                              const uint32_t* skipEnd) {
+// NextRanges == 0: a one-character query, tested on its start alone.
+template <int NextRanges, int WholeRanges>
+__attribute__((target("avx2"))) void scanAvx2(ReadingBlockScan& scan, RowRuns gaps) {
     const ReadingNeedle& needle = scan.needle;
-    const BiasedRanges start = biased(needle.startRanges());
-    const BiasedRanges next = biased(needle.nextRanges());
-    const BiasedRanges whole = biased(needle.wholeRanges());
-    const bool one = needle.oneCharacter();
+    const Ranges256<kStartRanges> start(RangeSet<kStartRanges>(needle.startRanges()));
+    const Ranges256<NextRanges ? NextRanges : 1> next(
+        RangeSet < NextRanges ? NextRanges : 1 > (needle.nextRanges()));
+    const Ranges256<WholeRanges ? WholeRanges : 1> whole(
+        RangeSet < WholeRanges ? WholeRanges : 1 > (needle.wholeRanges()));
     const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
     const ReadingCode* codes = scan.codes;
-    Gaps gaps(beginRow, endRow, skip, skipEnd);
     for (uint32_t from, to; gaps.next(from, to);) {
         scan.beginGap(from, to);
         std::size_t i = scan.starts[from];
         while (i < scan.end) {
             const __m256i here = _mm256_xor_si256(
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i)), bias);
-            __m256i hit = inRanges(here, start);
-            if (!one) {
+            __m256i hit = inAny(here, start);
+            if constexpr (NextRanges > 0) {
                 const __m256i after = _mm256_xor_si256(
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i + 1)), bias);
-                hit = _mm256_and_si256(
-                    hit, _mm256_or_si256(inRanges(after, next), inRanges(here, whole)));
+                __m256i then = inAny(after, next);
+                if constexpr (WholeRanges > 0) then = _mm256_or_si256(then, inAny(here, whole));
+                hit = _mm256_and_si256(hit, then);
             }
             const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
             i = mask ? scan.take(i, mask, 16) : i + 16;
@@ -476,36 +569,50 @@ __attribute__((target("avx2"))) void scanAvx2(ReadingBlockScan& scan, uint32_t b
     }
 }
 
-inline __m128i inRanges(__m128i biasedCodes, const BiasedRanges& r) {
-    __m128i in = _mm_setzero_si128();
-    for (int i = 0; i < r.count; ++i) {
-        const __m128i d = _mm_sub_epi16(biasedCodes, _mm_set1_epi16(r.begin[i]));
-        in = _mm_or_si128(in, _mm_cmpgt_epi16(_mm_set1_epi16(r.length[i]), d));
+template <int N>
+struct Ranges128 {
+    __m128i begin[N];
+    __m128i length[N];
+
+    explicit Ranges128(const RangeSet<N>& r) {
+        for (int i = 0; i < N; ++i) {
+            begin[i] = _mm_set1_epi16(r.begin[i]);
+            length[i] = _mm_set1_epi16(r.length[i]);
+        }
     }
+};
+
+template <int N>
+inline __m128i inAny(__m128i biased, const Ranges128<N>& r) {
+    __m128i in = _mm_cmpgt_epi16(r.length[0], _mm_sub_epi16(biased, r.begin[0]));
+    for (int k = 1; k < N; ++k)
+        in = _mm_or_si128(in, _mm_cmpgt_epi16(r.length[k], _mm_sub_epi16(biased, r.begin[k])));
     return in;
 }
 
-void scanSse2(ReadingBlockScan& scan, uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
-              const uint32_t* skipEnd) {
+template <int NextRanges, int WholeRanges>
+void scanSse2(ReadingBlockScan& scan, RowRuns gaps) {
     const ReadingNeedle& needle = scan.needle;
-    const BiasedRanges start = biased(needle.startRanges());
-    const BiasedRanges next = biased(needle.nextRanges());
-    const BiasedRanges whole = biased(needle.wholeRanges());
-    const bool one = needle.oneCharacter();
+    const Ranges128<kStartRanges> start(RangeSet<kStartRanges>(needle.startRanges()));
+    const Ranges128<NextRanges ? NextRanges : 1> next(
+        RangeSet < NextRanges ? NextRanges : 1 > (needle.nextRanges()));
+    const Ranges128<WholeRanges ? WholeRanges : 1> whole(
+        RangeSet < WholeRanges ? WholeRanges : 1 > (needle.wholeRanges()));
     const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
     const ReadingCode* codes = scan.codes;
-    auto hits = [&](std::size_t i) {
+    const auto hits = [&](std::size_t i) {
         const __m128i here =
             _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i)), bias);
-        __m128i hit = inRanges(here, start);
-        if (!one) {
+        __m128i hit = inAny(here, start);
+        if constexpr (NextRanges > 0) {
             const __m128i after = _mm_xor_si128(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i + 1)), bias);
-            hit = _mm_and_si128(hit, _mm_or_si128(inRanges(after, next), inRanges(here, whole)));
+            __m128i then = inAny(after, next);
+            if constexpr (WholeRanges > 0) then = _mm_or_si128(then, inAny(here, whole));
+            hit = _mm_and_si128(hit, then);
         }
         return static_cast<uint32_t>(_mm_movemask_epi8(hit));
     };
-    Gaps gaps(beginRow, endRow, skip, skipEnd);
     for (uint32_t from, to; gaps.next(from, to);) {
         scan.beginGap(from, to);
         std::size_t i = scan.starts[from];
@@ -515,14 +622,41 @@ void scanSse2(ReadingBlockScan& scan, uint32_t beginRow, uint32_t endRow, const 
         }
     }
 }
+
+// The kernel for the needle's shape: as few ranges as it needs, rounded up.
+using Scanner = void (*)(ReadingBlockScan&, RowRuns);
+
+template <typename Pick>
+Scanner pickShape(const ReadingNeedle& needle, Pick pick) {
+    if (needle.oneCharacter()) return pick.template get<0, 0>();
+    const bool manyNext = needle.nextRanges().count > 2;
+    const bool whole = needle.wholeRanges().count > 0;
+    if (!manyNext) return whole ? pick.template get<2, kWholeRanges>() : pick.template get<2, 0>();
+    return whole ? pick.template get<kNextRanges, kWholeRanges>()
+                 : pick.template get<kNextRanges, 0>();
+}
+
+struct PickAvx2 {
+    template <int N, int W>
+    Scanner get() const {
+        return &scanAvx2<N, W>;
+    }
+};
+struct PickSse2 {
+    template <int N, int W>
+    Scanner get() const {
+        return &scanSse2<N, W>;
+    }
+};
 #endif
 
 }  // namespace
 
-void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
-                     uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
-                     const uint32_t* skipEnd, std::vector<uint32_t>& out) {
-    if (beginRow >= endRow || !needle.canMatch()) return;
+namespace {
+
+void scanRuns(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle, RowRuns runs,
+              std::vector<uint32_t>& out) {
+    if (!needle.canMatch()) return;
     std::vector<uint32_t> rows;  // this thread's own, as in scanRows
     rows.swap(out);
     ReadingBlockScan scan{snapshot, needle, snapshot.readingCodes(), snapshot.readingStarts(),
@@ -530,17 +664,31 @@ void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& nee
     switch (scanPath()) {
 #if LANZHOU_X86_READING_SCAN
         case ScanPath::Avx2:
-            scanAvx2(scan, beginRow, endRow, skip, skipEnd);
+            pickShape(needle, PickAvx2{})(scan, runs);
             break;
         case ScanPath::Sse2:
-            scanSse2(scan, beginRow, endRow, skip, skipEnd);
+            pickShape(needle, PickSse2{})(scan, runs);
             break;
 #endif
         default:
-            scanPortable(scan, beginRow, endRow, skip, skipEnd);
+            scanPortable(scan, runs);
             break;
     }
     rows.swap(out);
+}
+
+}  // namespace
+
+void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
+                     uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
+                     const uint32_t* skipEnd, std::vector<uint32_t>& out) {
+    if (beginRow < endRow)
+        scanRuns(snapshot, needle, RowRuns::between(beginRow, endRow, skip, skipEnd), out);
+}
+
+void scanReadingRowList(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
+                        const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out) {
+    scanRuns(snapshot, needle, RowRuns::of(rows, rowsEnd), out);
 }
 
 }  // namespace finder

@@ -22,9 +22,17 @@ class CatalogueSnapshot;
 using ReadingCode = uint16_t;
 constexpr ReadingCode kRowEndCode = 0;  // after each row's codes; no query reads across it
 
-// Appends the codes of one name, given as UTF-8 (decoded as QString::fromUtf8 decodes it).
+// Writes the codes of one name, given as UTF-8 (decoded as QString::fromUtf8 decodes it), to
+// `out`, which has room for `length` codes (a name has no more characters than bytes), and
+// returns how many there are.
+std::size_t writeReadingCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out);
 void appendReadingCodes(const unsigned char* utf8, std::size_t length,
                         std::vector<ReadingCode>& out);
+
+// The letters a reading of these characters can begin with, bit 0 for 'a': for a hanzi the first
+// letters of its readings, for an ASCII letter the letter. A query of one letter reads as exactly
+// the names whose codes have its bit.
+uint32_t readingLettersOf(const ReadingCode* codes, std::size_t count);
 
 // A query prepared for the reading rule.
 class ReadingNeedle {
@@ -65,6 +73,10 @@ public:
     bool byCodes() const { return byCodes_; }
     // For queries longer than the code-level matcher takes, and for confirming hash codes.
     bool readsName(const QString& name) const;
+    // The letters every name that reads as the query has a reading beginning with (bit 0 for
+    // 'a'): its first one, and each that no piece of a syllable can run across, so that every
+    // way of reading the query starts a character there (cmdx: all four; wuxian: w and x).
+    uint32_t requiredLetters() const { return requiredLetters_; }
 
 private:
     QString query_;
@@ -72,6 +84,7 @@ private:
     bool possible_ = false;
     bool needsName_ = false;
     bool byCodes_ = false;  // short enough for the code-level matcher
+    uint32_t requiredLetters_ = 0;
     // lcp_[code * m_ + p]: the longest part of the query from p on that the character of `code`
     // can take (a prefix of one of its readings, or 1 for a character matching itself).
     std::vector<uint8_t> lcp_;
@@ -84,5 +97,8 @@ private:
 void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
                      uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
                      const uint32_t* skipEnd, std::vector<uint32_t>& out);
+// The same for the rows of the sorted list [rows, rowsEnd) alone.
+void scanReadingRowList(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
+                        const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out);
 
 }  // namespace finder

@@ -269,6 +269,107 @@ void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t 
     rows.swap(out);
 }
 
+void scanRowList(const CatalogueSnapshot& snapshot, const Needle& needle, const uint32_t* rows,
+                 const uint32_t* rowsEnd, std::vector<uint32_t>& out) {
+    if (rows == rowsEnd || needle.folded.empty()) return;
+    std::vector<uint32_t> found;  // this thread's own, as in scanRows
+    found.swap(out);
+    const Scanner scan = chooseScanner(needle);
+    while (rows != rowsEnd) {
+        const uint32_t from = *rows++;
+        uint32_t to = from + 1;
+        while (rows != rowsEnd && *rows == to) ++to, ++rows;
+        scan(snapshot.text(), snapshot.rowStarts(), from, to, needle, found);
+    }
+    found.swap(out);
+}
+
+uint64_t likeLetters(const Needle& needle) {
+    uint64_t mask = 0;
+    for (const char ch : needle.folded) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isLowerLetter(c))
+            mask |= uint64_t{1} << (CatalogueSnapshot::kLikeLetterBit + (c - 'a'));
+        if (c >= '0' && c <= '9')
+            mask |= uint64_t{1} << (CatalogueSnapshot::kLikeDigitBit + (c - '0'));
+    }
+    return mask;
+}
+
+void rowsWithLetters(const CatalogueSnapshot& snapshot, uint32_t beginRow, uint32_t endRow,
+                     uint64_t needA, std::vector<uint32_t>& a, uint64_t needB,
+                     std::vector<uint32_t>& b) {
+    a.clear();
+    b.clear();
+    if (beginRow >= endRow || (!needA && !needB)) return;
+    const uint64_t* letters = snapshot.rowLetters();
+    const std::size_t n = endRow - beginRow;
+    // Written unconditionally and kept by moving the end, as in scanLetterRows.
+    if (needA) a.resize(n);
+    if (needB) b.resize(n);
+    uint32_t* pa = a.data();
+    uint32_t* pb = b.data();
+    if (needA && needB) {
+        for (uint32_t row = beginRow; row < endRow; ++row) {
+            const uint64_t m = letters[row];
+            *pa = row;
+            pa += (m & needA) == needA;
+            *pb = row;
+            pb += (m & needB) == needB;
+        }
+    } else {
+        uint32_t*& p = needA ? pa : pb;
+        const uint64_t need = needA ? needA : needB;
+        for (uint32_t row = beginRow; row < endRow; ++row) {
+            *p = row;
+            p += (letters[row] & need) == need;
+        }
+    }
+    if (needA) a.resize(static_cast<std::size_t>(pa - a.data()));
+    if (needB) b.resize(static_cast<std::size_t>(pb - b.data()));
+}
+
+int likeLetterBit(const Needle& needle) {
+    if (needle.folded.size() != 1) return -1;
+    const auto c = static_cast<unsigned char>(needle.folded[0]);
+    if (isLowerLetter(c)) return CatalogueSnapshot::kLikeLetterBit + (c - 'a');
+    if (c >= '0' && c <= '9') return CatalogueSnapshot::kLikeDigitBit + (c - '0');
+    return -1;
+}
+
+void scanLetterRows(const CatalogueSnapshot& snapshot, int likeBit, int readingBit,
+                    uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& contained,
+                    std::vector<uint32_t>& read) {
+    if (beginRow >= endRow) return;
+    const uint64_t* letters = snapshot.rowLetters();
+    // Written unconditionally and kept by moving the end: most rows of a one-letter search
+    // match, and a branch per row would be mispredicted a third of the time.
+    const std::size_t n = endRow - beginRow;
+    const std::size_t keptContained = contained.size();
+    const std::size_t keptRead = read.size();
+    contained.resize(keptContained + n);
+    uint32_t* c = contained.data() + keptContained;
+    if (readingBit < 0) {
+        for (uint32_t row = beginRow; row < endRow; ++row) {
+            *c = row;
+            c += (letters[row] >> likeBit) & 1;
+        }
+    } else {
+        read.resize(keptRead + n);
+        uint32_t* r = read.data() + keptRead;
+        for (uint32_t row = beginRow; row < endRow; ++row) {
+            const uint64_t m = letters[row];
+            const uint64_t like = (m >> likeBit) & 1;
+            *c = row;
+            c += like;
+            *r = row;
+            r += ((m >> readingBit) & 1) & ~like;
+        }
+        read.resize(static_cast<std::size_t>(r - read.data()));
+    }
+    contained.resize(static_cast<std::size_t>(c - contained.data()));
+}
+
 ScanPath bestScanPath() {
     static const ScanPath best = detectBestPath();
     return best;

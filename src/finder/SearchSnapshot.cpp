@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -154,6 +155,50 @@ std::size_t searchableLength(const unsigned char* bytes, std::size_t length, Val
     return nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes) : length;
 }
 
+// The ASCII letters and digits of a value, as CatalogueSnapshot::rowLetters() holds them.
+uint64_t likeLettersOf(const unsigned char* bytes, std::size_t length) {
+    static const auto table = [] {
+        std::array<uint64_t, 256> t{};
+        for (int c = 0; c < 26; ++c) {
+            t['a' + c] = t['A' + c] = uint64_t{1} << (CatalogueSnapshot::kLikeLetterBit + c);
+        }
+        for (int d = 0; d < 10; ++d)
+            t['0' + d] = uint64_t{1} << (CatalogueSnapshot::kLikeDigitBit + d);
+        return t;
+    }();
+    uint64_t mask = 0;
+    for (std::size_t i = 0; i < length; ++i) mask |= table[bytes[i]];
+    return mask;
+}
+
+// The reading codes of a run of rows, each row's ending with kRowEndCode.
+struct ReadingPart {
+    std::vector<uint16_t> codes;  // sized beforehand for the valid UTF-8 of the rows
+    std::size_t used = 0;
+    std::vector<uint32_t> starts;   // where each row's codes begin
+    std::vector<uint32_t> letters;  // readingLettersOf each row
+
+    void add(const unsigned char* name, std::size_t length, std::vector<uint16_t>& scratch) {
+        starts.push_back(static_cast<uint32_t>(used));
+        // Valid UTF-8 has one character for each byte that does not continue one; a name QString
+        // repairs may have more (never more than its bytes), and makes room for itself.
+        const std::size_t room = codes.size() - used;
+        std::size_t written;
+        if (length < room) {
+            written = writeReadingCodes(name, length, codes.data() + used);
+        } else {
+            scratch.resize(length);
+            written = writeReadingCodes(name, length, scratch.data());
+            if (written + 1 > room) codes.resize(used + written + 1);
+            std::copy_n(scratch.begin(), written,
+                        codes.begin() + static_cast<std::ptrdiff_t>(used));
+        }
+        letters.push_back(readingLettersOf(codes.data() + used, written));
+        used += written;
+        codes[used++] = kRowEndCode;
+    }
+};
+
 // Bytes appended one value after another; the offsets say where each value begins.
 struct Pool {
     std::vector<unsigned char> bytes;
@@ -256,6 +301,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     const std::size_t count = entries.size();
     s.text_.resize(keys.bytes.size() + names.bytes.size() + 2 * count + kPadding, kSeparator);
     s.rowStart_.resize(count + 1);
+    s.rowLetters_.resize(count);
     s.keyLength_.resize(count);
     s.ids_.resize(count);
     s.linkRow_.resize(count);
@@ -278,29 +324,68 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     }
     s.rowStart_[count] = at;
 
-    // The reading view, from each whole name (what the list shows), in the same order.
-    std::size_t characters = 0;  // at least the names' characters: their non-continuation bytes
-    for (const unsigned char b : names.bytes) characters += (b & 0xC0) != 0x80;
-    for (const auto& [row, bytes] : wholeNames)
-        characters += static_cast<std::size_t>(bytes.size());
-    if (characters + count + kPadding > UINT32_MAX) return nullptr;  // past 32-bit positions
-    s.readingCodes_.reserve(characters + count + kPadding);
+    // The reading view, from each whole name (what the list shows), in the same order, read
+    // from text_ (in that order already) rather than from the pools a row at a time, one half
+    // of the rows on a second thread.
+    const auto encodeRows = [&](std::size_t first, std::size_t last) {
+        ReadingPart part;
+        std::size_t characters = 0;  // a bound on the codes; see readingPart
+        for (std::size_t i = first; i < last; ++i) {
+            const unsigned char* name = out + s.rowStart_[i] + s.keyLength_[i] + 1;
+            const unsigned char* nameEnd = out + s.rowStart_[i + 1] - 1;
+            for (const unsigned char* b = name; b < nameEnd; ++b) characters += (*b & 0xC0) != 0x80;
+        }
+        part.codes.resize(characters + (last - first));
+        part.starts.reserve(last - first);
+        part.letters.reserve(last - first);
+        std::vector<uint16_t> scratch;
+        for (std::size_t i = first; i < last; ++i) {
+            // Here rather than in the copy above: that loop waits on memory all over the pools,
+            // and any work in it leaves fewer of its reads in flight.
+            s.rowLetters_[i] =
+                likeLettersOf(out + s.rowStart_[i], s.rowStart_[i + 1] - s.rowStart_[i]);
+            const auto whole =
+                wholeNames.empty() ? wholeNames.end() : wholeNames.find(entries[i].row);
+            const unsigned char* name = out + s.rowStart_[i] + s.keyLength_[i] + 1;
+            std::size_t length = s.rowStart_[i + 1] - 1 - (s.rowStart_[i] + s.keyLength_[i] + 1);
+            if (whole != wholeNames.end()) {
+                name = reinterpret_cast<const unsigned char*>(whole->second.constData());
+                length = static_cast<std::size_t>(whole->second.size());
+            }
+            part.add(name, length, scratch);
+        }
+        part.codes.resize(part.used);
+        return part;
+    };
+    const std::size_t half = count / 2;
+    ReadingPart upper;
+    ReadingPart lower;
+    {
+        std::thread second;
+        const auto encodeUpper = [&] { upper = encodeRows(half, count); };
+        try {
+            second = std::thread(encodeUpper);
+        } catch (const std::system_error&) {
+            encodeUpper();
+        }
+        lower = encodeRows(0, half);
+        if (second.joinable()) second.join();
+    }
+    const std::size_t used = lower.used + upper.used;
+    if (used > UINT32_MAX - kPadding) return nullptr;      // past 32-bit positions
+    s.readingCodes_.resize(used + kPadding, kRowEndCode);  // vector loads reach past the end
+    std::copy(lower.codes.begin(), lower.codes.end(), s.readingCodes_.begin());
+    std::copy(upper.codes.begin(), upper.codes.end(),
+              s.readingCodes_.begin() + static_cast<std::ptrdiff_t>(lower.used));
     s.readingStart_.resize(count + 1);
     for (std::size_t i = 0; i < count; ++i) {
-        const uint32_t row = entries[i].row;
-        s.readingStart_[i] = static_cast<uint32_t>(s.readingCodes_.size());
-        const auto whole = wholeNames.empty() ? wholeNames.end() : wholeNames.find(row);
-        if (whole != wholeNames.end())
-            appendReadingCodes(reinterpret_cast<const unsigned char*>(whole->second.constData()),
-                               static_cast<std::size_t>(whole->second.size()), s.readingCodes_);
-        else
-            appendReadingCodes(names.at(row), names.length(row), s.readingCodes_);
-        s.readingCodes_.push_back(kRowEndCode);
-        if (s.readingCodes_.size() > UINT32_MAX - kPadding) return nullptr;
+        const bool low = i < half;
+        const ReadingPart& part = low ? lower : upper;
+        const std::size_t j = low ? i : i - half;
+        s.readingStart_[i] = static_cast<uint32_t>(part.starts[j] + (low ? 0 : lower.used));
+        s.rowLetters_[i] |= uint64_t{part.letters[j]} << kReadingLetterBit;  // LIKE's are there
     }
-    s.readingStart_[count] = static_cast<uint32_t>(s.readingCodes_.size());
-    // Vector loads reach past the last row.
-    s.readingCodes_.resize(s.readingCodes_.size() + kPadding, kRowEndCode);
+    s.readingStart_[count] = static_cast<uint32_t>(used);
     s.links_ = std::move(links.bytes);
     s.linkStart_ = std::move(links.starts);
     for (const auto& [row, bytes] : wholeKeys)
@@ -322,7 +407,7 @@ std::size_t bytesOfVector(const std::vector<T>& v) {
 }  // namespace
 
 std::size_t CatalogueSnapshot::readingMemoryBytes() const {
-    return bytesOfVector(readingCodes_) + bytesOfVector(readingStart_);
+    return bytesOfVector(readingCodes_) + bytesOfVector(readingStart_) + bytesOfVector(rowLetters_);
 }
 
 std::size_t CatalogueSnapshot::memoryBytes() const {

@@ -47,6 +47,15 @@ public:
     const uint16_t* readingCodes() const { return readingCodes_.data(); }
     const uint32_t* readingStarts() const { return readingStart_.data(); }
 
+    // Per row, what settles a one-character query without reading the row: which ASCII letters
+    // (bit kLikeLetterBit + 0 for 'a', either case) and digits (kLikeDigitBit + 0 for '0') its
+    // key or name contains as LIKE sees them, and which letters a reading of its name can begin
+    // with (kReadingLetterBit + 0 for 'a').
+    static constexpr int kLikeLetterBit = 0;
+    static constexpr int kLikeDigitBit = 26;
+    static constexpr int kReadingLetterBit = 36;
+    const uint64_t* rowLetters() const { return rowLetters_.data(); }
+
     // What the copy holds in memory, in bytes.
     std::size_t memoryBytes() const;
     // The part of it that the reading view takes.
@@ -67,6 +76,7 @@ private:
     std::vector<uint32_t> nameOrder_;
     std::vector<uint16_t> readingCodes_;
     std::vector<uint32_t> readingStart_;  // size() + 1 entries
+    std::vector<uint64_t> rowLetters_;
     // The few values whose shown text is not their searchable bytes: SQLite's LIKE stops at an
     // embedded NUL and never matches a BLOB, so only the searchable part goes into text_ and the
     // whole value is kept here for display. Indexed by row * 2 + Field.
