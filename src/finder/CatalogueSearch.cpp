@@ -225,6 +225,8 @@ std::shared_ptr<const CatalogueSnapshot> loadSnapshot(const QString& path,
 // Below one row in this many, scanning only the rows the letters leave is faster than scanning
 // all (measured on the benchmark's catalogue).
 constexpr std::size_t kFewRowsToContain = 32;
+// A catalogue scanned by two threads is cut into this many pieces.
+constexpr std::size_t kScanPieces = 8;
 constexpr std::size_t kFewRowsToRead = 16;
 
 // The rows of [begin, end) that contain the needle, and with `readings` the others whose name
@@ -245,32 +247,45 @@ void scanPart(const CatalogueSnapshot& s, const Needle& needle, const ReadingNee
                             contained.data() + contained.size(), read);
         return;
     }
-    // Otherwise the rows' letters pick the rows worth reading: only those with every letter of
-    // the needle can contain it, only those with the letters every reading of it begins a
-    // character with can read as it. When few rows are left, only they are touched; when many
-    // are, a scan of them all costs less than one of each (and touches much the same memory).
+    // Otherwise the rows' letters pick the values worth reading: only those with every letter
+    // of the needle can contain it (an all-letter needle rules out nearly every name, whose
+    // letters are in its key), only names with the letters every reading of it begins a
+    // character with can read as it. When few are left, only they are touched; when many are,
+    // one scan of all costs less than one of each (and touches much the same memory).
     const uint64_t likeNeed = likeLetters(needle);
     const uint64_t readNeed = readings ? uint64_t{readings->requiredLetters()}
                                              << CatalogueSnapshot::kReadingLetterBit
                                        : 0;
-    std::vector<uint32_t> mayContain;
-    std::vector<uint32_t> mayRead;
-    rowsWithLetters(s, begin, end, likeNeed, mayContain, readNeed, mayRead);
     const std::size_t rows = end - begin;
-    if (likeNeed && mayContain.size() < rows / kFewRowsToContain)
-        scanRowList(s, needle, mayContain.data(), mayContain.data() + mayContain.size(), contained);
-    else
-        scanRows(s, needle, begin, end, contained);
+    std::vector<uint32_t> keyRows;
+    std::vector<uint32_t> nameRows;
+    {
+        std::vector<uint32_t> may;
+        const auto scanOne = [&](Field field, const uint64_t* letters,
+                                 std::vector<uint32_t>& found) {
+            if (likeNeed &&
+                fewRowsWithLetters(letters, begin, end, likeNeed, rows / kFewRowsToContain, may))
+                scanFieldList(s, field, needle, may.data(), may.data() + may.size(), found);
+            else
+                scanField(s, field, needle, begin, end, found);
+        };
+        scanOne(Field::Key, s.keyLetters(), keyRows);
+        scanOne(Field::Name, s.nameLetters(), nameRows);
+    }
+    appendUnion(keyRows, nameRows, contained);
     if (!readings) return;
     // Those the first rule found are not read again.
-    const auto kept = std::set_difference(mayRead.begin(), mayRead.end(), contained.begin(),
-                                          contained.end(), mayRead.begin());
-    const auto left = static_cast<std::size_t>(kept - mayRead.begin());
-    if (readNeed && left < rows / kFewRowsToRead)
-        scanReadingRowList(s, *readings, mayRead.data(), mayRead.data() + left, read);
-    else
+    std::vector<uint32_t> mayRead;
+    if (readNeed && fewRowsWithLetters(s.nameLetters(), begin, end, readNeed,
+                                       rows / kFewRowsToRead + contained.size(), mayRead)) {
+        const auto kept = std::set_difference(mayRead.begin(), mayRead.end(), contained.begin(),
+                                              contained.end(), mayRead.begin());
+        scanReadingRowList(s, *readings, mayRead.data(), mayRead.data() + (kept - mayRead.begin()),
+                           read);
+    } else {
         scanReadingRows(s, *readings, begin, end, contained.data(),
                         contained.data() + contained.size(), read);
+    }
 }
 
 struct CatalogueSearch::Impl {
@@ -364,18 +379,36 @@ struct CatalogueSearch::Impl {
             rows.insert(rows.end(), read.begin(), read.end());
             return rows;
         }
-        // Split at the row boundary nearest to half the bytes; the halves come back in order.
-        const std::size_t* starts = s.rowStarts();
-        const auto mid = static_cast<uint32_t>(
-            std::upper_bound(starts, starts + count + 1, starts[count] / 2) - starts - 1);
-        std::vector<uint32_t> upper;
-        std::vector<uint32_t> upperRead;
-        helper.runAlongside([&] { both(mid, count, upper, upperRead); },
-                            [&] { both(0, mid, rows, read); });
-        rows.reserve(rows.size() + upper.size() + read.size() + upperRead.size());
-        rows.insert(rows.end(), upper.begin(), upper.end());
-        rows.insert(rows.end(), read.begin(), read.end());
-        rows.insert(rows.end(), upperRead.begin(), upperRead.end());
+        // Two threads take the pieces (of about equal bytes) one at a time, so that neither
+        // waits for the other when one part of the catalogue costs more than another; the
+        // pieces' rows come back in order.
+        const std::size_t total = s.textSize();
+        uint32_t bounds[kScanPieces + 1] = {};
+        bounds[kScanPieces] = count;
+        for (std::size_t k = 1; k < kScanPieces; ++k) {
+            uint32_t lo = bounds[k - 1];
+            uint32_t hi = count;  // textBefore(lo) <= target < textBefore(hi)
+            const std::size_t target = total / kScanPieces * k;
+            while (hi - lo > 1) {
+                const uint32_t m = lo + (hi - lo) / 2;
+                (s.textBefore(m) <= target ? lo : hi) = m;
+            }
+            bounds[k] = lo;
+        }
+        std::vector<uint32_t> pieceRows[kScanPieces];
+        std::vector<uint32_t> pieceRead[kScanPieces];
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < kScanPieces;)
+                both(bounds[k], bounds[k + 1], pieceRows[k], pieceRead[k]);
+        };
+        helper.runAlongside(work, work);
+        std::size_t found = 0;
+        for (std::size_t k = 0; k < kScanPieces; ++k)
+            found += pieceRows[k].size() + pieceRead[k].size();
+        rows.reserve(found);
+        for (const auto& piece : pieceRows) rows.insert(rows.end(), piece.begin(), piece.end());
+        for (const auto& piece : pieceRead) rows.insert(rows.end(), piece.begin(), piece.end());
         return rows;
     }
 

@@ -34,6 +34,8 @@ constexpr std::size_t kMaxCodeQuery = 63;
 constexpr int kStartRanges = 2;
 constexpr int kNextRanges = 4;
 constexpr int kWholeRanges = 3;
+// Above one row in this many to pass over, a scan goes through them rather than around them.
+constexpr std::size_t kManySkipped = 64;
 
 // The reading codes, laid out once from the readings table.
 struct CodeBook {
@@ -366,6 +368,23 @@ bool ReadingNeedle::matchesName(const unsigned char* utf8, std::size_t length) c
 
 namespace {
 
+// Rows of [base, base + n) as bits, for passing over rows inside a stretch that is scanned whole.
+class RowSet {
+public:
+    RowSet(uint32_t base, uint32_t n, const uint32_t* rows, const uint32_t* rowsEnd)
+        : base_(base), bits_((std::size_t{n} + 63) / 64, 0) {
+        for (; rows != rowsEnd; ++rows)
+            bits_[(*rows - base) / 64] |= uint64_t{1} << ((*rows - base) % 64);
+    }
+    bool count(uint32_t row) const {
+        return (bits_[(row - base_) / 64] >> ((row - base_) % 64)) & 1;
+    }
+
+private:
+    uint32_t base_;
+    std::vector<uint64_t> bits_;
+};
+
 // What one candidate position comes to.
 enum class Verdict { Match, NotHere, NotInRow };
 
@@ -379,7 +398,8 @@ struct ReadingBlockScan {
     uint32_t row = 0;
     uint32_t endRow = 0;
     std::size_t rowEnd = 0;
-    std::size_t end = 0;  // code positions of the gap end here
+    std::size_t end = 0;              // code positions of the gap end here
+    const RowSet* skipped = nullptr;  // rows to pass over inside the stretches scanned
 
     static constexpr std::size_t kDone = SIZE_MAX;
 
@@ -391,6 +411,7 @@ struct ReadingBlockScan {
     }
 
     Verdict verify(std::size_t at) const {
+        if (skipped && skipped->count(row)) return Verdict::NotInRow;
         // A query too long for the code matcher, or one whose characters share hash codes,
         // is settled on the row's name: the answer then holds for the whole row.
         if (needle.byCodes() && !needle.readsFrom(codes, at)) return Verdict::NotHere;
@@ -655,12 +676,13 @@ struct PickSse2 {
 namespace {
 
 void scanRuns(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle, RowRuns runs,
-              std::vector<uint32_t>& out) {
+              const RowSet* skipped, std::vector<uint32_t>& out) {
     if (!needle.canMatch()) return;
     std::vector<uint32_t> rows;  // this thread's own, as in scanRows
     rows.swap(out);
     ReadingBlockScan scan{snapshot, needle, snapshot.readingCodes(), snapshot.readingStarts(),
                           rows};
+    scan.skipped = skipped;
     switch (scanPath()) {
 #if LANZHOU_X86_READING_SCAN
         case ScanPath::Avx2:
@@ -682,13 +704,22 @@ void scanRuns(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle, Ro
 void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
                      uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
                      const uint32_t* skipEnd, std::vector<uint32_t>& out) {
-    if (beginRow < endRow)
-        scanRuns(snapshot, needle, RowRuns::between(beginRow, endRow, skip, skipEnd), out);
+    if (beginRow >= endRow) return;
+    // Many rows to pass over make many short stretches, each with its own start: then the whole
+    // range is scanned and a candidate in such a row is dropped.
+    const auto n = static_cast<std::size_t>(skipEnd - skip);
+    if (n > (endRow - beginRow) / kManySkipped) {
+        const RowSet skipped(beginRow, endRow - beginRow, skip, skipEnd);
+        scanRuns(snapshot, needle, RowRuns::between(beginRow, endRow, nullptr, nullptr), &skipped,
+                 out);
+    } else {
+        scanRuns(snapshot, needle, RowRuns::between(beginRow, endRow, skip, skipEnd), nullptr, out);
+    }
 }
 
 void scanReadingRowList(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
                         const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out) {
-    scanRuns(snapshot, needle, RowRuns::of(rows, rowsEnd), out);
+    scanRuns(snapshot, needle, RowRuns::of(rows, rowsEnd), nullptr, out);
 }
 
 }  // namespace finder

@@ -155,7 +155,7 @@ std::size_t searchableLength(const unsigned char* bytes, std::size_t length, Val
     return nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes) : length;
 }
 
-// The ASCII letters and digits of a value, as CatalogueSnapshot::rowLetters() holds them.
+// The ASCII letters and digits of a value, as CatalogueSnapshot::keyLetters() holds them.
 uint64_t likeLettersOf(const unsigned char* bytes, std::size_t length) {
     static const auto table = [] {
         std::array<uint64_t, 256> t{};
@@ -299,55 +299,59 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
     const std::size_t count = entries.size();
-    s.text_.resize(keys.bytes.size() + names.bytes.size() + 2 * count + kPadding, kSeparator);
-    s.rowStart_.resize(count + 1);
-    s.rowLetters_.resize(count);
-    s.keyLength_.resize(count);
+    s.keyText_.resize(keys.bytes.size() + count + kPadding, kSeparator);
+    s.nameText_.resize(names.bytes.size() + count + kPadding, kSeparator);
+    s.keyStart_.resize(count + 1);
+    s.nameStart_.resize(count + 1);
+    s.keyLetters_.resize(count);
+    s.nameLetters_.resize(count);
     s.ids_.resize(count);
     s.linkRow_.resize(count);
     std::vector<uint32_t> sortedIndexOf(count);
-    unsigned char* out = s.text_.data();
-    std::size_t at = 0;
+    unsigned char* keyOut = s.keyText_.data();
+    unsigned char* nameOut = s.nameText_.data();
+    std::size_t keyAt = 0;
+    std::size_t nameAt = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const uint32_t row = entries[i].row;
-        s.rowStart_[i] = at;
         s.ids_[i] = ids[row];
         s.linkRow_[i] = row;
         sortedIndexOf[row] = static_cast<uint32_t>(i);
+        s.keyStart_[i] = keyAt;
         const std::size_t keyLength = keys.length(row);
-        std::memcpy(out + at, keys.at(row), keyLength);
-        at += keyLength + 1;  // the separator is already there
-        s.keyLength_[i] = static_cast<uint32_t>(keyLength);
+        std::memcpy(keyOut + keyAt, keys.at(row), keyLength);
+        keyAt += keyLength + 1;  // the separator is already there
+        s.nameStart_[i] = nameAt;
         const std::size_t nameLength = names.length(row);
-        std::memcpy(out + at, names.at(row), nameLength);
-        at += nameLength + 1;
+        std::memcpy(nameOut + nameAt, names.at(row), nameLength);
+        nameAt += nameLength + 1;
     }
-    s.rowStart_[count] = at;
+    s.keyStart_[count] = keyAt;
+    s.nameStart_[count] = nameAt;
 
-    // The reading view, from each whole name (what the list shows), in the same order, read
-    // from text_ (in that order already) rather than from the pools a row at a time, one half
-    // of the rows on a second thread.
+    // The rows' letters and the reading view, from each whole name (what the list shows), in the
+    // same order: read from the text (in that order already) rather than from the pools a row at
+    // a time, and here rather than in the copy above, which waits on memory all over the pools
+    // and would have fewer of its reads in flight with any work added. One half of the rows on a
+    // second thread.
     const auto encodeRows = [&](std::size_t first, std::size_t last) {
         ReadingPart part;
-        std::size_t characters = 0;  // a bound on the codes; see readingPart
-        for (std::size_t i = first; i < last; ++i) {
-            const unsigned char* name = out + s.rowStart_[i] + s.keyLength_[i] + 1;
-            const unsigned char* nameEnd = out + s.rowStart_[i + 1] - 1;
-            for (const unsigned char* b = name; b < nameEnd; ++b) characters += (*b & 0xC0) != 0x80;
-        }
-        part.codes.resize(characters + (last - first));
+        std::size_t characters = 0;  // a bound on the codes; see ReadingPart::add
+        for (const unsigned char* b = nameOut + s.nameStart_[first];
+             b < nameOut + s.nameStart_[last]; ++b)
+            characters += (*b & 0xC0) != 0x80;
+        part.codes.resize(characters);
         part.starts.reserve(last - first);
         part.letters.reserve(last - first);
         std::vector<uint16_t> scratch;
         for (std::size_t i = first; i < last; ++i) {
-            // Here rather than in the copy above: that loop waits on memory all over the pools,
-            // and any work in it leaves fewer of its reads in flight.
-            s.rowLetters_[i] =
-                likeLettersOf(out + s.rowStart_[i], s.rowStart_[i + 1] - s.rowStart_[i]);
+            const unsigned char* name = nameOut + s.nameStart_[i];
+            std::size_t length = s.nameStart_[i + 1] - s.nameStart_[i] - 1;
+            s.keyLetters_[i] =
+                likeLettersOf(keyOut + s.keyStart_[i], s.keyStart_[i + 1] - s.keyStart_[i]);
+            s.nameLetters_[i] = likeLettersOf(name, length);
             const auto whole =
                 wholeNames.empty() ? wholeNames.end() : wholeNames.find(entries[i].row);
-            const unsigned char* name = out + s.rowStart_[i] + s.keyLength_[i] + 1;
-            std::size_t length = s.rowStart_[i + 1] - 1 - (s.rowStart_[i] + s.keyLength_[i] + 1);
             if (whole != wholeNames.end()) {
                 name = reinterpret_cast<const unsigned char*>(whole->second.constData());
                 length = static_cast<std::size_t>(whole->second.size());
@@ -383,7 +387,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
         const ReadingPart& part = low ? lower : upper;
         const std::size_t j = low ? i : i - half;
         s.readingStart_[i] = static_cast<uint32_t>(part.starts[j] + (low ? 0 : lower.used));
-        s.rowLetters_[i] |= uint64_t{part.letters[j]} << kReadingLetterBit;  // LIKE's are there
+        s.nameLetters_[i] |= uint64_t{part.letters[j]} << kReadingLetterBit;
     }
     s.readingStart_[count] = static_cast<uint32_t>(used);
     s.links_ = std::move(links.bytes);
@@ -407,16 +411,18 @@ std::size_t bytesOfVector(const std::vector<T>& v) {
 }  // namespace
 
 std::size_t CatalogueSnapshot::readingMemoryBytes() const {
-    return bytesOfVector(readingCodes_) + bytesOfVector(readingStart_) + bytesOfVector(rowLetters_);
+    return bytesOfVector(readingCodes_) + bytesOfVector(readingStart_) +
+           bytesOfVector(keyLetters_) + bytesOfVector(nameLetters_);
 }
 
 std::size_t CatalogueSnapshot::memoryBytes() const {
     std::size_t shown = 0;
     for (const auto& [index, text] : shownText_)
         shown += sizeof(index) + sizeof(text) + static_cast<std::size_t>(text.size()) * 2;
-    return bytesOfVector(text_) + bytesOfVector(rowStart_) + bytesOfVector(keyLength_) +
-           bytesOfVector(links_) + bytesOfVector(linkStart_) + bytesOfVector(linkRow_) +
-           bytesOfVector(ids_) + bytesOfVector(nameOrder_) + shown + readingMemoryBytes();
+    return bytesOfVector(keyText_) + bytesOfVector(keyStart_) + bytesOfVector(nameText_) +
+           bytesOfVector(nameStart_) + bytesOfVector(links_) + bytesOfVector(linkStart_) +
+           bytesOfVector(linkRow_) + bytesOfVector(ids_) + bytesOfVector(nameOrder_) + shown +
+           readingMemoryBytes();
 }
 
 QString CatalogueSnapshot::name(uint32_t row) const {
@@ -424,10 +430,8 @@ QString CatalogueSnapshot::name(uint32_t row) const {
         const auto it = shownText_.find(uint64_t{row} * 2 + kName);
         if (it != shownText_.end()) return it->second;
     }
-    const std::size_t begin = rowStart_[row] + keyLength_[row] + 1;
-    const std::size_t end = rowStart_[row + 1] - 1;
-    return QString::fromUtf8(reinterpret_cast<const char*>(text_.data() + begin),
-                             static_cast<qsizetype>(end - begin));
+    return QString::fromUtf8(reinterpret_cast<const char*>(nameText_.data() + nameStart_[row]),
+                             static_cast<qsizetype>(nameStart_[row + 1] - nameStart_[row] - 1));
 }
 
 QString CatalogueSnapshot::key(uint32_t row) const {
@@ -435,8 +439,8 @@ QString CatalogueSnapshot::key(uint32_t row) const {
         const auto it = shownText_.find(uint64_t{row} * 2 + kKey);
         if (it != shownText_.end()) return it->second;
     }
-    return QString::fromUtf8(reinterpret_cast<const char*>(text_.data() + rowStart_[row]),
-                             static_cast<qsizetype>(keyLength_[row]));
+    return QString::fromUtf8(reinterpret_cast<const char*>(keyText_.data() + keyStart_[row]),
+                             static_cast<qsizetype>(keyStart_[row + 1] - keyStart_[row] - 1));
 }
 
 QString CatalogueSnapshot::link(uint32_t row) const {
