@@ -214,6 +214,8 @@ const SmartQuery kSmartQueries[] = {
     {"2, a syllable", "xi", {0, 0}},
     {"no match", "qqzz", {0, 0}},
 };
+constexpr int kFourInitials = 2;
+constexpr int kEightMixed = 5;
 
 struct Figure {
     double fastMs = 0;
@@ -313,16 +315,16 @@ const std::vector<finder::ProductRow>& rowsByKey(int size) {
     return it->second;
 }
 
-void BM_SmartSearch(benchmark::State& state, int query, Mode mode) {
+void BM_SmartSearch(benchmark::State& state, int query, Mode mode, finder::ScanPath path) {
     const int size = static_cast<int>(state.range(0));
     Catalogue& c = catalogue(size);
     const QString text = QString::fromUtf8(kSmartQueries[query].text);
     c.search->setSmartPinyin(true);
     int rows = 0;
-    const double p50 = timeRunSearch(state, c, text, mode, finder::bestScanPath(), &rows);
+    const double p50 = timeRunSearch(state, c, text, mode, path, &rows);
     Figure& f = smartFigures()[{size, query}];
-    if (mode == Mode::OneThread) {
-        f.oneThreadMs = p50;
+    if (mode != Mode::Best) {
+        if (mode == Mode::OneThread) f.oneThreadMs = p50;
         state.counters["p50_ms"] = p50;
         return;
     }
@@ -456,10 +458,22 @@ int main(int argc, char** argv) {
                     (std::string(mode == Mode::Best ? "smart/" : "smart one thread/") +
                      kSmartQueries[q].label)
                         .c_str(),
-                    [q, mode](benchmark::State& s) { BM_SmartSearch(s, q, mode); })
+                    [q, mode, best](benchmark::State& s) { BM_SmartSearch(s, q, mode, best); })
                     ->Arg(size)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(minTime);
+        // The reading scanners for processors without AVX2, on an initials and a mixed query.
+        const std::pair<const char*, finder::ScanPath> slowerReading[] = {
+            {"smart SSE2/", finder::ScanPath::Sse2},
+            {"smart portable/", finder::ScanPath::Portable}};
+        for (const auto& [label, path] : slowerReading)
+            for (const int q : {kFourInitials, kEightMixed})
+                benchmark::RegisterBenchmark((std::string(label) + kSmartQueries[q].label).c_str(),
+                                             [q, path = path](benchmark::State& s) {
+                                                 BM_SmartSearch(s, q, Mode::SlowerPath, path);
+                                             })
+                    ->Arg(size)
+                    ->Unit(benchmark::kMillisecond);
         for (int q = 0; q < static_cast<int>(std::size(kQueries)); ++q)
             benchmark::RegisterBenchmark(
                 (std::string("today/") + kQueries[q][0]).c_str(),
