@@ -30,6 +30,7 @@ import collections
 import os
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ left in the repository
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_pinyin_table as keytable  # noqa: E402  (the key table's sources and choice)
 
