@@ -222,12 +222,12 @@ std::shared_ptr<const CatalogueSnapshot> loadSnapshot(const QString& path,
 
 }  // namespace
 
-// Below one row in this many, scanning only the rows the letters leave is faster than scanning
-// all (measured on the benchmark's catalogue).
+// Below one row in this many, scanning only the values the rows' letters leave is faster than
+// scanning all of them (measured on the benchmark's catalogue).
 constexpr std::size_t kFewRowsToContain = 32;
+constexpr std::size_t kFewRowsToRead = 16;
 // A catalogue scanned by two threads is cut into this many pieces.
 constexpr std::size_t kScanPieces = 8;
-constexpr std::size_t kFewRowsToRead = 16;
 
 // The rows of [begin, end) that contain the needle, and with `readings` the others whose name
 // reads as it, each in key order.
