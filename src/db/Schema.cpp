@@ -164,9 +164,9 @@ bool hasProgramSchema(Database& db) {
 namespace {
 
 bool hasChangeCounter(Database& db) {
-    RecordSet rs = db.OpenRecordSet(QStringLiteral(
-        "select count(*) from sqlite_master where name in"
-        " ('找链接变更', '找链接_增', '找链接_改', '找链接_删')"));
+    RecordSet rs =
+        db.OpenRecordSet(QStringLiteral("select count(*) from sqlite_master where name in"
+                                        " ('找链接变更', '找链接_增', '找链接_改', '找链接_删')"));
     return rs.ok() && !rs.IsEof() && rs.ReadColumn(0).toLongLong() == 4;
 }
 
@@ -177,9 +177,9 @@ std::vector<std::pair<QString, const SettingColumn*>> missingLaterColumns(Databa
         const QString table = QString::fromUtf16(t.name);
         for (const SettingColumn& c : t.columns) {
             if (!c.addedLater) continue;
-            RecordSet rs = db.OpenRecordSet(
-                QStringLiteral("select 1 from pragma_table_info(?) where name=?"),
-                {table, QString::fromUtf16(c.name)});
+            RecordSet rs =
+                db.OpenRecordSet(QStringLiteral("select 1 from pragma_table_info(?) where name=?"),
+                                 {table, QString::fromUtf16(c.name)});
             if (rs.ok() && rs.IsEof()) missing.push_back({table, &c});
         }
     }
@@ -188,7 +188,9 @@ std::vector<std::pair<QString, const SettingColumn*>> missingLaterColumns(Databa
 
 }  // namespace
 
-bool needsUpgrade(Database& db) { return !hasChangeCounter(db) || !missingLaterColumns(db).empty(); }
+bool needsUpgrade(Database& db) {
+    return !hasChangeCounter(db) || !missingLaterColumns(db).empty();
+}
 
 bool upgradeSchema(Database& db) {
     for (const char* sql : kChangeCounter)

@@ -225,9 +225,9 @@ private Q_SLOTS:
         {
             db::Database old;
             QVERIFY(old.OpenDatabase(path));
-            for (const char* sql : {"drop trigger 找链接_增", "drop trigger 找链接_改",
-                                    "drop trigger 找链接_删", "drop table 找链接变更",
-                                    "alter table 设置 drop column 拼音智能匹配"})
+            for (const char* sql :
+                 {"drop trigger 找链接_增", "drop trigger 找链接_改", "drop trigger 找链接_删",
+                  "drop table 找链接变更", "alter table 设置 drop column 拼音智能匹配"})
                 QVERIFY(old.ExecuteSql(QString::fromUtf8(sql)));
         }
         {
@@ -256,7 +256,9 @@ private Q_SLOTS:
         db::Database db;
         QVERIFY(db.OpenDatabase(path));
         QVERIFY(!db::needsUpgrade(db));
-        QCOMPARE(db.OpenRecordSet(QStringLiteral("select 拼音智能匹配 from 设置")).ReadColumn(0).toInt(), 1);
+        QCOMPARE(
+            db.OpenRecordSet(QStringLiteral("select 拼音智能匹配 from 设置")).ReadColumn(0).toInt(),
+            1);
         const qint64 start = db::catalogueChangeCount(db);
         QCOMPARE(start, 0);
         QCOMPARE(

@@ -190,9 +190,8 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
                                        autostart.location(),
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
     });
-    connect(选择框拼音智能匹配, &QCheckBox::clicked, this, [this, &settings](bool on) {
-        stored(settings.setSmartPinyin(on));
-    });
+    connect(选择框拼音智能匹配, &QCheckBox::clicked, this,
+            [this, &settings](bool on) { stored(settings.setSmartPinyin(on)); });
     connect(是否选择商品名称, &QCheckBox::clicked, this,
             [this, &settings](bool on) { stored(settings.setCopyProductName(on)); });
     connect(选择框闹铃信息框, &QCheckBox::clicked, this,
