@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "db/Sqlite.h"
 #include "finder/ReadingScan.h"
@@ -14,8 +15,7 @@ namespace finder {
 
 namespace {
 
-// How SQLite orders the values of a TEXT-affinity column: NULL, then text, then BLOB.
-enum class ValueClass : uint8_t { Null = 0, Text = 1, Blob = 2 };
+using ValueClass = CatalogueSnapshot::ValueClass;
 
 ValueClass classOf(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
@@ -84,7 +84,7 @@ int compareChunks(const SortEntry<Words>& x, const SortEntry<Words>& y) {
 // sorted again. Titles that begin alike ("2024新款夏季…") are common, and this way a comparison
 // never leaves the array to read them.
 template <int Words, typename BytesOf>
-void sortLikeSqlite(std::vector<SortEntry<Words>>& entries, const BytesOf& bytesOf) {
+bool sortLikeSqlite(BlockArray<SortEntry<Words>>& entries, const BytesOf& bytesOf) {
     using Entry = SortEntry<Words>;
     struct Range {
         std::size_t begin, end;
@@ -99,26 +99,28 @@ void sortLikeSqlite(std::vector<SortEntry<Words>>& entries, const BytesOf& bytes
         if (e.cls == ValueClass::Null) return 0;
         return (e.cls == ValueClass::Text ? 1 : 1 + 65536) + firstTwo;
     };
-    if (entries.size() < 1024) {
-        todo.push_back({0, entries.size(), 0});
+    const std::size_t count = entries.size();
+    if (count < 1024) {
+        todo.push_back({0, count, 0});
     } else {
         std::vector<uint32_t> start(kBuckets + 1, 0);
-        for (const Entry& e : entries) ++start[bucketOf(e) + 1];
+        for (std::size_t i = 0; i < count; ++i) ++start[bucketOf(entries[i]) + 1];
         for (uint32_t b = 0; b < kBuckets; ++b) {
             if (start[b + 1] > 1) todo.push_back({start[b], start[b] + start[b + 1], 0});
             start[b + 1] += start[b];
         }
-        std::vector<Entry> bucketed(entries.size());
-        for (const Entry& e : entries) bucketed[start[bucketOf(e)]++] = e;
-        entries.swap(bucketed);
+        BlockArray<Entry> bucketed(count);
+        if (!bucketed.append(count)) return false;
+        for (std::size_t i = 0; i < count; ++i) bucketed[start[bucketOf(entries[i])]++] = entries[i];
+        entries = std::move(bucketed);
     }
     while (!todo.empty()) {
         const Range r = todo.back();
         todo.pop_back();
         const uint32_t chunkEnd = r.depth + Entry::kChunkBytes;
         const auto goesOn = [chunkEnd](const Entry& e) { return e.length > chunkEnd; };
-        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(r.begin);
-        const auto last = entries.begin() + static_cast<std::ptrdiff_t>(r.end);
+        Entry* const first = entries.data() + r.begin;
+        Entry* const last = entries.data() + r.end;
         std::sort(first, last, [&](const Entry& x, const Entry& y) {
             if (const int c = compareChunks(x, y); c != 0) return c < 0;
             // Alike so far: a value that ends in this chunk is a prefix of one that goes on, and
@@ -144,6 +146,7 @@ void sortLikeSqlite(std::vector<SortEntry<Words>>& entries, const BytesOf& bytes
             i = j;
         }
     }
+    return true;
 }
 
 // The part of a value that LIKE looks at: text up to an embedded NUL; nothing of a BLOB where
@@ -173,10 +176,11 @@ uint64_t likeLettersOf(const unsigned char* bytes, std::size_t length) {
 
 // The reading codes of a run of rows, each row's ending with kRowEndCode.
 struct ReadingPart {
-    std::vector<uint16_t> codes;  // sized beforehand for the valid UTF-8 of the rows
+    BlockArray<uint16_t> codes{0};  // sized beforehand for the valid UTF-8 of the rows
     std::size_t used = 0;
     std::vector<uint32_t> starts;   // where each row's codes begin
     std::vector<uint32_t> letters;  // readingLettersOf each row
+    bool ok = true;
 
     void add(const unsigned char* name, std::size_t length, std::vector<uint16_t>& scratch) {
         starts.push_back(static_cast<uint32_t>(used));
@@ -189,9 +193,11 @@ struct ReadingPart {
         } else {
             scratch.resize(length);
             written = writeReadingCodes(name, length, scratch.data());
-            if (written + 1 > room) codes.resize(used + written + 1);
-            std::copy_n(scratch.begin(), written,
-                        codes.begin() + static_cast<std::ptrdiff_t>(used));
+            if (written + 1 > room && !codes.append(written + 1 - room)) {
+                ok = false;
+                written = 0;
+            }
+            std::copy_n(scratch.begin(), written, codes.data() + used);
         }
         letters.push_back(readingLettersOf(codes.data() + used, written));
         used += written;
@@ -201,19 +207,56 @@ struct ReadingPart {
 
 // Bytes appended one value after another; the offsets say where each value begins.
 struct Pool {
-    std::vector<unsigned char> bytes;
-    std::vector<std::size_t> starts{0};
+    BlockArray<unsigned char> bytes;
+    BlockArray<std::size_t> starts;
+    bool ok = true;
 
+    Pool(std::size_t rows, std::size_t bytesPerRow) : bytes(rows * bytesPerRow), starts(rows + 1) {
+        ok = starts.push_back(0);
+    }
     void add(const void* data, std::size_t length) {
         if (length) {
-            const auto* p = static_cast<const unsigned char*>(data);
-            bytes.insert(bytes.end(), p, p + length);
+            unsigned char* to = bytes.append(length);
+            if (!to) {
+                ok = false;
+                return;
+            }
+            std::memcpy(to, data, length);
         }
-        starts.push_back(bytes.size());
+        ok = starts.push_back(bytes.size()) && ok;
     }
     const unsigned char* at(uint32_t i) const { return bytes.data() + starts[i]; }
     std::size_t length(uint32_t i) const { return starts[i + 1] - starts[i]; }
+    void release() {
+        bytes.release();
+        starts.release();
+    }
 };
+
+constexpr std::size_t kSectionAlign = 64;
+// Below this many rows (the changed rows a search reads again) a second thread costs more than
+// it saves.
+constexpr std::size_t kRowsForThreads = 8192;
+
+std::size_t aligned(std::size_t n) { return (n + kSectionAlign - 1) / kSectionAlign * kSectionAlign; }
+
+template <typename T>
+bool fits(const CatalogueSnapshot::SectionView& s, std::size_t count) {
+    return s.bytes == count * sizeof(T) &&
+           (count == 0 || reinterpret_cast<uintptr_t>(s.data) % alignof(T) == 0);
+}
+
+// A row count for the first reservations: the highest ID handed out, read from SQLite's sequence
+// table, which costs nothing; untouched reserved pages cost nothing either.
+std::size_t expectedRows(sqlite3_stmt* rows, std::size_t hint) {
+    if (hint) return hint + 16;
+    sqlite3* handle = sqlite3_db_handle(rows);
+    db::Statement seq =
+        db::prepare(handle, "select seq from sqlite_sequence where name='找链接'");
+    if (!seq || sqlite3_step(seq.get()) != SQLITE_ROW) return 1024;
+    const sqlite3_int64 n = sqlite3_column_int64(seq.get(), 0);
+    return static_cast<std::size_t>(std::clamp<sqlite3_int64>(n + n / 8 + 1024, 1024, 1 << 28));
+}
 
 }  // namespace
 
@@ -223,25 +266,31 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     db::Statement stmt =
         db::prepare(handle, "select ID, 商品名称, 拼音, 商品网址 from 找链接 order by ID");
     if (!stmt) return nullptr;
+    return loadRows(stmt.get(), cancel);
+}
 
-    std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
-    CatalogueSnapshot& s = *snapshot;
-    Pool keys;   // searchable part of each key
-    Pool names;  // searchable part of each name
-    Pool links;
-    std::vector<KeySortEntry> entries;
-    std::vector<NameSortEntry> nameEntries;
-    std::vector<qint64> ids;
+std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRows(
+    sqlite3_stmt* st, const std::atomic<bool>& cancel, std::size_t expectedCount) {
+    const std::size_t expected = expectedRows(st, expectedCount);
+    // Reserved generously (only what is written is taken), so that nothing is copied to grow.
+    Pool keys(expected, 48);    // searchable part of each key
+    Pool names(expected, 128);  // searchable part of each name
+    Pool links(expected, 96);
+    BlockArray<KeySortEntry> entries(expected);
+    BlockArray<NameSortEntry> nameEntries(expected);
+    BlockArray<qint64> ids(expected);
+    BlockArray<uint8_t> classes(expected);
     // The rare values whose searchable part is not all of them, by reading order.
     std::unordered_map<uint32_t, QByteArray> wholeKeys;
     std::unordered_map<uint32_t, QByteArray> wholeNames;
 
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    int rc = SQLITE_ERROR;
+    bool ok = keys.ok && names.ok && links.ok;
+    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         const auto row = static_cast<uint32_t>(ids.size());
         if ((row & 4095) == 0 && cancel.load(std::memory_order_relaxed)) return nullptr;
-        sqlite3_stmt* st = stmt.get();
-        ids.push_back(sqlite3_column_int64(st, 0));
+        if (row == UINT32_MAX >> 1) return nullptr;  // row numbers keep their top bit free
+        ok = ids.push_back(sqlite3_column_int64(st, 0));
 
         const ValueClass nameClass = classOf(st, 1);
         const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
@@ -251,7 +300,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
         if (nameLength != nameBytes)
             wholeNames.emplace(row, QByteArray(reinterpret_cast<const char*>(name),
                                                static_cast<qsizetype>(nameBytes)));
-        nameEntries.push_back(sortEntry<6>(name, nameBytes, row, nameClass));
+        ok = ok && nameEntries.push_back(sortEntry<6>(name, nameBytes, row, nameClass));
 
         const ValueClass keyClass = classOf(st, 2);
         const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));
@@ -261,13 +310,16 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
         if (keyLength != keyBytes)
             wholeKeys.emplace(row, QByteArray(reinterpret_cast<const char*>(key),
                                               static_cast<qsizetype>(keyBytes)));
-        entries.push_back(sortEntry<2>(key, keyBytes, row, keyClass));
+        ok = ok && entries.push_back(sortEntry<2>(key, keyBytes, row, keyClass));
+        ok = ok && classes.push_back(static_cast<uint8_t>(
+                       static_cast<uint8_t>(keyClass) | static_cast<uint8_t>(nameClass) << 2 |
+                       (keyLength != keyBytes ? 0x10 : 0) | (nameLength != nameBytes ? 0x20 : 0)));
 
         links.add(sqlite3_column_text(st, 3),
                   static_cast<std::size_t>(sqlite3_column_bytes(st, 3)));
+        ok = ok && keys.ok && names.ok && links.ok;
     }
-    if (rc != SQLITE_DONE) return nullptr;
-    stmt.reset();
+    if (!ok || rc != SQLITE_DONE) return nullptr;
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
     // The sorts compare whole values, so they read the exceptions from wholeKeys / wholeNames.
@@ -284,83 +336,145 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
 
     {
         // The batch-edit grid's order (商品名称, then ID) is sorted on a second thread alongside
-        // the finder's own (拼音, then ID): while a rebuild runs the finder answers through
-        // SQLite, so the rebuild should take no longer than the longer of the two sorts.
+        // the finder's own (拼音, then ID), so that a build takes no longer than the longer of
+        // the two sorts.
         std::thread byName;
-        const auto sortNames = [&] { sortLikeSqlite(nameEntries, bytesOf(names, wholeNames)); };
-        try {
-            byName = std::thread(sortNames);
-        } catch (const std::system_error&) {
-            sortNames();  // no thread to be had: one after the other
+        bool namesSorted = false;
+        const auto sortNames = [&] {
+            namesSorted = sortLikeSqlite(nameEntries, bytesOf(names, wholeNames));
+        };
+        if (nameEntries.size() >= kRowsForThreads) {
+            try {
+                byName = std::thread(sortNames);
+            } catch (const std::system_error&) {
+            }
         }
-        sortLikeSqlite(entries, bytesOf(keys, wholeKeys));
+        if (!byName.joinable()) sortNames();  // few rows, or no thread to be had
+        const bool keysSorted = sortLikeSqlite(entries, bytesOf(keys, wholeKeys));
         if (byName.joinable()) byName.join();
+        if (!keysSorted || !namesSorted) return nullptr;
     }
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
+    std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
+    CatalogueSnapshot& s = *snapshot;
     const std::size_t count = entries.size();
-    s.keyText_.resize(keys.bytes.size() + count + kPadding, kSeparator);
-    s.nameText_.resize(names.bytes.size() + count + kPadding, kSeparator);
-    s.keyStart_.resize(count + 1);
-    s.nameStart_.resize(count + 1);
-    s.keyLetters_.resize(count);
-    s.nameLetters_.resize(count);
-    s.ids_.resize(count);
-    s.linkRow_.resize(count);
-    std::vector<uint32_t> sortedIndexOf(count);
-    unsigned char* keyOut = s.keyText_.data();
-    unsigned char* nameOut = s.nameText_.data();
+    s.rows_ = static_cast<uint32_t>(count);
+    std::vector<std::pair<uint64_t, const QByteArray*>> whole;
+    std::size_t wholeBytes = 0;
+    for (const auto* map : {&wholeKeys, &wholeNames})
+        for (const auto& [row, bytes] : *map) wholeBytes += static_cast<std::size_t>(bytes.size());
+
+    // Everything but the reading codes in one block, whose size is known now; the codes, whose
+    // number is known only once they are written, in a second one.
+    std::size_t bytes[kSectionCount] = {};
+    bytes[kIds] = count * sizeof(qint64);
+    bytes[kKeyStarts] = bytes[kNameStarts] = bytes[kLinkStarts] = (count + 1) * sizeof(std::size_t);
+    bytes[kLinkRows] = bytes[kNameOrder] = bytes[kById] = count * sizeof(uint32_t);
+    bytes[kReadingStarts] = (count + 1) * sizeof(uint32_t);
+    bytes[kKeyLetters] = bytes[kNameLetters] = count * sizeof(uint64_t);
+    bytes[kClasses] = count;
+    bytes[kWholeIndex] = (wholeKeys.size() + wholeNames.size()) * sizeof(WholeEntry);
+    bytes[kKeyText] = keys.bytes.size() + count + kPadding;
+    bytes[kNameText] = names.bytes.size() + count + kPadding;
+    bytes[kLinks] = links.bytes.size();
+    bytes[kWholeBytes] = wholeBytes;
+    std::size_t total = 0;
+    std::size_t offset[kSectionCount] = {};
+    for (uint32_t k = 0; k < kSectionCount; ++k) {
+        if (k == kReadingCodes) continue;
+        offset[k] = total;
+        total += aligned(bytes[k]);
+    }
+    MemoryBlock main(total);
+    if (!main.ok()) return nullptr;
+    for (uint32_t k = 0; k < kSectionCount; ++k)
+        if (k != kReadingCodes) s.sections_[k] = {main.data() + offset[k], bytes[k]};
+    const auto out = [&s](Section k) { return const_cast<unsigned char*>(s.sections_[k].data); };
+    auto* outIds = reinterpret_cast<qint64*>(out(kIds));
+    auto* keyStart = reinterpret_cast<std::size_t*>(out(kKeyStarts));
+    auto* nameStart = reinterpret_cast<std::size_t*>(out(kNameStarts));
+    auto* linkRow = reinterpret_cast<uint32_t*>(out(kLinkRows));
+    auto* byId = reinterpret_cast<uint32_t*>(out(kById));
+    auto* nameOrder = reinterpret_cast<uint32_t*>(out(kNameOrder));
+    auto* outClasses = out(kClasses);
+    unsigned char* keyOut = out(kKeyText);
+    unsigned char* nameOut = out(kNameText);
+    std::memset(keyOut, kSeparator, bytes[kKeyText]);
+    std::memset(nameOut, kSeparator, bytes[kNameText]);
+
     std::size_t keyAt = 0;
     std::size_t nameAt = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const uint32_t row = entries[i].row;
-        s.ids_[i] = ids[row];
-        s.linkRow_[i] = row;
-        sortedIndexOf[row] = static_cast<uint32_t>(i);
-        s.keyStart_[i] = keyAt;
+        outIds[i] = ids[row];
+        linkRow[i] = row;
+        byId[row] = static_cast<uint32_t>(i);
+        outClasses[i] = classes[row];
+        keyStart[i] = keyAt;
         const std::size_t keyLength = keys.length(row);
-        // A catalogue added by hand has no keys at all, and an empty pool has no buffer: memcpy
-        // must not see its null pointer, even for no bytes.
+        // A catalogue added by hand has no keys at all: memcpy must not see a null pointer, even
+        // for no bytes.
         if (keyLength) std::memcpy(keyOut + keyAt, keys.at(row), keyLength);
         keyAt += keyLength + 1;  // the separator is already there
-        s.nameStart_[i] = nameAt;
+        nameStart[i] = nameAt;
         const std::size_t nameLength = names.length(row);
         if (nameLength) std::memcpy(nameOut + nameAt, names.at(row), nameLength);
         nameAt += nameLength + 1;
     }
-    s.keyStart_[count] = keyAt;
-    s.nameStart_[count] = nameAt;
+    keyStart[count] = keyAt;
+    nameStart[count] = nameAt;
+    for (std::size_t j = 0; j < count; ++j) nameOrder[j] = byId[nameEntries[j].row];
+    // The scratch goes back before the next part takes its memory.
+    entries.release();
+    nameEntries.release();
+    keys.release();
+    names.release();
+    ids.release();
+    classes.release();
+    if (bytes[kLinks]) std::memcpy(out(kLinks), links.bytes.data(), bytes[kLinks]);
+    std::memcpy(out(kLinkStarts), links.starts.data(), bytes[kLinkStarts]);
+    links.release();
+    {
+        auto* index = reinterpret_cast<WholeEntry*>(out(kWholeIndex));
+        std::size_t n = 0;
+        std::size_t at = 0;
+        for (int field = 0; field < 2; ++field)
+            for (const auto& [row, value] : field == 0 ? wholeKeys : wholeNames) {
+                const auto length = static_cast<std::size_t>(value.size());
+                index[n++] = {uint64_t{byId[row]} * 2 + static_cast<uint64_t>(field), at, length};
+                if (length) std::memcpy(out(kWholeBytes) + at, value.constData(), length);
+                at += length;
+            }
+        std::sort(index, index + n,
+                  [](const WholeEntry& a, const WholeEntry& b) { return a.slot < b.slot; });
+    }
+    s.blocks_.push_back(std::move(main));
+    s.point();
 
     // The rows' letters and the reading view, from each whole name (what the list shows), in the
-    // same order: read from the text (in that order already) rather than from the pools a row at
-    // a time, and here rather than in the copy above, which waits on memory all over the pools
-    // and would have fewer of its reads in flight with any work added. One half of the rows on a
-    // second thread.
+    // same order, read from the text (in that order already). One half of the rows on a second
+    // thread.
+    auto* keyLetters = reinterpret_cast<uint64_t*>(out(kKeyLetters));
+    auto* nameLetters = reinterpret_cast<uint64_t*>(out(kNameLetters));
     const auto encodeRows = [&](std::size_t first, std::size_t last) {
         ReadingPart part;
         std::size_t characters = 0;  // a bound on the codes; see ReadingPart::add
-        for (const unsigned char* b = nameOut + s.nameStart_[first];
-             b < nameOut + s.nameStart_[last]; ++b)
+        for (const unsigned char* b = nameOut + nameStart[first]; b < nameOut + nameStart[last];
+             ++b)
             characters += (*b & 0xC0) != 0x80;
-        part.codes.resize(characters);
+        part.codes = BlockArray<uint16_t>(characters + 1);
+        part.ok = part.codes.append(characters) != nullptr || characters == 0;
         part.starts.reserve(last - first);
         part.letters.reserve(last - first);
         std::vector<uint16_t> scratch;
-        for (std::size_t i = first; i < last; ++i) {
-            const unsigned char* name = nameOut + s.nameStart_[i];
-            std::size_t length = s.nameStart_[i + 1] - s.nameStart_[i] - 1;
-            s.keyLetters_[i] =
-                likeLettersOf(keyOut + s.keyStart_[i], s.keyStart_[i + 1] - s.keyStart_[i]);
-            s.nameLetters_[i] = likeLettersOf(name, length);
-            const auto whole =
-                wholeNames.empty() ? wholeNames.end() : wholeNames.find(entries[i].row);
-            if (whole != wholeNames.end()) {
-                name = reinterpret_cast<const unsigned char*>(whole->second.constData());
-                length = static_cast<std::size_t>(whole->second.size());
-            }
-            part.add(name, length, scratch);
+        for (std::size_t i = first; i < last && part.ok; ++i) {
+            const SortValue shown = s.sortName(static_cast<uint32_t>(i));
+            const std::size_t length = nameStart[i + 1] - nameStart[i] - 1;
+            keyLetters[i] = likeLettersOf(keyOut + keyStart[i], keyStart[i + 1] - keyStart[i]);
+            nameLetters[i] = likeLettersOf(nameOut + nameStart[i], length);
+            part.add(shown.bytes, shown.length, scratch);
         }
-        part.codes.resize(part.used);
         return part;
     };
     const std::size_t half = count / 2;
@@ -369,85 +483,172 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     {
         std::thread second;
         const auto encodeUpper = [&] { upper = encodeRows(half, count); };
-        try {
-            second = std::thread(encodeUpper);
-        } catch (const std::system_error&) {
-            encodeUpper();
+        if (count >= kRowsForThreads) {
+            try {
+                second = std::thread(encodeUpper);
+            } catch (const std::system_error&) {
+            }
         }
+        if (!second.joinable()) encodeUpper();
         lower = encodeRows(0, half);
         if (second.joinable()) second.join();
     }
+    if (!lower.ok || !upper.ok) return nullptr;
     const std::size_t used = lower.used + upper.used;
-    if (used > UINT32_MAX - kPadding) return nullptr;      // past 32-bit positions
-    s.readingCodes_.resize(used + kPadding, kRowEndCode);  // vector loads reach past the end
-    std::copy(lower.codes.begin(), lower.codes.end(), s.readingCodes_.begin());
-    std::copy(upper.codes.begin(), upper.codes.end(),
-              s.readingCodes_.begin() + static_cast<std::ptrdiff_t>(lower.used));
-    s.readingStart_.resize(count + 1);
+    if (used > UINT32_MAX - kPadding) return nullptr;  // past 32-bit positions
+    MemoryBlock codes((used + kPadding) * sizeof(uint16_t));
+    if (!codes.ok()) return nullptr;
+    auto* codesOut = reinterpret_cast<uint16_t*>(codes.data());
+    std::fill(codesOut + used, codesOut + used + kPadding, kRowEndCode);  // vector loads reach on
+    std::copy_n(lower.codes.data(), lower.used, codesOut);
+    std::copy_n(upper.codes.data(), upper.used, codesOut + lower.used);
+    lower.codes.release();
+    upper.codes.release();
+    auto* readingStart = reinterpret_cast<uint32_t*>(out(kReadingStarts));
     for (std::size_t i = 0; i < count; ++i) {
         const bool low = i < half;
         const ReadingPart& part = low ? lower : upper;
         const std::size_t j = low ? i : i - half;
-        s.readingStart_[i] = static_cast<uint32_t>(part.starts[j] + (low ? 0 : lower.used));
-        s.nameLetters_[i] |= uint64_t{part.letters[j]} << kReadingLetterBit;
+        readingStart[i] = static_cast<uint32_t>(part.starts[j] + (low ? 0 : lower.used));
+        nameLetters[i] |= uint64_t{part.letters[j]} << kReadingLetterBit;
     }
-    s.readingStart_[count] = static_cast<uint32_t>(used);
-    s.links_ = std::move(links.bytes);
-    s.linkStart_ = std::move(links.starts);
-    for (const auto& [row, bytes] : wholeKeys)
-        s.shownText_.emplace(uint64_t{sortedIndexOf[row]} * 2 + kKey, QString::fromUtf8(bytes));
-    for (const auto& [row, bytes] : wholeNames)
-        s.shownText_.emplace(uint64_t{sortedIndexOf[row]} * 2 + kName, QString::fromUtf8(bytes));
-    s.nameOrder_.resize(count);
-    for (std::size_t j = 0; j < count; ++j) s.nameOrder_[j] = sortedIndexOf[nameEntries[j].row];
+    readingStart[count] = static_cast<uint32_t>(used);
+    s.sections_[kReadingCodes] = {codes.data(), (used + kPadding) * sizeof(uint16_t)};
+    s.blocks_.push_back(std::move(codes));
+    s.point();
     return snapshot;
+}
+
+void CatalogueSnapshot::point() {
+    const auto at = [this](Section k) { return sections_[k].data; };
+    ids_ = reinterpret_cast<const qint64*>(at(kIds));
+    keyStart_ = reinterpret_cast<const std::size_t*>(at(kKeyStarts));
+    nameStart_ = reinterpret_cast<const std::size_t*>(at(kNameStarts));
+    linkStart_ = reinterpret_cast<const std::size_t*>(at(kLinkStarts));
+    linkRow_ = reinterpret_cast<const uint32_t*>(at(kLinkRows));
+    nameOrder_ = reinterpret_cast<const uint32_t*>(at(kNameOrder));
+    byId_ = reinterpret_cast<const uint32_t*>(at(kById));
+    readingStart_ = reinterpret_cast<const uint32_t*>(at(kReadingStarts));
+    keyLetters_ = reinterpret_cast<const uint64_t*>(at(kKeyLetters));
+    nameLetters_ = reinterpret_cast<const uint64_t*>(at(kNameLetters));
+    classes_ = at(kClasses);
+    whole_ = reinterpret_cast<const WholeEntry*>(at(kWholeIndex));
+    wholeCount_ = sections_[kWholeIndex].bytes / sizeof(WholeEntry);
+    keyText_ = at(kKeyText);
+    nameText_ = at(kNameText);
+    links_ = at(kLinks);
+    wholeBytes_ = at(kWholeBytes);
+    readingCodes_ = reinterpret_cast<const uint16_t*>(at(kReadingCodes));
+}
+
+std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
+    uint32_t rows, const SectionView (&sections)[kSectionCount], std::shared_ptr<void> owner) {
+    if (rows >= UINT32_MAX >> 1) return nullptr;
+    const std::size_t n = rows;
+    const auto& S = sections;
+    // Every section the size its rows give it, each aligned for what it holds.
+    if (!fits<qint64>(S[kIds], n) || !fits<std::size_t>(S[kKeyStarts], n + 1) ||
+        !fits<std::size_t>(S[kNameStarts], n + 1) || !fits<std::size_t>(S[kLinkStarts], n + 1) ||
+        !fits<uint32_t>(S[kLinkRows], n) || !fits<uint32_t>(S[kNameOrder], n) ||
+        !fits<uint32_t>(S[kById], n) || !fits<uint32_t>(S[kReadingStarts], n + 1) ||
+        !fits<uint64_t>(S[kKeyLetters], n) || !fits<uint64_t>(S[kNameLetters], n) ||
+        !fits<uint8_t>(S[kClasses], n) || S[kWholeIndex].bytes % sizeof(WholeEntry) != 0 ||
+        reinterpret_cast<uintptr_t>(S[kWholeIndex].data) % alignof(WholeEntry) != 0 ||
+        S[kReadingCodes].bytes % sizeof(uint16_t) != 0 ||
+        reinterpret_cast<uintptr_t>(S[kReadingCodes].data) % alignof(uint16_t) != 0)
+        return nullptr;
+    std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
+    CatalogueSnapshot& s = *snapshot;
+    s.rows_ = rows;
+    std::copy(std::begin(sections), std::end(sections), s.sections_);
+    s.owner_ = std::move(owner);
+    s.point();
+    // Nothing a scanner or an accessor follows may point outside its section: offsets rise and
+    // end inside their text (with the padding after it), row numbers name rows.
+    const auto rising = [n](const auto* starts, std::size_t limit) {
+        if (starts[0] != 0) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (starts[i + 1] < starts[i]) return false;
+        return starts[n] <= limit;
+    };
+    const std::size_t codes = S[kReadingCodes].bytes / sizeof(uint16_t);
+    if (S[kKeyText].bytes < kPadding || S[kNameText].bytes < kPadding || codes < kPadding ||
+        !rising(s.keyStart_, S[kKeyText].bytes - kPadding) ||
+        !rising(s.nameStart_, S[kNameText].bytes - kPadding) ||
+        !rising(s.linkStart_, S[kLinks].bytes) ||
+        !rising(s.readingStart_, codes - kPadding))
+        return nullptr;
+    for (std::size_t i = 0; i < n; ++i)
+        if (s.linkRow_[i] >= n || s.nameOrder_[i] >= n || s.byId_[i] >= n ||
+            (i && s.ids_[s.byId_[i]] <= s.ids_[s.byId_[i - 1]]))
+            return nullptr;
+    for (std::size_t i = 0; i < s.wholeCount_; ++i)
+        if (s.whole_[i].slot >= 2 * n || s.whole_[i].offset > S[kWholeBytes].bytes ||
+            s.whole_[i].length > S[kWholeBytes].bytes - s.whole_[i].offset ||
+            (i && s.whole_[i].slot <= s.whole_[i - 1].slot))
+            return nullptr;
+    return snapshot;
+}
+
+std::size_t CatalogueSnapshot::readingMemoryBytes() const {
+    return sections_[kReadingCodes].bytes + sections_[kReadingStarts].bytes +
+           sections_[kKeyLetters].bytes + sections_[kNameLetters].bytes;
+}
+
+std::size_t CatalogueSnapshot::memoryBytes() const {
+    std::size_t all = 0;
+    for (const SectionView& s : sections_) all += s.bytes;
+    return all;
+}
+
+CatalogueSnapshot::SortValue CatalogueSnapshot::sortValue(uint32_t row, int field) const {
+    const uint8_t c = classes_[row];
+    const auto cls = static_cast<ValueClass>((c >> (2 * field)) & 3);
+    if (c & (0x10 << field)) {
+        const uint64_t slot = uint64_t{row} * 2 + static_cast<uint64_t>(field);
+        const WholeEntry* e = std::lower_bound(
+            whole_, whole_ + wholeCount_, slot,
+            [](const WholeEntry& w, uint64_t wanted) { return w.slot < wanted; });
+        if (e != whole_ + wholeCount_ && e->slot == slot)
+            return {cls, wholeBytes_ + e->offset, static_cast<std::size_t>(e->length)};
+    }
+    const std::size_t* starts = field == 0 ? keyStart_ : nameStart_;
+    const unsigned char* text = field == 0 ? keyText_ : nameText_;
+    return {cls, text + starts[row], starts[row + 1] - starts[row] - 1};
+}
+
+CatalogueSnapshot::SortValue CatalogueSnapshot::sortKey(uint32_t row) const {
+    return sortValue(row, 0);
+}
+
+CatalogueSnapshot::SortValue CatalogueSnapshot::sortName(uint32_t row) const {
+    return sortValue(row, 1);
+}
+
+int64_t CatalogueSnapshot::rowOfId(qint64 id) const {
+    const uint32_t* at = std::lower_bound(byId_, byId_ + rows_, id,
+                                          [this](uint32_t row, qint64 wanted) {
+                                              return ids_[row] < wanted;
+                                          });
+    return at != byId_ + rows_ && ids_[*at] == id ? int64_t{*at} : -1;
 }
 
 namespace {
 
-template <typename T>
-std::size_t bytesOfVector(const std::vector<T>& v) {
-    return v.capacity() * sizeof(T);
+QString utf8Text(const CatalogueSnapshot::SortValue& v) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(v.bytes),
+                             static_cast<qsizetype>(v.length));
 }
 
 }  // namespace
 
-std::size_t CatalogueSnapshot::readingMemoryBytes() const {
-    return bytesOfVector(readingCodes_) + bytesOfVector(readingStart_) +
-           bytesOfVector(keyLetters_) + bytesOfVector(nameLetters_);
-}
+QString CatalogueSnapshot::name(uint32_t row) const { return utf8Text(sortName(row)); }
 
-std::size_t CatalogueSnapshot::memoryBytes() const {
-    std::size_t shown = 0;
-    for (const auto& [index, text] : shownText_)
-        shown += sizeof(index) + sizeof(text) + static_cast<std::size_t>(text.size()) * 2;
-    return bytesOfVector(keyText_) + bytesOfVector(keyStart_) + bytesOfVector(nameText_) +
-           bytesOfVector(nameStart_) + bytesOfVector(links_) + bytesOfVector(linkStart_) +
-           bytesOfVector(linkRow_) + bytesOfVector(ids_) + bytesOfVector(nameOrder_) + shown +
-           readingMemoryBytes();
-}
-
-QString CatalogueSnapshot::name(uint32_t row) const {
-    if (!shownText_.empty()) {
-        const auto it = shownText_.find(uint64_t{row} * 2 + kName);
-        if (it != shownText_.end()) return it->second;
-    }
-    return QString::fromUtf8(reinterpret_cast<const char*>(nameText_.data() + nameStart_[row]),
-                             static_cast<qsizetype>(nameStart_[row + 1] - nameStart_[row] - 1));
-}
-
-QString CatalogueSnapshot::key(uint32_t row) const {
-    if (!shownText_.empty()) {
-        const auto it = shownText_.find(uint64_t{row} * 2 + kKey);
-        if (it != shownText_.end()) return it->second;
-    }
-    return QString::fromUtf8(reinterpret_cast<const char*>(keyText_.data() + keyStart_[row]),
-                             static_cast<qsizetype>(keyStart_[row + 1] - keyStart_[row] - 1));
-}
+QString CatalogueSnapshot::key(uint32_t row) const { return utf8Text(sortKey(row)); }
 
 QString CatalogueSnapshot::link(uint32_t row) const {
     const uint32_t i = linkRow_[row];
-    return QString::fromUtf8(reinterpret_cast<const char*>(links_.data() + linkStart_[i]),
+    return QString::fromUtf8(reinterpret_cast<const char*>(links_ + linkStart_[i]),
                              static_cast<qsizetype>(linkStart_[i + 1] - linkStart_[i]));
 }
 
