@@ -344,6 +344,7 @@ struct CatalogueSearch::Impl {
     struct Job {
         std::atomic<bool> cancel{false};
         bool build = true;  // else a fold
+        bool delivered = false;  // its copy is in place (what is left: the cache, the trim)
         qint64 startedAt = 0;
         std::thread thread;
     };
@@ -415,7 +416,7 @@ struct CatalogueSearch::Impl {
         if (job) {
             // A build under way reads the catalogue as it is when it starts reading, and what
             // changes after that is folded in: another would only repeat it.
-            if (!job->build) buildWanted = true;
+            if (!job->build || job->delivered) buildWanted = true;
             return;
         }
         // A build that came to nothing (the file unreadable now) is tried again after a change,
@@ -537,6 +538,7 @@ struct CatalogueSearch::Impl {
         }
         // A build (or the cache) started after whatever made the copy held now: it replaces it,
         // and a fold brings it up to the catalogue at the next search.
+        from->delivered = true;
         view.reset();
         install(report.view);
         Q_EMIT q->indexLoaded();

@@ -223,7 +223,8 @@ private Q_SLOTS:
     }
 
     // The window writes through its own connection; the finder's search sees that at its next
-    // call, answers through SQLite until its copy is built again, and then from the copy.
+    // call and answers from its copy at once, the changed rows read again by ID, and after it
+    // has folded them in the background just the same.
     void editsShowInTheGridAndInTheNextFilter() {
         testsupport::MessageLog log;
         finder::CatalogueSearch search(path_, check_);
@@ -251,15 +252,15 @@ private Q_SLOTS:
                                                  {QStringLiteral("lj'sb"), 1},
                                                  {QStringLiteral("zgj"), 0},
                                                  {QStringLiteral("爱"), 0}};
-        for (const bool rebuilt : {false, true}) {
-            if (rebuilt) QVERIFY(waitForIndex(search));
+        for (const bool folded : {false, true}) {
+            if (folded) QTRY_VERIFY(search.indexReady());
             for (const auto& [filter, rows] : fills) {
                 editor.FillProductGrid(filter);
                 const auto expected = filter.isEmpty() ? finder::allProductsByName(check_)
                                                        : finder::searchWithSql(check_, filter);
                 QCOMPARE(gridRows(editor), rowsOf(expected));
                 QCOMPARE(editor.gridModel()->rowCount(), rows);
-                QCOMPARE(editor.gridModel()->filledFromSnapshot(), rebuilt);
+                QVERIFY(editor.gridModel()->filledFromSnapshot());
             }
         }
     }

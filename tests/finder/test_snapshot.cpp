@@ -57,8 +57,9 @@ private Q_SLOTS:
                  static_cast<int>(finder::searchWithSql(db, query).size()));
     }
 
-    // Only a change of the catalogue throws the copy away: a write to the settings through
-    // another connection (the import's shop name, the clock window's place) keeps the fast path.
+    // Only a change of the catalogue makes the copy read rows again: a write to the settings
+    // through another connection (the import's shop name, the clock window's place) is not even
+    // looked at, and a change of the catalogue is answered from the copy at once.
     void onlyCatalogueChangesRebuildTheCopy() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
@@ -82,17 +83,17 @@ private Q_SLOTS:
         QVERIFY(other.ExecuteSql(
             insert, {QStringLiteral("花茶"), QStringLiteral("hc"), QStringLiteral("http://t/2")}));
         const finder::SearchResult changed = search.RunSearch(QStringLiteral("hc"));
-        QVERIFY(!changed.fromSnapshot());
+        QVERIFY(changed.fromSnapshot());
         QCOMPARE(changed.size(), 2);
-        QTRY_VERIFY(search.indexReady());
-        QCOMPARE(search.RunSearch(QStringLiteral("hc")).size(), 2);
-        for (const QString& change : {QStringLiteral("update 找链接 set 拼音='x' where ID=1"),
-                                      QStringLiteral("delete from 找链接 where ID=2")}) {
+        const std::pair<QString, int> changes[] = {
+            {QStringLiteral("update 找链接 set 拼音='x' where ID=1"), 1},
+            {QStringLiteral("delete from 找链接 where ID=2"), 0}};
+        for (const auto& [change, left] : changes) {
             QVERIFY(other.ExecuteSql(change));
-            QVERIFY(!search.RunSearch(QStringLiteral("hc")).fromSnapshot());
-            QTRY_VERIFY(search.indexReady());
+            const finder::SearchResult after = search.RunSearch(QStringLiteral("hc"));
+            QVERIFY(after.fromSnapshot());
+            QCOMPARE(after.size(), left);
         }
-        QCOMPARE(search.RunSearch(QStringLiteral("hc")).size(), 0);
     }
 };
 
