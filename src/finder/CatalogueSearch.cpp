@@ -336,6 +336,7 @@ std::vector<uint32_t> joined(FoundRows found) {
 struct BuildReport {
     std::shared_ptr<const CatalogueView> view;
     bool fromBuild = false;  // a new base, not a fold of the old one
+    bool fromCache = false;
 };
 
 }  // namespace
@@ -494,7 +495,7 @@ struct CatalogueSearch::Impl {
                         foldChangeLog(handle.get(), CatalogueView::of(cached.snapshot, cached.position),
                                       kFoldLogRows, job.cancel);
                     if (folded.status == FoldStatus::Folded) {
-                        post({folded.view, true});
+                        post({folded.view, true, true});
                         if (folded.view->logRows <= kRebuildLogRows) return;
                     }
                 }
@@ -534,12 +535,14 @@ struct CatalogueSearch::Impl {
             if (!view || view->base != report.view->base || report.view->position <= view->position)
                 return;
             install(report.view);
+            Q_EMIT q->changesFolded();
             return;
         }
         // A build (or the cache) started after whatever made the copy held now: it replaces it,
         // and a fold brings it up to the catalogue at the next search.
         from->delivered = true;
         view.reset();
+        fromCache = report.fromCache;
         install(report.view);
         Q_EMIT q->indexLoaded();
     }
@@ -644,6 +647,7 @@ struct CatalogueSearch::Impl {
     bool buildWanted = false;
     bool foldWanted = false;
     bool smartPinyin = true;
+    bool fromCache = false;
     std::unique_ptr<Job> job;
     ScanHelper helper;
     QTimer watchTimer;
@@ -706,6 +710,8 @@ SearchResult CatalogueSearch::allByName() {
         return SearchResult(view.base, view.base->nameOrderList());
     return SearchResult(view, entriesByName(view));
 }
+
+bool CatalogueSearch::copyFromCache() const { return impl_->view && impl_->fromCache; }
 
 std::size_t CatalogueSearch::copyBytes() const {
     if (!impl_->view) return 0;

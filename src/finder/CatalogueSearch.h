@@ -97,10 +97,14 @@ public:
 
     // What the copy takes in memory now (0 without one).
     std::size_t copyBytes() const;
+    // Whether the copy held now came from the cache file rather than from a build.
+    bool copyFromCache() const;
 
 Q_SIGNALS:
     // A copy was loaded or built anew (not after a fold).
     void indexLoaded();
+    // Changes were folded into the copy in the background.
+    void changesFolded();
 
 private:
     struct Impl;
