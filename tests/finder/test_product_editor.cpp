@@ -265,6 +265,43 @@ private Q_SLOTS:
         }
     }
 
+    // Another program (or window) changes the catalogue while the window is closed and while it
+    // is open: the window opened after it, and each refill, show exactly SQLite's rows, read from
+    // the finder's copy with the changed rows read again by ID, never the whole table.
+    void theGridAfterAnOutsideChangeShowsTheRightRows() {
+        testsupport::MessageLog log;
+        finder::CatalogueSearch search(path_, check_);
+        search.startLoading();
+        QVERIFY(waitForIndex(search));
+        db::Database other;
+        QVERIFY(other.OpenDatabase(path_));
+        const auto expect = [&](ProductEditor& editor, const QString& filter) {
+            const auto expected = filter.isEmpty()
+                                      ? finder::allProductsByName(check_)
+                                      : finder::searchWithSqlAndReadings(check_, filter);
+            QCOMPARE(gridRows(editor), rowsOf(expected));
+            QVERIFY(editor.gridModel()->filledFromSnapshot());
+            QCOMPARE(unit<QLabel>(editor, u"透明标签总数量")->text(),
+                     QString::number(expected.size()));
+        };
+        QVERIFY(other.ExecuteSql(
+            QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+            {QStringLiteral("外面添加的中国结"), QStringLiteral("wmtjdzgj"),
+             QStringLiteral("http://127.0.0.1/item?id=outside")}));
+        QVERIFY(other.ExecuteSql(QStringLiteral("update 找链接 set 商品名称='改名的抱枕' where"
+                                                " 商品网址='http://127.0.0.1/item?id=4'")));
+        ProductEditor editor(path_, &search);
+        showAndWait(editor);
+        expect(editor, QString());
+        QVERIFY(other.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址="
+                                                "'http://127.0.0.1/item?id=3'")));
+        for (const QString& filter : {QString(), QStringLiteral("zgj"), QStringLiteral("抱枕"),
+                                      QStringLiteral("baozhen")}) {
+            editor.FillProductGrid(filter);
+            expect(editor, filter);
+        }
+    }
+
     void unchangedEditWritesNothing() {
         testsupport::MessageLog log;
         ProductEditor editor(path_);
