@@ -81,7 +81,7 @@ inline QString modelNumber(std::mt19937& r) {
 inline QString productName(std::mt19937& r) {
     QString name;
     const auto add = [&name](const char* part) { name += QString::fromUtf8(part); };
-    if (r() % 4 != 0) {
+    if (r() % 3 != 0) {
         add(pick(r, kBrands));
         name += u' ';
     }
@@ -90,15 +90,16 @@ inline QString productName(std::mt19937& r) {
     if (r() % 2) add(pick(r, kStyles));
     if (r() % 2) add(pick(r, kMaterials));
     add(pick(r, kProducts));
-    if (r() % 3 != 0) {
+    if (r() % 2) {
         name += u' ';
         name += modelNumber(r);
     }
-    if (r() % 2) {
+    if (r() % 3 == 0) {
         name += u' ';
         add(pick(r, kSizes));
     }
-    if (r() % 2) add(pick(r, kAudiences));
+    if (r() % 3 != 0) add(pick(r, kAudiences));
+    if (r() % 2) add(pick(r, kMaterials));
     while (name.size() < 15) {
         name += u' ';
         add(pick(r, kTails));

@@ -156,11 +156,16 @@ public:
         }
         if (!tx.commit()) qFatal("import failed");
     }
-    // Every eighth product touched: a change large enough that any copy is built anew.
+    // Every eighth product touched (in a small catalogue then every product, as often as it
+    // takes): at least 100000 changed rows, a change large enough that any copy is built anew.
     void touchAnEighth(int round) {
-        if (!db_.ExecuteSql(
-                QStringLiteral("update 找链接 set 商品网址=商品网址 where ID % 8 = ?"), {round % 8}))
+        if (!db_.ExecuteSql(QStringLiteral("update 找链接 set 商品网址=商品网址 where ID % 8 = ?"),
+                            {round % 8}))
             qFatal("update failed");
+        for (int changed = db_.changes(); changed < 100000; changed += db_.changes())
+            if (!db_.ExecuteSql(QStringLiteral("update 找链接 set 商品网址=商品网址")) ||
+                db_.changes() == 0)
+                qFatal("update failed");
     }
 
 private:
@@ -236,6 +241,12 @@ int main(int argc, char** argv) {
     const int rows = envInt("LANZHOU_BENCH_ROWS", 1000000);
     const int reps = envInt("LANZHOU_BENCH_REPS", 7);
     if (argc == 3 && std::string(argv[1]) == "--memory") return runMemory(QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && std::string(argv[1]) == "--names") {
+        const shopbench::NameStats names = shopbench::nameStats();
+        std::printf("names %d-%d characters, mean %.1f, %.0f%% hanzi\n", names.minChars,
+                    names.maxChars, names.meanChars, 100 * names.hanziShare);
+        return 0;
+    }
 
     QTemporaryDir temp;
     const QString kept = qEnvironmentVariable("LANZHOU_BENCH_DIR");

@@ -423,7 +423,20 @@ struct CatalogueSearch::Impl {
         // A build that came to nothing (the file unreadable now) is tried again after a change,
         // not at every keystroke.
         if (!view && failedAt == seenPosition) return;
-        startJob(true);
+        // Started from the event loop, not inside the search that asked: by then the caller has
+        // let go of its rows of the copy just dropped, so the build does not grow beside it.
+        if (buildQueued) return;
+        buildQueued = true;
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                buildQueued = false;
+                if (!job)
+                    startJob(true);
+                else if (!job->build || job->delivered)
+                    buildWanted = true;
+            },
+            Qt::QueuedConnection);
     }
 
     void requestFold() {
@@ -645,6 +658,7 @@ struct CatalogueSearch::Impl {
     bool loadingStarted = false;
     bool triedCache = false;
     bool buildWanted = false;
+    bool buildQueued = false;
     bool foldWanted = false;
     bool smartPinyin = true;
     bool fromCache = false;
