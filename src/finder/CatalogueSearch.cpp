@@ -387,6 +387,9 @@ struct CatalogueSearch::Impl {
             requestBuild();
             return false;
         }
+        // Inside a transaction of its own the connection sees writes that may yet be rolled back
+        // (and their counts used again): nothing it reads then is folded into the copy.
+        if (!sqlite3_get_autocommit(connection.handle())) return false;
         const std::atomic<bool> never{false};
         const FoldResult folded = foldChangeLog(connection.handle(), view, kFoldLogRows, never);
         if (folded.status == FoldStatus::Failed) return false;
@@ -553,10 +556,12 @@ struct CatalogueSearch::Impl {
         }
         // A build (or the cache) started after whatever made the copy held now: it replaces it,
         // and a fold brings it up to the catalogue at the next search.
-        from->delivered = true;
         view.reset();
         fromCache = report.fromCache;
         install(report.view);
+        // Only now: a copy from the cache far behind the log asks for a build above, which this
+        // job goes on to make anyway.
+        from->delivered = true;
         Q_EMIT q->indexLoaded();
     }
 
