@@ -517,15 +517,9 @@ struct CatalogueSearch::Impl {
                 }
             }
         }
-        std::shared_ptr<const CatalogueSnapshot> built;
         db::ChangeLogState state;
-        {
-            // The count and the rows from one read: the copy is exactly the catalogue at it.
-            if (sqlite3_exec(handle.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return;
-            state = db::readChangeLog(handle.get());
-            built = CatalogueSnapshot::load(handle.get(), job.cancel);
-            sqlite3_exec(handle.get(), "COMMIT", nullptr, nullptr, nullptr);
-        }
+        const std::shared_ptr<const CatalogueSnapshot> built =
+            readWholeTable(file, handle.get(), job.cancel, state);
         returnFreeMemory();  // the build's scratch, before anything else takes memory
         if (!built) return;
         const qint64 position = state.count >= 0 ? state.count : fallbackPosition;
@@ -541,6 +535,54 @@ struct CatalogueSearch::Impl {
             db::openConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 200);
         if (writer && !sqlite3_db_readonly(writer.get(), "main"))
             db::trimChangeLog(writer.get(), position);
+    }
+
+    // The whole table, with the count it stands for, in one read: the lower half of the IDs and
+    // the upper half each on a connection and a thread of its own when both connections read the
+    // same state of the file (the same count: every change of the catalogue moves it).
+    static std::shared_ptr<const CatalogueSnapshot> readWholeTable(
+        const QString& file, sqlite3* handle, const std::atomic<bool>& cancel,
+        db::ChangeLogState& state) {
+        const db::Connection second =
+            db::openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        const auto begin = [](sqlite3* h) {
+            return h && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        };
+        const auto commit = [](sqlite3* h) {
+            if (h) sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        };
+        if (!begin(handle)) return nullptr;
+        const bool two = begin(second.get());
+        state = db::readChangeLog(handle);
+        std::shared_ptr<const CatalogueSnapshot> built;
+        qint64 middle = 0;
+        if (two && state.count >= 0 && db::readChangeLog(second.get()).count == state.count) {
+            const db::Statement range =
+                db::prepare(handle, "select min(ID), max(ID) from 找链接");
+            if (range && sqlite3_step(range.get()) == SQLITE_ROW &&
+                sqlite3_column_type(range.get(), 0) == SQLITE_INTEGER) {
+                const qint64 lo = sqlite3_column_int64(range.get(), 0);
+                const qint64 hi = sqlite3_column_int64(range.get(), 1);
+                middle = lo + (hi - lo) / 2 + 1;
+            }
+        }
+        if (middle != 0) {
+            db::Statement lower = db::prepare(
+                handle, "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID < ? order by ID");
+            db::Statement upper =
+                db::prepare(second.get(),
+                            "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID >= ? order by ID");
+            if (lower && upper) {
+                sqlite3_bind_int64(lower.get(), 1, middle);
+                sqlite3_bind_int64(upper.get(), 1, middle);
+                built = CatalogueSnapshot::loadRowRanges(lower.get(), upper.get(), cancel);
+            }
+        } else {
+            built = CatalogueSnapshot::load(handle, cancel);
+        }
+        commit(second.get());
+        commit(handle);
+        return built;
     }
 
     void take(Job* from, const BuildReport& report) {

@@ -109,10 +109,20 @@ bool sortLikeSqlite(BlockArray<SortEntry<Words>>& entries, const BytesOf& bytesO
             if (start[b + 1] > 1) todo.push_back({start[b], start[b] + start[b + 1], 0});
             start[b + 1] += start[b];
         }
-        BlockArray<Entry> bucketed(count);
-        if (!bucketed.append(count)) return false;
-        for (std::size_t i = 0; i < count; ++i) bucketed[start[bucketOf(entries[i])]++] = entries[i];
-        entries = std::move(bucketed);
+        // In place (each entry swapped straight into its bucket), so that a build never holds
+        // the array twice.
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        for (uint32_t b = 0; b < kBuckets; ++b) {
+            while (next[b] < start[b + 1]) {
+                Entry e = entries[next[b]];
+                uint32_t t = bucketOf(e);
+                while (t != b) {
+                    std::swap(e, entries[next[t]++]);
+                    t = bucketOf(e);
+                }
+                entries[next[b]++] = e;
+            }
+        }
     }
     while (!todo.empty()) {
         const Range r = todo.back();
@@ -258,6 +268,114 @@ std::size_t expectedRows(sqlite3_stmt* rows, std::size_t hint) {
     return static_cast<std::size_t>(std::clamp<sqlite3_int64>(n + n / 8 + 1024, 1024, 1 << 28));
 }
 
+
+// The rows one statement reads, numbered from 0 in the order they come (ID order).
+struct ReadPart {
+    explicit ReadPart(std::size_t expected)
+        : keys(expected, 48),
+          names(expected, 128),
+          links(expected, 96),
+          entries(expected),
+          nameEntries(expected),
+          ids(expected),
+          classes(expected) {}
+    std::size_t size() const { return ids.size(); }
+
+    Pool keys;   // searchable part of each key
+    Pool names;  // searchable part of each name
+    Pool links;
+    BlockArray<KeySortEntry> entries;
+    BlockArray<NameSortEntry> nameEntries;
+    BlockArray<qint64> ids;
+    BlockArray<uint8_t> classes;
+    // The rare values whose searchable part is not all of them, by row.
+    std::unordered_map<uint32_t, QByteArray> wholeKeys;
+    std::unordered_map<uint32_t, QByteArray> wholeNames;
+    bool ok = false;
+};
+
+void readPart(sqlite3_stmt* st, const std::atomic<bool>& cancel, ReadPart& p) {
+    int rc = SQLITE_ERROR;
+    bool ok = p.keys.ok && p.names.ok && p.links.ok;
+    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto row = static_cast<uint32_t>(p.ids.size());
+        if ((row & 4095) == 0 && cancel.load(std::memory_order_relaxed)) return;
+        if (row == UINT32_MAX >> 2) return;  // row numbers keep their top bits free
+        ok = p.ids.push_back(sqlite3_column_int64(st, 0));
+
+        const ValueClass nameClass = classOf(st, 1);
+        const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
+        const auto nameBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
+        const std::size_t nameLength = searchableLength(name, nameBytes, nameClass);
+        p.names.add(name, nameLength);
+        if (nameLength != nameBytes)
+            p.wholeNames.emplace(row, QByteArray(reinterpret_cast<const char*>(name),
+                                                 static_cast<qsizetype>(nameBytes)));
+        ok = ok && p.nameEntries.push_back(sortEntry<6>(name, nameBytes, row, nameClass));
+
+        const ValueClass keyClass = classOf(st, 2);
+        const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));
+        const auto keyBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 2));
+        const std::size_t keyLength = searchableLength(key, keyBytes, keyClass);
+        p.keys.add(key, keyLength);
+        if (keyLength != keyBytes)
+            p.wholeKeys.emplace(row, QByteArray(reinterpret_cast<const char*>(key),
+                                                static_cast<qsizetype>(keyBytes)));
+        ok = ok && p.entries.push_back(sortEntry<2>(key, keyBytes, row, keyClass));
+        ok = ok && p.classes.push_back(static_cast<uint8_t>(
+                       static_cast<uint8_t>(keyClass) | static_cast<uint8_t>(nameClass) << 2 |
+                       (keyLength != keyBytes ? 0x10 : 0) | (nameLength != nameBytes ? 0x20 : 0)));
+
+        p.links.add(sqlite3_column_text(st, 3),
+                    static_cast<std::size_t>(sqlite3_column_bytes(st, 3)));
+        ok = ok && p.keys.ok && p.names.ok && p.links.ok;
+    }
+    p.ok = ok && rc == SQLITE_DONE && !cancel.load(std::memory_order_relaxed);
+}
+
+// Appends `more` to `to`, each value's row moved on by `base`.
+template <typename Entry>
+bool appendEntries(BlockArray<Entry>& to, BlockArray<Entry>& more, uint32_t base) {
+    Entry* at = to.append(more.size());
+    if (!at && more.size()) return false;
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        at[i] = more[i];
+        at[i].row += base;
+    }
+    more.release();
+    return true;
+}
+
+template <typename T>
+bool appendValues(BlockArray<T>& to, BlockArray<T>& more) {
+    T* at = to.append(more.size());
+    if (!at && more.size()) return false;
+    if (more.size()) std::memcpy(at, more.data(), more.size() * sizeof(T));
+    more.release();
+    return true;
+}
+
+// The second part's rows after the first's, in the first: everything but the key and name pools,
+// which the layout reads from where they are.
+bool joinParts(ReadPart& first, ReadPart& second) {
+    const auto base = static_cast<uint32_t>(first.size());
+    if (!appendEntries(first.entries, second.entries, base) ||
+        !appendEntries(first.nameEntries, second.nameEntries, base) ||
+        !appendValues(first.ids, second.ids) || !appendValues(first.classes, second.classes))
+        return false;
+    for (auto& [row, bytes] : second.wholeKeys) first.wholeKeys.emplace(row + base, bytes);
+    for (auto& [row, bytes] : second.wholeNames) first.wholeNames.emplace(row + base, bytes);
+    // Links stay in ID order, the first part's then the second's.
+    const std::size_t linkBytes = first.links.bytes.size();
+    if (!appendValues(first.links.bytes, second.links.bytes)) return false;
+    const std::size_t more = second.links.starts.size() - 1;
+    std::size_t* starts = first.links.starts.append(more);
+    if (!starts && more) return false;
+    for (std::size_t i = 0; i < more; ++i) starts[i] = second.links.starts[i + 1] + linkBytes;
+    second.links.release();
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle,
@@ -271,69 +389,67 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRows(
     sqlite3_stmt* st, const std::atomic<bool>& cancel, std::size_t expectedCount) {
-    const std::size_t expected = expectedRows(st, expectedCount);
+    sqlite3_stmt* parts[] = {st};
+    return build(parts, cancel, expectedRows(st, expectedCount));
+}
+
+std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRowRanges(
+    sqlite3_stmt* first, sqlite3_stmt* second, const std::atomic<bool>& cancel) {
+    sqlite3_stmt* parts[] = {first, second};
+    return build(parts, cancel, expectedRows(first, 0));
+}
+
+std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
+    std::span<sqlite3_stmt* const> statements, const std::atomic<bool>& cancel,
+    std::size_t expected) {
     // Reserved generously (only what is written is taken), so that nothing is copied to grow.
-    Pool keys(expected, 48);    // searchable part of each key
-    Pool names(expected, 128);  // searchable part of each name
-    Pool links(expected, 96);
-    BlockArray<KeySortEntry> entries(expected);
-    BlockArray<NameSortEntry> nameEntries(expected);
-    BlockArray<qint64> ids(expected);
-    BlockArray<uint8_t> classes(expected);
-    // The rare values whose searchable part is not all of them, by reading order.
-    std::unordered_map<uint32_t, QByteArray> wholeKeys;
-    std::unordered_map<uint32_t, QByteArray> wholeNames;
-
-    int rc = SQLITE_ERROR;
-    bool ok = keys.ok && names.ok && links.ok;
-    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto row = static_cast<uint32_t>(ids.size());
-        if ((row & 4095) == 0 && cancel.load(std::memory_order_relaxed)) return nullptr;
-        if (row == UINT32_MAX >> 1) return nullptr;  // row numbers keep their top bit free
-        ok = ids.push_back(sqlite3_column_int64(st, 0));
-
-        const ValueClass nameClass = classOf(st, 1);
-        const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
-        const auto nameBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
-        const std::size_t nameLength = searchableLength(name, nameBytes, nameClass);
-        names.add(name, nameLength);
-        if (nameLength != nameBytes)
-            wholeNames.emplace(row, QByteArray(reinterpret_cast<const char*>(name),
-                                               static_cast<qsizetype>(nameBytes)));
-        ok = ok && nameEntries.push_back(sortEntry<6>(name, nameBytes, row, nameClass));
-
-        const ValueClass keyClass = classOf(st, 2);
-        const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));
-        const auto keyBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 2));
-        const std::size_t keyLength = searchableLength(key, keyBytes, keyClass);
-        keys.add(key, keyLength);
-        if (keyLength != keyBytes)
-            wholeKeys.emplace(row, QByteArray(reinterpret_cast<const char*>(key),
-                                              static_cast<qsizetype>(keyBytes)));
-        ok = ok && entries.push_back(sortEntry<2>(key, keyBytes, row, keyClass));
-        ok = ok && classes.push_back(static_cast<uint8_t>(
-                       static_cast<uint8_t>(keyClass) | static_cast<uint8_t>(nameClass) << 2 |
-                       (keyLength != keyBytes ? 0x10 : 0) | (nameLength != nameBytes ? 0x20 : 0)));
-
-        links.add(sqlite3_column_text(st, 3),
-                  static_cast<std::size_t>(sqlite3_column_bytes(st, 3)));
-        ok = ok && keys.ok && names.ok && links.ok;
+    std::vector<std::unique_ptr<ReadPart>> parts;
+    for (std::size_t k = 0; k < statements.size(); ++k)
+        parts.push_back(std::make_unique<ReadPart>(expected));
+    {
+        // Each statement on a thread of its own (they run on connections of their own).
+        std::vector<std::thread> readers;
+        for (std::size_t k = 1; k < statements.size(); ++k) {
+            try {
+                readers.emplace_back(readPart, statements[k], std::cref(cancel),
+                                     std::ref(*parts[k]));
+            } catch (const std::system_error&) {
+                readPart(statements[k], cancel, *parts[k]);
+            }
+        }
+        readPart(statements[0], cancel, *parts[0]);
+        for (std::thread& t : readers) t.join();
     }
-    if (!ok || rc != SQLITE_DONE) return nullptr;
-    if (cancel.load(std::memory_order_relaxed)) return nullptr;
+    for (const auto& part : parts)
+        if (!part->ok) return nullptr;
+    ReadPart& all = *parts[0];
+    // Rows below `secondBase` are the first part's; the pools stay where they were read.
+    const auto secondBase = static_cast<uint32_t>(all.size());
+    if (parts.size() > 1 && !joinParts(all, *parts[1])) return nullptr;
+    const Pool* keyPools[2] = {&all.keys, parts.size() > 1 ? &parts[1]->keys : &all.keys};
+    const Pool* namePools[2] = {&all.names, parts.size() > 1 ? &parts[1]->names : &all.names};
+    const auto poolAt = [secondBase](const Pool* const (&pools)[2], uint32_t row,
+                                     std::size_t& length) {
+        const bool second = row >= secondBase;
+        const Pool& pool = *pools[second];
+        const uint32_t local = second ? row - secondBase : row;
+        length = pool.length(local);
+        return pool.at(local);
+    };
 
     // The sorts compare whole values, so they read the exceptions from wholeKeys / wholeNames.
-    auto bytesOf = [](const Pool& pool, const std::unordered_map<uint32_t, QByteArray>& whole) {
-        return [&pool, &whole](uint32_t row) {
+    const auto bytesOf = [&poolAt](const Pool* const (&pools)[2],
+                                   const std::unordered_map<uint32_t, QByteArray>& whole) {
+        return [&poolAt, &pools, &whole](uint32_t row) {
             if (!whole.empty()) {
                 const auto it = whole.find(row);
                 if (it != whole.end())
                     return reinterpret_cast<const unsigned char*>(it->second.constData());
             }
-            return pool.at(row);
+            std::size_t length;
+            return poolAt(pools, row, length);
         };
     };
-
     {
         // The batch-edit grid's order (商品名称, then ID) is sorted on a second thread alongside
         // the finder's own (拼音, then ID), so that a build takes no longer than the longer of
@@ -341,16 +457,16 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRows(
         std::thread byName;
         bool namesSorted = false;
         const auto sortNames = [&] {
-            namesSorted = sortLikeSqlite(nameEntries, bytesOf(names, wholeNames));
+            namesSorted = sortLikeSqlite(all.nameEntries, bytesOf(namePools, all.wholeNames));
         };
-        if (nameEntries.size() >= kRowsForThreads) {
+        if (all.nameEntries.size() >= kRowsForThreads) {
             try {
                 byName = std::thread(sortNames);
             } catch (const std::system_error&) {
             }
         }
         if (!byName.joinable()) sortNames();  // few rows, or no thread to be had
-        const bool keysSorted = sortLikeSqlite(entries, bytesOf(keys, wholeKeys));
+        const bool keysSorted = sortLikeSqlite(all.entries, bytesOf(keyPools, all.wholeKeys));
         if (byName.joinable()) byName.join();
         if (!keysSorted || !namesSorted) return nullptr;
     }
@@ -358,38 +474,51 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRows(
 
     std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
     CatalogueSnapshot& s = *snapshot;
-    const std::size_t count = entries.size();
+    const std::size_t count = all.entries.size();
     s.rows_ = static_cast<uint32_t>(count);
-    std::vector<std::pair<uint64_t, const QByteArray*>> whole;
+    std::size_t keyBytes = 0;
+    std::size_t nameBytes = 0;
+    for (const auto& part : parts) {
+        keyBytes += part->keys.bytes.size();
+        nameBytes += part->names.bytes.size();
+    }
     std::size_t wholeBytes = 0;
-    for (const auto* map : {&wholeKeys, &wholeNames})
+    for (const auto* map : {&all.wholeKeys, &all.wholeNames})
         for (const auto& [row, bytes] : *map) wholeBytes += static_cast<std::size_t>(bytes.size());
 
-    // Everything but the reading codes in one block, whose size is known now; the codes, whose
-    // number is known only once they are written, in a second one.
+    // The links stay where they were read, in ID order: two blocks of their own. Everything but
+    // them and the reading codes goes in one block, whose size is known now; the codes, whose
+    // number is known only once they are written, in a last one.
+    s.sections_[kLinks] = {all.links.bytes.data(), all.links.bytes.size()};
+    s.sections_[kLinkStarts] = {reinterpret_cast<const unsigned char*>(all.links.starts.data()),
+                                all.links.starts.size() * sizeof(std::size_t)};
+    s.blocks_.push_back(all.links.bytes.take());
+    s.blocks_.push_back(all.links.starts.take());
     std::size_t bytes[kSectionCount] = {};
     bytes[kIds] = count * sizeof(qint64);
-    bytes[kKeyStarts] = bytes[kNameStarts] = bytes[kLinkStarts] = (count + 1) * sizeof(std::size_t);
+    bytes[kKeyStarts] = bytes[kNameStarts] = (count + 1) * sizeof(std::size_t);
     bytes[kLinkRows] = bytes[kNameOrder] = bytes[kById] = count * sizeof(uint32_t);
     bytes[kReadingStarts] = (count + 1) * sizeof(uint32_t);
     bytes[kKeyLetters] = bytes[kNameLetters] = count * sizeof(uint64_t);
     bytes[kClasses] = count;
-    bytes[kWholeIndex] = (wholeKeys.size() + wholeNames.size()) * sizeof(WholeEntry);
-    bytes[kKeyText] = keys.bytes.size() + count + kPadding;
-    bytes[kNameText] = names.bytes.size() + count + kPadding;
-    bytes[kLinks] = links.bytes.size();
+    bytes[kWholeIndex] = (all.wholeKeys.size() + all.wholeNames.size()) * sizeof(WholeEntry);
+    bytes[kKeyText] = keyBytes + count + kPadding;
+    bytes[kNameText] = nameBytes + count + kPadding;
     bytes[kWholeBytes] = wholeBytes;
     std::size_t total = 0;
     std::size_t offset[kSectionCount] = {};
+    const auto inMain = [](uint32_t k) {
+        return k != kReadingCodes && k != kLinks && k != kLinkStarts;
+    };
     for (uint32_t k = 0; k < kSectionCount; ++k) {
-        if (k == kReadingCodes) continue;
+        if (!inMain(k)) continue;
         offset[k] = total;
         total += aligned(bytes[k]);
     }
     MemoryBlock main(total);
     if (!main.ok()) return nullptr;
     for (uint32_t k = 0; k < kSectionCount; ++k)
-        if (k != kReadingCodes) s.sections_[k] = {main.data() + offset[k], bytes[k]};
+        if (inMain(k)) s.sections_[k] = {main.data() + offset[k], bytes[k]};
     const auto out = [&s](Section k) { return const_cast<unsigned char*>(s.sections_[k].data); };
     auto* outIds = reinterpret_cast<qint64*>(out(kIds));
     auto* keyStart = reinterpret_cast<std::size_t*>(out(kKeyStarts));
@@ -400,47 +529,70 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRows(
     auto* outClasses = out(kClasses);
     unsigned char* keyOut = out(kKeyText);
     unsigned char* nameOut = out(kNameText);
-    std::memset(keyOut, kSeparator, bytes[kKeyText]);
-    std::memset(nameOut, kSeparator, bytes[kNameText]);
 
-    std::size_t keyAt = 0;
-    std::size_t nameAt = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint32_t row = entries[i].row;
-        outIds[i] = ids[row];
-        linkRow[i] = row;
-        byId[row] = static_cast<uint32_t>(i);
-        outClasses[i] = classes[row];
-        keyStart[i] = keyAt;
-        const std::size_t keyLength = keys.length(row);
-        // A catalogue added by hand has no keys at all: memcpy must not see a null pointer, even
-        // for no bytes.
-        if (keyLength) std::memcpy(keyOut + keyAt, keys.at(row), keyLength);
-        keyAt += keyLength + 1;  // the separator is already there
-        nameStart[i] = nameAt;
-        const std::size_t nameLength = names.length(row);
-        if (nameLength) std::memcpy(nameOut + nameAt, names.at(row), nameLength);
-        nameAt += nameLength + 1;
+    // The order by name first, so that its entries go before the texts take their memory.
+    for (std::size_t i = 0; i < count; ++i) byId[all.entries[i].row] = static_cast<uint32_t>(i);
+    for (std::size_t j = 0; j < count; ++j) nameOrder[j] = byId[all.nameEntries[j].row];
+    all.nameEntries.release();
+    {
+        // The keys and what goes with each row on this thread, the names on another.
+        const auto copyKeys = [&] {
+            std::memset(keyOut, kSeparator, bytes[kKeyText]);
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const uint32_t row = all.entries[i].row;
+                outIds[i] = all.ids[row];
+                linkRow[i] = row;
+                outClasses[i] = all.classes[row];
+                keyStart[i] = at;
+                std::size_t length;
+                const unsigned char* key = poolAt(keyPools, row, length);
+                // A catalogue added by hand has no keys at all: memcpy must not see a null
+                // pointer, even for no bytes.
+                if (length) std::memcpy(keyOut + at, key, length);
+                at += length + 1;  // the separator is already there
+            }
+            keyStart[count] = at;
+        };
+        const auto copyNames = [&] {
+            std::memset(nameOut, kSeparator, bytes[kNameText]);
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                nameStart[i] = at;
+                std::size_t length;
+                const unsigned char* name = poolAt(namePools, all.entries[i].row, length);
+                if (length) std::memcpy(nameOut + at, name, length);
+                at += length + 1;
+            }
+            nameStart[count] = at;
+        };
+        std::thread names;
+        if (count >= kRowsForThreads) {
+            try {
+                names = std::thread(copyNames);
+            } catch (const std::system_error&) {
+            }
+        }
+        copyKeys();
+        if (names.joinable())
+            names.join();
+        else
+            copyNames();
     }
-    keyStart[count] = keyAt;
-    nameStart[count] = nameAt;
-    for (std::size_t j = 0; j < count; ++j) nameOrder[j] = byId[nameEntries[j].row];
     // The scratch goes back before the next part takes its memory.
-    entries.release();
-    nameEntries.release();
-    keys.release();
-    names.release();
-    ids.release();
-    classes.release();
-    if (bytes[kLinks]) std::memcpy(out(kLinks), links.bytes.data(), bytes[kLinks]);
-    std::memcpy(out(kLinkStarts), links.starts.data(), bytes[kLinkStarts]);
-    links.release();
+    all.entries.release();
+    all.ids.release();
+    all.classes.release();
+    for (const auto& part : parts) {
+        part->keys.release();
+        part->names.release();
+    }
     {
         auto* index = reinterpret_cast<WholeEntry*>(out(kWholeIndex));
         std::size_t n = 0;
         std::size_t at = 0;
         for (int field = 0; field < 2; ++field)
-            for (const auto& [row, value] : field == 0 ? wholeKeys : wholeNames) {
+            for (const auto& [row, value] : field == 0 ? all.wholeKeys : all.wholeNames) {
                 const auto length = static_cast<std::size_t>(value.size());
                 index[n++] = {uint64_t{byId[row]} * 2 + static_cast<uint64_t>(field), at, length};
                 if (length) std::memcpy(out(kWholeBytes) + at, value.constData(), length);

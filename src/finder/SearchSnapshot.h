@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "finder/SnapshotMemory.h"
@@ -41,6 +42,11 @@ public:
     static std::shared_ptr<const CatalogueSnapshot> loadRows(sqlite3_stmt* rows,
                                                              const std::atomic<bool>& cancel,
                                                              std::size_t expected = 0);
+    // The same from two statements on connections of their own (one read each, of the same
+    // state of the file), the first's IDs all below the second's: read on two threads at once.
+    static std::shared_ptr<const CatalogueSnapshot> loadRowRanges(sqlite3_stmt* first,
+                                                                  sqlite3_stmt* second,
+                                                                  const std::atomic<bool>& cancel);
 
     uint32_t size() const { return rows_; }
     qint64 id(uint32_t row) const { return ids_[row]; }
@@ -129,6 +135,9 @@ public:
 
 private:
     CatalogueSnapshot() = default;
+    static std::shared_ptr<const CatalogueSnapshot> build(std::span<sqlite3_stmt* const> statements,
+                                                          const std::atomic<bool>& cancel,
+                                                          std::size_t expected);
     void point();  // sets the typed pointers from sections_
     const QByteArray* wholeValue(uint32_t row, int field) const;
     SortValue sortValue(uint32_t row, int field) const;

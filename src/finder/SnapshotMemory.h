@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class QFile;
 
@@ -64,6 +65,11 @@ public:
     void release() {
         block_ = MemoryBlock();
         size_ = 0;
+    }
+    // The block itself, for a caller that keeps the values where they are.
+    MemoryBlock take() {
+        size_ = 0;
+        return std::move(block_);
     }
 
 private:
