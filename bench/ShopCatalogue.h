@@ -21,34 +21,34 @@
 namespace shopbench {
 
 inline const char* const kBrands[] = {
-    "小米", "华为",    "Anker",  "绿联",     "公牛",   "SONY", "飞利浦",  "美的", "苏泊尔",
-    "Nike", "李宁",    "安踏",   "南极人",   "罗技",   "TP-LINK", "倍思", "品胜", "3M",
-    "得力", "晨光",    "乐扣乐扣", "UGREEN", "Baseus", "OPPO", "Redmi",   "九阳", "格力",
-    "恒源祥", "北极绒", "回力",   "特步",     "Apple",  "漫步者", "雷蛇", "西部数据", "闪迪"};
+    "小米",   "华为",   "Anker",    "绿联",   "公牛",   "SONY",    "飞利浦", "美的",     "苏泊尔",
+    "Nike",   "李宁",   "安踏",     "南极人", "罗技",   "TP-LINK", "倍思",   "品胜",     "3M",
+    "得力",   "晨光",   "乐扣乐扣", "UGREEN", "Baseus", "OPPO",    "Redmi",  "九阳",     "格力",
+    "恒源祥", "北极绒", "回力",     "特步",   "Apple",  "漫步者",  "雷蛇",   "西部数据", "闪迪"};
 inline const char* const kPrefixes[] = {"2024新款", "2023秋冬", "夏季",     "春季新品", "官方正品",
                                         "包邮",     "限时特价", "爆款",     "原创设计", "跨境",
                                         "现货速发", "工厂直供", "新品上市", "清仓"};
-inline const char* const kStyles[] = {"韩版", "宽松",     "修身",   "复古", "ins风", "简约",
-                                      "加厚", "轻薄",     "百搭",   "日系", "欧美",  "国潮",
+inline const char* const kStyles[] = {"韩版",     "宽松",   "修身", "复古", "ins风", "简约",
+                                      "加厚",     "轻薄",   "百搭", "日系", "欧美",  "国潮",
                                       "网红同款", "高级感", "大码", "无线", "蓝牙",  "便携"};
-inline const char* const kMaterials[] = {"纯棉", "真皮", "不锈钢", "硅胶", "羊毛", "亚麻",
-                                         "碳纤维", "实木", "陶瓷", "钢化玻璃", "TPU", "PU皮",
-                                         "铝合金", "ABS"};
+inline const char* const kMaterials[] = {"纯棉", "真皮",   "不锈钢", "硅胶", "羊毛",
+                                         "亚麻", "碳纤维", "实木",   "陶瓷", "钢化玻璃",
+                                         "TPU",  "PU皮",   "铝合金", "ABS"};
 inline const char* const kProducts[] = {
-    "短袖T恤", "连衣裙", "牛仔裤",   "运动鞋",   "双肩包", "手机壳",   "蓝牙耳机", "充电宝",
-    "数据线",  "保温杯", "收纳盒",   "台灯",     "机械键盘", "鼠标垫", "无线网卡", "路由器",
-    "电饭煲",  "空气炸锅", "行李箱", "太阳镜",   "手表",   "沙发垫",   "四件套",   "羽绒服",
-    "卫衣",    "帆布鞋", "发夹",     "项链",     "钢化膜", "保护套",   "充电器",   "胶带",
-    "猫粮",    "狗窝",   "儿童玩具", "移动硬盘", "U盘",    "电动牙刷", "剃须刀",   "音箱"};
-inline const char* const kAudiences[] = {"女", "男", "学生", "儿童", "情侣", "中老年", "办公室",
-                                         "家用", "宿舍", "车载"};
-inline const char* const kSizes[] = {"S",     "M",    "L",    "XL",   "XXL",  "3XL",  "36码",
-                                     "42码",  "500ml", "1L",  "2.5L", "1.5米", "2米", "10寸",
-                                     "27英寸", "1kg", "5斤",  "64GB", "128G", "20W",  "65W",
-                                     "1TB",   "10000mAh"};
-inline const char* const kTails[] = {"送礼", "大容量", "防水", "静音", "快充", "加绒", "显瘦",
-                                     "透气", "耐磨", "正品保证", "厂家直销", "Pro", "Max",
-                                     "顺丰包邮", "七天无理由"};
+    "短袖T恤", "连衣裙",   "牛仔裤",   "运动鞋",   "双肩包",   "手机壳",   "蓝牙耳机", "充电宝",
+    "数据线",  "保温杯",   "收纳盒",   "台灯",     "机械键盘", "鼠标垫",   "无线网卡", "路由器",
+    "电饭煲",  "空气炸锅", "行李箱",   "太阳镜",   "手表",     "沙发垫",   "四件套",   "羽绒服",
+    "卫衣",    "帆布鞋",   "发夹",     "项链",     "钢化膜",   "保护套",   "充电器",   "胶带",
+    "猫粮",    "狗窝",     "儿童玩具", "移动硬盘", "U盘",      "电动牙刷", "剃须刀",   "音箱"};
+inline const char* const kAudiences[] = {"女",     "男",     "学生", "儿童", "情侣",
+                                         "中老年", "办公室", "家用", "宿舍", "车载"};
+inline const char* const kSizes[] = {"S",    "M",    "L",      "XL",  "XXL",     "3XL",
+                                     "36码", "42码", "500ml",  "1L",  "2.5L",    "1.5米",
+                                     "2米",  "10寸", "27英寸", "1kg", "5斤",     "64GB",
+                                     "128G", "20W",  "65W",    "1TB", "10000mAh"};
+inline const char* const kTails[] = {"送礼",     "大容量", "防水", "静音",     "快充",
+                                     "加绒",     "显瘦",   "透气", "耐磨",     "正品保证",
+                                     "厂家直销", "Pro",    "Max",  "顺丰包邮", "七天无理由"};
 
 template <std::size_t N>
 const char* pick(std::mt19937& r, const char* const (&list)[N]) {
@@ -133,8 +133,7 @@ inline bool writeCatalogue(const QString& path, int rows, unsigned seed = 4242) 
         const QByteArray nameUtf8 = name.toUtf8();
         const QByteArray key = r() % 20 ? texts::PinyinKeyForName(name).toUtf8() : QByteArray();
         const QByteArray link = productLink(r, i);
-        sqlite3_bind_text(stmt.get(), 1, nameUtf8.constData(), int(nameUtf8.size()),
-                          SQLITE_STATIC);
+        sqlite3_bind_text(stmt.get(), 1, nameUtf8.constData(), int(nameUtf8.size()), SQLITE_STATIC);
         if (key.isNull())
             sqlite3_bind_null(stmt.get(), 2);
         else

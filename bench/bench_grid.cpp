@@ -116,7 +116,7 @@ bool gridEqualsSql(const finder::ProductEditor& editor, const QString& filter, S
     static db::Database check;
     if (!check.isOpen() && !check.OpenDatabase(catalogue().path())) qFatal("cannot open");
     const std::vector<finder::ProductRow> want =
-        filter.isEmpty()          ? finder::allProductsByName(check)
+        filter.isEmpty()        ? finder::allProductsByName(check)
         : source == Source::Sql ? finder::searchWithSql(check, filter)
                                 : finder::searchWithSqlAndReadings(check, filter);
     const finder::ProductGridModel& grid = *editor.gridModel();
@@ -144,10 +144,10 @@ void record(const std::string& name, double ms, const finder::ProductEditor* edi
 
 void printSummary() {
     const shopbench::NameStats names = shopbench::nameStats();
-    std::printf("\nThe batch-edit window at %d products (names %d-%d characters, mean %.1f, "
-                "%.0f%% hanzi): medians over the iterations\n",
-                kProducts, names.minChars, names.maxChars, names.meanChars,
-                100 * names.hanziShare);
+    std::printf(
+        "\nThe batch-edit window at %d products (names %d-%d characters, mean %.1f, "
+        "%.0f%% hanzi): medians over the iterations\n",
+        kProducts, names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare);
     std::printf("%-44s %10s %6s %8s %9s %s\n", "benchmark", "median ms", "runs", "rows",
                 "from copy", "rows equal SQLite's");
     for (const auto& [name, f] : figures())
@@ -155,7 +155,6 @@ void printSummary() {
                     f.rows, f.checked ? (f.fromCopy ? "yes" : "no") : "-",
                     f.checked ? (f.same ? "yes" : "NO") : "-");
 }
-
 
 // Construct the window, read all 10^5 rows, and paint it once.
 void Open(benchmark::State& state, Source source) {
@@ -180,8 +179,8 @@ BENCHMARK_CAPTURE(Open, search, Source::Search)->UseManualTime()->Unit(benchmark
 // One keystroke in the filter box: the box holds `before` (typed untimed), the keystroke makes
 // it `after`, and the grid refills and repaints. An empty `after` is the backspace that takes
 // the last character away: the grid goes back to every product, ordered by name.
-void Keystroke(benchmark::State& state, Source source, const QString& before,
-               const QString& after, const std::string& name) {
+void Keystroke(benchmark::State& state, Source source, const QString& before, const QString& after,
+               const std::string& name) {
     finder::ProductEditor editor(catalogue().path(), searchFor(source));
     editor.show();
     editor.grab();
@@ -223,8 +222,7 @@ void registerKeystrokes() {
                 std::string("Keystroke/") + (source == Source::Sql ? "sql/" : "search/") + c.name;
             benchmark::RegisterBenchmark(name.c_str(),
                                          [source, c, name](benchmark::State& state) {
-                                             Keystroke(state, source, c.before, c.after,
-                                                       name);
+                                             Keystroke(state, source, c.before, c.after, name);
                                          })
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);

@@ -217,8 +217,7 @@ int runMemory(const QString& path) {
         writer.touchAnEighth(round);
         shown = search.RunSearch(QStringLiteral("lyej"));  // sees the change
         QEventLoop loop;
-        QObject::connect(&search, &finder::CatalogueSearch::indexLoaded, &loop,
-                         &QEventLoop::quit);
+        QObject::connect(&search, &finder::CatalogueSearch::indexLoaded, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
         shown = search.RunSearch(QStringLiteral("lyej"));
@@ -240,7 +239,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int rows = envInt("LANZHOU_BENCH_ROWS", 1000000);
     const int reps = envInt("LANZHOU_BENCH_REPS", 7);
-    if (argc == 3 && std::string(argv[1]) == "--memory") return runMemory(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::string(argv[1]) == "--memory")
+        return runMemory(QString::fromLocal8Bit(argv[2]));
     if (argc == 2 && std::string(argv[1]) == "--names") {
         const shopbench::NameStats names = shopbench::nameStats();
         std::printf("names %d-%d characters, mean %.1f, %.0f%% hanzi\n", names.minChars,
@@ -363,10 +363,10 @@ int main(int argc, char** argv) {
 
     // ---- Summary ----
     const shopbench::NameStats names = shopbench::nameStats();
-    std::printf("\n%d products (names %d-%d characters, mean %.1f, %.0f%% hanzi), %d cores, "
-                "medians over %d repetitions [range]\n",
-                rows, names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare,
-                cpus, reps);
+    std::printf(
+        "\n%d products (names %d-%d characters, mean %.1f, %.0f%% hanzi), %d cores, "
+        "medians over %d repetitions [range]\n",
+        rows, names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare, cpus, reps);
     const auto line = [](const char* what, const Figures& f, double target) {
         if (f.ms.empty()) {
             std::printf("%-52s %10s\n", what, "-");
@@ -378,22 +378,25 @@ int main(int argc, char** argv) {
                     f.same ? "yes" : "NO");
     };
     for (std::size_t q = 0; q < std::size(kQueries); ++q) {
-        const std::string label = std::string("first search after a one-row change, ") + kQueries[q];
+        const std::string label =
+            std::string("first search after a one-row change, ") + kQueries[q];
         line(label.c_str(), afterOne[q], 15);
     }
     for (std::size_t q = 0; q < std::size(kQueries); ++q) {
-        const std::string label = std::string("first search after a 40-item import, ") + kQueries[q];
+        const std::string label =
+            std::string("first search after a 40-item import, ") + kQueries[q];
         line(label.c_str(), afterPage[q], 15);
     }
     line("opening the batch-edit window after a change", gridOpen, 50);
     line("start to a search from the copy, with a cache file", cachedStart, 300);
     line("start to a search from the copy, without one", coldStart, 700);
     const double idle = mem[2] - mem[0];
-    std::printf("memory: the copy %.1f MiB; process before %.1f MiB; idle after the first build "
-                "%.1f MiB (%.1f above the start; target <= %.1f); peak during it %.1f MiB (%.2f x "
-                "idle, target <= 1.5); peak during 20 rebuilds %.1f MiB (%.2f x idle); idle after "
-                "them %.1f MiB (%+.1f%%, highest %.1f)\n",
-                copyMiB, mem[0], mem[2], idle, 1.2 * copyMiB + 60, mem[1], mem[1] / mem[2], mem[3],
-                mem[3] / mem[2], mem[4], 100 * (mem[4] - mem[2]) / mem[2], mem[5]);
+    std::printf(
+        "memory: the copy %.1f MiB; process before %.1f MiB; idle after the first build "
+        "%.1f MiB (%.1f above the start; target <= %.1f); peak during it %.1f MiB (%.2f x "
+        "idle, target <= 1.5); peak during 20 rebuilds %.1f MiB (%.2f x idle); idle after "
+        "them %.1f MiB (%+.1f%%, highest %.1f)\n",
+        copyMiB, mem[0], mem[2], idle, 1.2 * copyMiB + 60, mem[1], mem[1] / mem[2], mem[3],
+        mem[3] / mem[2], mem[4], 100 * (mem[4] - mem[2]) / mem[2], mem[5]);
     return 0;
 }

@@ -33,10 +33,9 @@
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
 #include "finder/ReferenceSearch.h"
-#include "finder/ui/ResultModel.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
-
+#include "finder/ui/ResultModel.h"
 
 namespace {
 
@@ -84,7 +83,8 @@ Catalogue& catalogue(int rows) {
     c.path = QDir(catalogueDir()).filePath(QStringLiteral("catalogue-%1.db").arg(rows));
     if (!QFileInfo::exists(c.path)) {
         const auto fillStart = Clock::now();
-        if (!shopbench::writeCatalogue(c.path, rows)) std::fprintf(stderr, "could not build the catalogue\n");
+        if (!shopbench::writeCatalogue(c.path, rows))
+            std::fprintf(stderr, "could not build the catalogue\n");
         std::fprintf(stderr, "catalogue of %d rows written in %.0f ms\n", rows, msSince(fillStart));
     }
     c.connection = std::make_unique<db::Database>();
@@ -318,9 +318,10 @@ void BM_SnapshotBuild(benchmark::State& state) {
 
 void printSummary() {
     const shopbench::NameStats names = shopbench::nameStats();
-    std::printf("\nNames of %d-%d characters, mean %.1f, %.0f%% hanzi; medians (p50) of each "
-                "benchmark's iterations\n",
-                names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare);
+    std::printf(
+        "\nNames of %d-%d characters, mean %.1f, %.0f%% hanzi; medians (p50) of each "
+        "benchmark's iterations\n",
+        names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare);
     std::printf("\nToday's rule (smart pinyin off): the in-memory scan against SQLite's LIKE\n");
     std::printf("%-9s %-11s %-10s %9s %11s %10s %7s %8s %s\n", "products", "query", "text",
                 "p50 ms", "1 thread ms", "SQLite ms", "ratio", "rows", "rows equal");

@@ -200,7 +200,8 @@ bool takeCurrentState(Database& copy, const QString& databasePath, QString* why)
              copy.changes() == 1 &&
              // The log cannot say what the restore changed: a reader's copy from before it
              // must be built anew.
-             copy.ExecuteSql(QStringLiteral("update main.找链接变更 set 已清理至=次数 where ID=1")) &&
+             copy.ExecuteSql(
+                 QStringLiteral("update main.找链接变更 set 已清理至=次数 where ID=1")) &&
              copy.ExecuteSql(QStringLiteral("delete from main.找链接变更记录"));
         if (!ok) *why = copy.lastError();
         ok = ok && copy.ExecuteSql(QStringLiteral("COMMIT"));

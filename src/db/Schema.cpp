@@ -77,7 +77,8 @@ bool hasColumn(sqlite3* handle, const char* table, const char* column) {
 }
 
 bool hasTable(sqlite3* handle, const char* table) {
-    const Statement stmt = prepare(handle, "select 1 from sqlite_master where type='table' and name=?");
+    const Statement stmt =
+        prepare(handle, "select 1 from sqlite_master where type='table' and name=?");
     if (!stmt) return false;
     sqlite3_bind_text(stmt.get(), 1, table, -1, SQLITE_STATIC);
     return sqlite3_step(stmt.get()) == SQLITE_ROW;
@@ -89,8 +90,7 @@ bool hasLogTriggers(sqlite3* handle) {
                                    "select count(*) from sqlite_master where type='trigger' and"
                                    " name in ('找链接_增', '找链接_改', '找链接_删') and"
                                    " sql like '%找链接变更记录%'");
-    return stmt && sqlite3_step(stmt.get()) == SQLITE_ROW &&
-           sqlite3_column_int(stmt.get(), 0) == 3;
+    return stmt && sqlite3_step(stmt.get()) == SQLITE_ROW && sqlite3_column_int(stmt.get(), 0) == 3;
 }
 
 bool hasChangeLog(sqlite3* handle) {

@@ -104,8 +104,8 @@ FoldResult foldChangeLog(sqlite3* handle, const std::shared_ptr<const CatalogueV
     std::sort(view->removed.begin(), view->removed.end());
     if (!view->removed.empty()) {
         view->removedBits.assign((std::size_t{view->base->size()} + 63) / 64, 0);
-        for (const uint32_t row : view->removed) view->removedBits[row >> 6] |= uint64_t{1}
-                                                                                 << (row & 63);
+        for (const uint32_t row : view->removed)
+            view->removedBits[row >> 6] |= uint64_t{1} << (row & 63);
     }
     {
         db::Statement rows = db::prepare(
@@ -148,10 +148,9 @@ std::vector<uint32_t> merged(const CatalogueView& view, const uint32_t* baseSeq,
         const uint32_t d = deltaSeq[j];
         const SortValue dv = valueOf(*view.delta, d);
         const qint64 dId = view.delta->id(d);
-        const uint32_t* at =
-            std::partition_point(baseSeq + from, baseSeq + n, [&](uint32_t row) {
-                return before(valueOf(base, row), base.id(row), dv, dId);
-            });
+        const uint32_t* at = std::partition_point(baseSeq + from, baseSeq + n, [&](uint32_t row) {
+            return before(valueOf(base, row), base.id(row), dv, dId);
+        });
         const auto to = static_cast<std::size_t>(at - baseSeq);
         copyBase(from, to);
         out.push_back(d | kDeltaRow);

@@ -307,7 +307,6 @@ void scanPart(const CatalogueSnapshot& s, const Needle& needle, const ReadingNee
     }
 }
 
-
 // How many log rows a search folds into the copy on the spot (reading the changed rows again by
 // ID); past that the copy is built anew, and SQLite answers meanwhile.
 constexpr std::size_t kFoldLogRows = 65536;
@@ -344,7 +343,7 @@ struct BuildReport {
 struct CatalogueSearch::Impl {
     struct Job {
         std::atomic<bool> cancel{false};
-        bool build = true;  // else a fold
+        bool build = true;       // else a fold
         bool delivered = false;  // its copy is in place (what is left: the cache, the trim)
         qint64 startedAt = 0;
         std::thread thread;
@@ -470,16 +469,16 @@ struct CatalogueSearch::Impl {
                 owner, [owner, running, report] { owner->impl_->take(running, report); },
                 Qt::QueuedConnection);
         };
-        running->thread = std::thread([owner, running, post, build, tryCache, fallbackPosition,
-                                       from, file = path] {
-            if (build)
-                runBuild(file, *running, tryCache, fallbackPosition, post);
-            else
-                runFold(file, *running, from, post);
-            QMetaObject::invokeMethod(
-                owner, [owner, running] { owner->impl_->finishJob(running); },
-                Qt::QueuedConnection);
-        });
+        running->thread = std::thread(
+            [owner, running, post, build, tryCache, fallbackPosition, from, file = path] {
+                if (build)
+                    runBuild(file, *running, tryCache, fallbackPosition, post);
+                else
+                    runFold(file, *running, from, post);
+                QMetaObject::invokeMethod(
+                    owner, [owner, running] { owner->impl_->finishJob(running); },
+                    Qt::QueuedConnection);
+            });
     }
 
     // The worker's side of a fold: its own read-only connection.
@@ -507,9 +506,9 @@ struct CatalogueSearch::Impl {
             if (state.hasLog) {
                 CachedSnapshot cached = loadSnapshotCache(cachePath, state.identity, born);
                 if (cached.snapshot) {
-                    const FoldResult folded =
-                        foldChangeLog(handle.get(), CatalogueView::of(cached.snapshot, cached.position),
-                                      kFoldLogRows, job.cancel);
+                    const FoldResult folded = foldChangeLog(
+                        handle.get(), CatalogueView::of(cached.snapshot, cached.position),
+                        kFoldLogRows, job.cancel);
                     if (folded.status == FoldStatus::Folded) {
                         post({folded.view, true, true});
                         if (folded.view->logRows <= kRebuildLogRows) return;
@@ -540,9 +539,10 @@ struct CatalogueSearch::Impl {
     // The whole table, with the count it stands for, in one read: the lower half of the IDs and
     // the upper half each on a connection and a thread of its own when both connections read the
     // same state of the file (the same count: every change of the catalogue moves it).
-    static std::shared_ptr<const CatalogueSnapshot> readWholeTable(
-        const QString& file, sqlite3* handle, const std::atomic<bool>& cancel,
-        db::ChangeLogState& state) {
+    static std::shared_ptr<const CatalogueSnapshot> readWholeTable(const QString& file,
+                                                                   sqlite3* handle,
+                                                                   const std::atomic<bool>& cancel,
+                                                                   db::ChangeLogState& state) {
         const db::Connection second =
             db::openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
         const auto begin = [](sqlite3* h) {
@@ -557,8 +557,7 @@ struct CatalogueSearch::Impl {
         std::shared_ptr<const CatalogueSnapshot> built;
         qint64 middle = 0;
         if (two && state.count >= 0 && db::readChangeLog(second.get()).count == state.count) {
-            const db::Statement range =
-                db::prepare(handle, "select min(ID), max(ID) from 找链接");
+            const db::Statement range = db::prepare(handle, "select min(ID), max(ID) from 找链接");
             if (range && sqlite3_step(range.get()) == SQLITE_ROW &&
                 sqlite3_column_type(range.get(), 0) == SQLITE_INTEGER) {
                 const qint64 lo = sqlite3_column_int64(range.get(), 0);
@@ -569,9 +568,9 @@ struct CatalogueSearch::Impl {
         if (middle != 0) {
             db::Statement lower = db::prepare(
                 handle, "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID < ? order by ID");
-            db::Statement upper =
-                db::prepare(second.get(),
-                            "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID >= ? order by ID");
+            db::Statement upper = db::prepare(
+                second.get(),
+                "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID >= ? order by ID");
             if (lower && upper) {
                 sqlite3_bind_int64(lower.get(), 1, middle);
                 sqlite3_bind_int64(upper.get(), 1, middle);
@@ -698,9 +697,9 @@ struct CatalogueSearch::Impl {
     CatalogueSearch* q;
     QString path;
     db::Database& connection;
-    std::shared_ptr<const CatalogueView> view;  // null until the first copy is there
+    std::shared_ptr<const CatalogueView> view;                 // null until the first copy is there
     qint64 seenPosition = std::numeric_limits<qint64>::min();  // as last polled
-    qint64 failedAt = std::numeric_limits<qint64>::max();     // where the last build failed
+    qint64 failedAt = std::numeric_limits<qint64>::max();      // where the last build failed
     bool hasLog = false;
     bool loadingStarted = false;
     bool triedCache = false;

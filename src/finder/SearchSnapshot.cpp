@@ -248,7 +248,9 @@ constexpr std::size_t kSectionAlign = 64;
 // it saves.
 constexpr std::size_t kRowsForThreads = 8192;
 
-std::size_t aligned(std::size_t n) { return (n + kSectionAlign - 1) / kSectionAlign * kSectionAlign; }
+std::size_t aligned(std::size_t n) {
+    return (n + kSectionAlign - 1) / kSectionAlign * kSectionAlign;
+}
 
 template <typename T>
 bool fits(const CatalogueSnapshot::SectionView& s, std::size_t count) {
@@ -261,13 +263,11 @@ bool fits(const CatalogueSnapshot::SectionView& s, std::size_t count) {
 std::size_t expectedRows(sqlite3_stmt* rows, std::size_t hint) {
     if (hint) return hint + 16;
     sqlite3* handle = sqlite3_db_handle(rows);
-    db::Statement seq =
-        db::prepare(handle, "select seq from sqlite_sequence where name='找链接'");
+    db::Statement seq = db::prepare(handle, "select seq from sqlite_sequence where name='找链接'");
     if (!seq || sqlite3_step(seq.get()) != SQLITE_ROW) return 1024;
     const sqlite3_int64 n = sqlite3_column_int64(seq.get(), 0);
     return static_cast<std::size_t>(std::clamp<sqlite3_int64>(n + n / 8 + 1024, 1024, 1 << 28));
 }
-
 
 // The rows one statement reads, numbered from 0 in the order they come (ID order).
 struct ReadPart {
@@ -428,7 +428,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     if (parts.size() > 1 && !joinParts(all, *parts[1])) return nullptr;
     const Pool* keyPools[2] = {&all.keys, parts.size() > 1 ? &parts[1]->keys : &all.keys};
     const Pool* namePools[2] = {&all.names, parts.size() > 1 ? &parts[1]->names : &all.names};
-    const auto poolAt = [secondBase](const Pool* const (&pools)[2], uint32_t row,
+    const auto poolAt = [secondBase](const Pool* const(&pools)[2], uint32_t row,
                                      std::size_t& length) {
         const bool second = row >= secondBase;
         const Pool& pool = *pools[second];
@@ -438,7 +438,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     };
 
     // The sorts compare whole values, so they read the exceptions from wholeKeys / wholeNames.
-    const auto bytesOf = [&poolAt](const Pool* const (&pools)[2],
+    const auto bytesOf = [&poolAt](const Pool* const(&pools)[2],
                                    const std::unordered_map<uint32_t, QByteArray>& whole) {
         return [&poolAt, &pools, &whole](uint32_t row) {
             if (!whole.empty()) {
@@ -727,8 +727,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     if (S[kKeyText].bytes < kPadding || S[kNameText].bytes < kPadding || codes < kPadding ||
         !rising(s.keyStart_, S[kKeyText].bytes - kPadding) ||
         !rising(s.nameStart_, S[kNameText].bytes - kPadding) ||
-        !rising(s.linkStart_, S[kLinks].bytes) ||
-        !rising(s.readingStart_, codes - kPadding))
+        !rising(s.linkStart_, S[kLinks].bytes) || !rising(s.readingStart_, codes - kPadding))
         return nullptr;
     for (std::size_t i = 0; i < n; ++i)
         if (s.linkRow_[i] >= n || s.nameOrder_[i] >= n || s.byId_[i] >= n ||
@@ -758,9 +757,9 @@ CatalogueSnapshot::SortValue CatalogueSnapshot::sortValue(uint32_t row, int fiel
     const auto cls = static_cast<ValueClass>((c >> (2 * field)) & 3);
     if (c & (0x10 << field)) {
         const uint64_t slot = uint64_t{row} * 2 + static_cast<uint64_t>(field);
-        const WholeEntry* e = std::lower_bound(
-            whole_, whole_ + wholeCount_, slot,
-            [](const WholeEntry& w, uint64_t wanted) { return w.slot < wanted; });
+        const WholeEntry* e =
+            std::lower_bound(whole_, whole_ + wholeCount_, slot,
+                             [](const WholeEntry& w, uint64_t wanted) { return w.slot < wanted; });
         if (e != whole_ + wholeCount_ && e->slot == slot)
             return {cls, wholeBytes_ + e->offset, static_cast<std::size_t>(e->length)};
     }
@@ -778,10 +777,9 @@ CatalogueSnapshot::SortValue CatalogueSnapshot::sortName(uint32_t row) const {
 }
 
 int64_t CatalogueSnapshot::rowOfId(qint64 id) const {
-    const uint32_t* at = std::lower_bound(byId_, byId_ + rows_, id,
-                                          [this](uint32_t row, qint64 wanted) {
-                                              return ids_[row] < wanted;
-                                          });
+    const uint32_t* at =
+        std::lower_bound(byId_, byId_ + rows_, id,
+                         [this](uint32_t row, qint64 wanted) { return ids_[row] < wanted; });
     return at != byId_ + rows_ && ids_[*at] == id ? int64_t{*at} : -1;
 }
 

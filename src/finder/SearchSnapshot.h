@@ -37,8 +37,8 @@ public:
     // Returns null when the read fails or `cancel` turns true.
     static std::shared_ptr<const CatalogueSnapshot> load(sqlite3* handle,
                                                          const std::atomic<bool>& cancel);
-    // The same from the rows of `rows`, whose columns are ID, 商品名称, 拼音, 商品网址, in ID order;
-    // `expected` rows, when the caller knows about how many.
+    // The same from the rows of `rows`, whose columns are ID, 商品名称, 拼音, 商品网址, in ID
+    // order; `expected` rows, when the caller knows about how many.
     static std::shared_ptr<const CatalogueSnapshot> loadRows(sqlite3_stmt* rows,
                                                              const std::atomic<bool>& cancel,
                                                              std::size_t expected = 0);

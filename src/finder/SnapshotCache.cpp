@@ -62,9 +62,9 @@ uint64_t readingFingerprint() {
             if (c < 0xD800 || c > 0xDFFF) all += QChar(c);
         const QByteArray utf8 = all.toUtf8();
         std::vector<ReadingCode> codes(static_cast<std::size_t>(utf8.size()));
-        const std::size_t n = writeReadingCodes(
-            reinterpret_cast<const unsigned char*>(utf8.constData()),
-            static_cast<std::size_t>(utf8.size()), codes.data());
+        const std::size_t n =
+            writeReadingCodes(reinterpret_cast<const unsigned char*>(utf8.constData()),
+                              static_cast<std::size_t>(utf8.size()), codes.data());
         const uint32_t letters = readingLettersOf(codes.data(), n);
         return static_cast<uint64_t>(qHashBits(codes.data(), n * sizeof(ReadingCode), letters));
     }();
@@ -75,8 +75,9 @@ bool blobsMatch() { return sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS")
 
 void putIdentity(FileHeader& h, const QByteArray& identity) {
     std::memset(h.identity, 0, sizeof h.identity);
-    std::memcpy(h.identity, identity.constData(),
-                std::min<std::size_t>(sizeof h.identity - 1, static_cast<std::size_t>(identity.size())));
+    std::memcpy(
+        h.identity, identity.constData(),
+        std::min<std::size_t>(sizeof h.identity - 1, static_cast<std::size_t>(identity.size())));
 }
 
 uint64_t hashOfHeader(const FileHeader& h) {

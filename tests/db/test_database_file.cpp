@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -333,8 +333,9 @@ private Q_SLOTS:
 
         db::Database other;
         QVERIFY(other.OpenDatabase(path));
-        QVERIFY(other.ExecuteSql(QStringLiteral("insert into 找链接 (ID, 商品名称) values (50, 'a'),"
-                                                " (51, 'b')")));
+        QVERIFY(
+            other.ExecuteSql(QStringLiteral("insert into 找链接 (ID, 商品名称) values (50, 'a'),"
+                                            " (51, 'b')")));
         QVERIFY(other.ExecuteSql(QStringLiteral("update 找链接 set 拼音='x' where ID=50")));
         QVERIFY(other.ExecuteSql(QStringLiteral("update 找链接 set ID=60 where ID=51")));
         QVERIFY(other.ExecuteSql(QStringLiteral("delete from 找链接 where ID=50")));

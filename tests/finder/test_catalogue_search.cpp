@@ -9,8 +9,8 @@
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
 #include "finder/ReferenceSearch.h"
-#include "finder/ui/ResultModel.h"
 #include "finder/SearchScan.h"
+#include "finder/ui/ResultModel.h"
 
 using finder::CatalogueSearch;
 using finder::ProductRow;

@@ -28,15 +28,13 @@ const QString kInsert =
     QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)");
 
 const std::pair<const char16_t*, const char16_t*> kWords[] = {
-    {u"网卡", u"wk"},    {u"无线", u"wx"}, {u"蓝牙", u"ly"}, {u"耳机", u"ej"},
-    {u"手机壳", u"sjk"}, {u"3M ", u"3M"}, {u"爱心", u"爱x"}, {u"包邮", u"by"},
+    {u"网卡", u"wk"},    {u"无线", u"wx"}, {u"蓝牙", u"ly"},  {u"耳机", u"ej"},
+    {u"手机壳", u"sjk"}, {u"3M ", u"3M"},  {u"爱心", u"爱x"}, {u"包邮", u"by"},
 };
 
-const QString kQueries[] = {QStringLiteral("w"),      QStringLiteral("wk"),
-                            QStringLiteral("网卡"),   QStringLiteral("sjk"),
-                            QStringLiteral("wangka"), QStringLiteral("3m"),
-                            QStringLiteral("ej"),     QStringLiteral("zzqq"),
-                            QStringLiteral("xyz")};
+const QString kQueries[] = {QStringLiteral("w"),   QStringLiteral("wk"),     QStringLiteral("网卡"),
+                            QStringLiteral("sjk"), QStringLiteral("wangka"), QStringLiteral("3m"),
+                            QStringLiteral("ej"),  QStringLiteral("zzqq"),   QStringLiteral("xyz")};
 
 bool sameRows(const SearchResult& got, const SearchResult& want) {
     if (got.size() != want.size()) {
@@ -221,7 +219,8 @@ void TestChangeLog::overlayEqualsAFreshBuild() {
             case 2: {
                 // A shop page: 40 products in one transaction.
                 db::Transaction tx(writer);
-                for (int i = 0; i < 40; ++i) QVERIFY(writer.ExecuteSql(kInsert, products_.values()));
+                for (int i = 0; i < 40; ++i)
+                    QVERIFY(writer.ExecuteSql(kInsert, products_.values()));
                 QVERIFY(tx.commit());
                 break;
             }
@@ -239,11 +238,13 @@ void TestChangeLog::overlayEqualsAFreshBuild() {
                 break;
             case 5:
                 QVERIFY(writer.ExecuteSql(
-                    QStringLiteral("update 找链接 set ID=(select max(ID) from 找链接)+1 where ID=?"),
+                    QStringLiteral(
+                        "update 找链接 set ID=(select max(ID) from 找链接)+1 where ID=?"),
                     {anyId()}));
                 break;
             case 6:
-                QVERIFY(writer.ExecuteSql(QStringLiteral("delete from 找链接 where ID=?"), {anyId()}));
+                QVERIFY(
+                    writer.ExecuteSql(QStringLiteral("delete from 找链接 where ID=?"), {anyId()}));
                 break;
             default:
                 QVERIFY(writer.ExecuteSql(
@@ -279,7 +280,8 @@ void TestChangeLog::theLogIsFoldedInTheBackground() {
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.link(0), QStringLiteral("https://x/folded"));
     // Another program's change is found by the copy's own look at the log.
-    QVERIFY(other_.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址='https://x/folded'")));
+    QVERIFY(
+        other_.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址='https://x/folded'")));
     QVERIFY(folded.wait(10000));
     QCOMPARE(search.RunSearch(QStringLiteral("后台折叠")).size(), 0);
 }

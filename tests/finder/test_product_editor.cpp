@@ -11,8 +11,8 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/ui/AddProductWindow.h"
 #include "finder/CatalogueSearch.h"
+#include "finder/ui/AddProductWindow.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
 #include "support/MessageLog.h"
@@ -288,13 +288,15 @@ private Q_SLOTS:
             QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
             {QStringLiteral("外面添加的中国结"), QStringLiteral("wmtjdzgj"),
              QStringLiteral("http://127.0.0.1/item?id=outside")}));
-        QVERIFY(other.ExecuteSql(QStringLiteral("update 找链接 set 商品名称='改名的抱枕' where"
-                                                " 商品网址='http://127.0.0.1/item?id=4'")));
+        QVERIFY(
+            other.ExecuteSql(QStringLiteral("update 找链接 set 商品名称='改名的抱枕' where"
+                                            " 商品网址='http://127.0.0.1/item?id=4'")));
         ProductEditor editor(path_, &search);
         showAndWait(editor);
         expect(editor, QString());
-        QVERIFY(other.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址="
-                                                "'http://127.0.0.1/item?id=3'")));
+        QVERIFY(
+            other.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址="
+                                            "'http://127.0.0.1/item?id=3'")));
         for (const QString& filter : {QString(), QStringLiteral("zgj"), QStringLiteral("抱枕"),
                                       QStringLiteral("baozhen")}) {
             editor.FillProductGrid(filter);
