@@ -1,6 +1,8 @@
 #include "finder/CatalogueSearch.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
@@ -524,10 +526,13 @@ struct CatalogueSearch::Impl {
         const qint64 position = state.count >= 0 ? state.count : fallbackPosition;
         post({CatalogueView::of(built, position), true});
         if (!state.hasLog || state.count < 0) return;
-        // The cache is a convenience: a write that fails leaves at most the old one behind,
-        // which its stamp will then refuse.
-        writeSnapshotCache(cachePath, *built, {state.identity, born, position}, job.cancel);
+        // The cache is a convenience: a write that fails leaves at most the old one behind. That
+        // one still needs the log from its own count on, so the log is trimmed only once it is
+        // gone.
+        const bool written =
+            writeSnapshotCache(cachePath, *built, {state.identity, born, position}, job.cancel);
         if (job.cancel) return;
+        if (!written && QFileInfo::exists(cachePath) && !QFile::remove(cachePath)) return;
         // The rows this copy holds are no longer needed by anyone who has it or its cache; a
         // reader whose copy is older sees 已清理至 pass it and builds its own.
         const db::Connection writer =

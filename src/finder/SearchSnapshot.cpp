@@ -536,10 +536,29 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     all.nameEntries.release();
     {
         // The keys and what goes with each row on this thread, the names on another.
+        // The rows are read from the pools in key order, all over them: the offsets of the rows
+        // a little ahead are asked for early, and their bytes once the offsets are there.
+        const auto prefetch = [&](const Pool* const (&pools)[2], std::size_t i) {
+#if defined(__GNUC__) || defined(__clang__)
+            if (i + 16 < count) {
+                const uint32_t far = all.entries[i + 16].row;
+                const bool second = far >= secondBase;
+                __builtin_prefetch(&pools[second]->starts[second ? far - secondBase : far]);
+            }
+            if (i + 8 < count) {
+                std::size_t length;
+                __builtin_prefetch(poolAt(pools, all.entries[i + 8].row, length));
+            }
+#else
+            (void)pools;
+            (void)i;
+#endif
+        };
         const auto copyKeys = [&] {
             std::memset(keyOut, kSeparator, bytes[kKeyText]);
             std::size_t at = 0;
             for (std::size_t i = 0; i < count; ++i) {
+                prefetch(keyPools, i);
                 const uint32_t row = all.entries[i].row;
                 outIds[i] = all.ids[row];
                 linkRow[i] = row;
@@ -558,6 +577,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
             std::memset(nameOut, kSeparator, bytes[kNameText]);
             std::size_t at = 0;
             for (std::size_t i = 0; i < count; ++i) {
+                prefetch(namePools, i);
                 nameStart[i] = at;
                 std::size_t length;
                 const unsigned char* name = poolAt(namePools, all.entries[i].row, length);
