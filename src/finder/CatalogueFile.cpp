@@ -264,7 +264,23 @@ FileReadResult ReadCatalogueText(QStringView text,
 
     CsvRecord record;
     bool headerLooked = false;
+    // Without a header the link column is chosen from the first lines' content; those lines wait
+    // for it, then go in. False (with the status set) when none holds links, or the sink refused.
     std::vector<CsvRecord> ahead;
+    const auto settleLinkColumn = [&] {
+        if (!rows.chooseLinkColumn(ahead)) {
+            result.status = FileReadResult::Status::NoLinkColumn;
+            return false;
+        }
+        for (const CsvRecord& r : ahead) {
+            if (!rows.take(r, sink)) {
+                result.status = FileReadResult::Status::Aborted;
+                return false;
+            }
+        }
+        ahead.clear();
+        return true;
+    };
     for (int n = 1;; ++n) {
         if (n % kCheckEvery == 0) {
             if (stop) {
@@ -281,16 +297,7 @@ FileReadResult ReadCatalogueText(QStringView text,
         if (rows.needsLinkColumn()) {
             ahead.push_back(record);
             if (static_cast<int>(ahead.size()) < kLookAhead) continue;
-            if (!rows.chooseLinkColumn(ahead)) {
-                result.status = FileReadResult::Status::NoLinkColumn;
-                return result;
-            }
-            for (const CsvRecord& r : ahead)
-                if (!rows.take(r, sink)) {
-                    result.status = FileReadResult::Status::Aborted;
-                    return result;
-                }
-            ahead.clear();
+            if (!settleLinkColumn()) return result;
             continue;
         }
         if (!rows.take(record, sink)) {
@@ -298,17 +305,7 @@ FileReadResult ReadCatalogueText(QStringView text,
             return result;
         }
     }
-    if (rows.needsLinkColumn()) {
-        if (!rows.chooseLinkColumn(ahead)) {
-            result.status = FileReadResult::Status::NoLinkColumn;
-            return result;
-        }
-        for (const CsvRecord& r : ahead)
-            if (!rows.take(r, sink)) {
-                result.status = FileReadResult::Status::Aborted;
-                return result;
-            }
-    }
+    if (rows.needsLinkColumn() && !settleLinkColumn()) return result;
     // A header alone holds no products, and broken lines may hide the links; lines that are
     // whole and without a single link hold no link column.
     if (rows.linksSeen() == 0 && rows.dataRecords() > 0 && rows.brokenRecords() == 0)

@@ -15,6 +15,9 @@
 #include "db/Settings.h"
 #include "db/Sqlite.h"
 #include "support/Unprivileged.h"
+#include "support/WriteProtect.h"
+
+using testsupport::WriteProtect;
 
 using db::DatabasePlace;
 
@@ -43,23 +46,6 @@ bool makeCatalogue(const QString& path) {
            db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 商品网址) values (?, ?)"),
                          {QStringLiteral("中国结"), QStringLiteral("http://item.example/1")});
 }
-
-// Takes write permission away from a file or folder for the scope; gives it back so that the
-// temporary folder can be removed.
-class WriteProtect {
-public:
-    explicit WriteProtect(QString path) : path_(std::move(path)) {
-        QFile::setPermissions(path_,
-                              QFile::permissions(path_) & ~(QFile::WriteOwner | QFile::WriteUser |
-                                                            QFile::WriteGroup | QFile::WriteOther));
-    }
-    ~WriteProtect() { QFile::setPermissions(path_, QFile::permissions(path_) | QFile::WriteOwner); }
-    WriteProtect(const WriteProtect&) = delete;
-    WriteProtect& operator=(const WriteProtect&) = delete;
-
-private:
-    QString path_;
-};
 
 // Rebuilds `table` without `column`, keeping its rows, as an older or foreign file would be.
 bool dropColumn(const QString& path, const QString& table, const QString& column) {
