@@ -348,7 +348,8 @@ private Q_SLOTS:
     void theLogIsTrimmedUpToACount() {
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
-        QVERIFY(makeCatalogue(path));
+        // A fresh file, so that the log holds the five inserts below and nothing else.
+        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
         db::Database db;
         QVERIFY(db.OpenDatabase(path));
         for (int i = 0; i < 5; ++i)
