@@ -562,7 +562,10 @@ struct CatalogueSearch::Impl {
         std::shared_ptr<const CatalogueSnapshot> built;
         qint64 middle = 0;
         if (two && state.count >= 0 && db::readChangeLog(second.get()).count == state.count) {
-            const db::Statement range = db::prepare(handle, "select min(ID), max(ID) from 找链接");
+            // Each in a query of its own: SQLite looks up a lone min() or max() in the rowid's
+            // b-tree, but scans the whole table for the two together.
+            const db::Statement range = db::prepare(
+                handle, "select (select min(ID) from 找链接), (select max(ID) from 找链接)");
             if (range && sqlite3_step(range.get()) == SQLITE_ROW &&
                 sqlite3_column_type(range.get(), 0) == SQLITE_INTEGER) {
                 const qint64 lo = sqlite3_column_int64(range.get(), 0);

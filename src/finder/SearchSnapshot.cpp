@@ -77,55 +77,92 @@ int compareChunks(const SortEntry<Words>& x, const SortEntry<Words>& y) {
     return 0;
 }
 
+// A range of sort entries whose values all agree on their first `depth` bytes.
+struct SortRange {
+    std::size_t begin, end;
+    uint32_t depth;
+};
+
 // SQLite's order for a column compared by BINARY collation, ties by ID: NULL first and BLOB
-// last, text by its bytes (a prefix before the longer value). `bytesOf(row)` gives the whole
-// value of a row. Sorted a chunk at a time: a pass orders a range by the chunk its entries
-// hold, and only a run that agrees on all of it and goes on is loaded with the next chunk and
-// sorted again. Titles that begin alike ("2024新款夏季…") are common, and this way a comparison
-// never leaves the array to read them.
-template <int Words, typename BytesOf>
-bool sortLikeSqlite(BlockArray<SortEntry<Words>>& entries, const BytesOf& bytesOf) {
-    using Entry = SortEntry<Words>;
-    struct Range {
-        std::size_t begin, end;
-        uint32_t depth;  // bytes all values of the range agree on
-    };
-    std::vector<Range> todo;
-    // First a counting pass by class and first two bytes, so that the sorts below work on
-    // small ranges that stay in the cache instead of walking the whole array at every level.
-    constexpr uint32_t kBuckets = 1 + 2 * 65536;  // NULL; texts, BLOBs by their first two bytes
-    const auto bucketOf = [](const Entry& e) -> uint32_t {
-        const auto firstTwo = static_cast<uint32_t>(e.chunk[0] >> 48);
-        if (e.cls == ValueClass::Null) return 0;
-        return (e.cls == ValueClass::Text ? 1 : 1 + 65536) + firstTwo;
-    };
-    const std::size_t count = entries.size();
-    if (count < 1024) {
-        todo.push_back({0, count, 0});
-    } else {
-        std::vector<uint32_t> start(kBuckets + 1, 0);
-        for (std::size_t i = 0; i < count; ++i) ++start[bucketOf(entries[i]) + 1];
-        for (uint32_t b = 0; b < kBuckets; ++b) {
-            if (start[b + 1] > 1) todo.push_back({start[b], start[b] + start[b + 1], 0});
-            start[b + 1] += start[b];
-        }
-        // In place (each entry swapped straight into its bucket), so that a build never holds
-        // the array twice.
-        std::vector<uint32_t> next(start.begin(), start.end() - 1);
-        for (uint32_t b = 0; b < kBuckets; ++b) {
-            while (next[b] < start[b + 1]) {
-                Entry e = entries[next[b]];
-                uint32_t t = bucketOf(e);
-                while (t != b) {
-                    std::swap(e, entries[next[t]++]);
-                    t = bucketOf(e);
-                }
-                entries[next[b]++] = e;
+// last, text by its bytes (a prefix before the longer value). Sorted in two steps: a counting
+// pass by class and first two bytes (bucketForSort) puts every entry in its bucket, so that the
+// sorts after it work on small ranges that stay in the cache instead of walking the whole array
+// at every level; then each bucket is sorted on its own (sortBucket), so that two threads can
+// share the buckets of both columns.
+// Moves each entry of [begin, end) into its bucket, in place (each entry swapped straight into
+// its bucket, so that a build never holds the array twice), and appends the buckets of more than
+// one entry to `out`. `bucketOf` gives a number below `count`. With a few hundred buckets the
+// place each entry goes to stays in the cache: two such passes cost far less than one pass over
+// all 65536 pairs of first bytes, where every swap waits for memory.
+template <typename Entry, typename BucketOf>
+void permuteIntoBuckets(Entry* entries, std::size_t begin, std::size_t end, uint32_t count,
+                        const BucketOf& bucketOf, std::vector<SortRange>& out,
+                        std::vector<uint32_t>& starts, std::vector<uint32_t>& next) {
+    starts.assign(count + 1, 0);
+    for (std::size_t i = begin; i < end; ++i) ++starts[bucketOf(entries[i]) + 1];
+    starts[0] = static_cast<uint32_t>(begin);
+    for (uint32_t b = 0; b < count; ++b) starts[b + 1] += starts[b];
+    next.assign(starts.begin(), starts.end() - 1);
+    for (uint32_t b = 0; b < count; ++b) {
+        while (next[b] < starts[b + 1]) {
+            Entry e = entries[next[b]];
+            uint32_t t = bucketOf(e);
+            while (t != b) {
+                std::swap(e, entries[next[t]++]);
+                t = bucketOf(e);
             }
+            entries[next[b]++] = e;
         }
     }
+    for (uint32_t b = 0; b < count; ++b)
+        if (starts[b + 1] - starts[b] > 1) out.push_back({starts[b], starts[b + 1], 0});
+}
+
+// Puts every entry in its bucket by class and first two bytes: NULL first, then texts, then
+// BLOBs, each by their first byte and within that by their second. The buckets come back in
+// order, to be sorted each on its own.
+template <int Words>
+std::vector<SortRange> bucketForSort(BlockArray<SortEntry<Words>>& entries) {
+    using Entry = SortEntry<Words>;
+    const std::size_t count = entries.size();
+    std::vector<SortRange> buckets;
+    if (count < 1024) {
+        if (count > 1) buckets.push_back({0, count, 0});
+        return buckets;
+    }
+    const auto byteAt = [](const Entry& e, int shift) {
+        return static_cast<uint32_t>(e.chunk[0] >> shift) & 0xFFu;
+    };
+    const auto firstOf = [&byteAt](const Entry& e) -> uint32_t {
+        if (e.cls == ValueClass::Null) return 0;
+        return (e.cls == ValueClass::Text ? 1 : 1 + 256) + byteAt(e, 56);
+    };
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> next;
+    std::vector<SortRange> firsts;
+    permuteIntoBuckets(entries.data(), 0, count, 1 + 2 * 256, firstOf, firsts, starts, next);
+    const auto secondOf = [&byteAt](const Entry& e) { return byteAt(e, 48); };
+    for (const SortRange& r : firsts) {
+        // NULLs all agree; a small bucket is sorted as it is.
+        if (entries[r.begin].cls == ValueClass::Null || r.end - r.begin < 64)
+            buckets.push_back(r);
+        else
+            permuteIntoBuckets(entries.data(), r.begin, r.end, 256, secondOf, buckets, starts,
+                               next);
+    }
+    return buckets;
+}
+
+// Sorts one range a chunk at a time: a pass orders it by the chunk its entries hold, and only a
+// run that agrees on all of it and goes on is loaded with the next chunk and sorted again.
+// Titles that begin alike ("2024新款夏季…") are common, and this way a comparison never leaves
+// the array to read them. `bytesOf(row)` gives the whole value of a row.
+template <int Words, typename BytesOf>
+void sortBucket(BlockArray<SortEntry<Words>>& entries, SortRange bucket, const BytesOf& bytesOf) {
+    using Entry = SortEntry<Words>;
+    std::vector<SortRange> todo{bucket};
     while (!todo.empty()) {
-        const Range r = todo.back();
+        const SortRange r = todo.back();
         todo.pop_back();
         const uint32_t chunkEnd = r.depth + Entry::kChunkBytes;
         const auto goesOn = [chunkEnd](const Entry& e) { return e.length > chunkEnd; };
@@ -156,7 +193,21 @@ bool sortLikeSqlite(BlockArray<SortEntry<Words>>& entries, const BytesOf& bytesO
             i = j;
         }
     }
-    return true;
+}
+
+// Runs `work` on this thread and, when `two`, on a second one at once; returns when both are
+// done. Without a thread to be had it runs once, here, which must do all the work alone.
+template <typename Work>
+void onTwoThreads(bool two, const Work& work) {
+    std::thread second;
+    if (two) {
+        try {
+            second = std::thread(work);
+        } catch (const std::system_error&) {
+        }
+    }
+    work();
+    if (second.joinable()) second.join();
 }
 
 // The part of a value that LIKE looks at: text up to an embedded NUL; nothing of a BLOB where
@@ -451,24 +502,33 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
         };
     };
     {
-        // The batch-edit grid's order (商品名称, then ID) is sorted on a second thread alongside
-        // the finder's own (拼音, then ID), so that a build takes no longer than the longer of
-        // the two sorts.
-        std::thread byName;
-        bool namesSorted = false;
-        const auto sortNames = [&] {
-            namesSorted = sortLikeSqlite(all.nameEntries, bytesOf(namePools, all.wholeNames));
-        };
-        if (all.nameEntries.size() >= kRowsForThreads) {
-            try {
-                byName = std::thread(sortNames);
-            } catch (const std::system_error&) {
+        // The batch-edit grid's order (商品名称, then ID) beside the finder's own (拼音, then
+        // ID): each column is put in its buckets on a thread of its own, then two threads take
+        // the buckets of both, the names' (the longer values, the longer sorts) first, one at a
+        // time, so that neither waits for the other.
+        const bool two = all.entries.size() >= kRowsForThreads;
+        std::vector<SortRange> nameBuckets;
+        std::vector<SortRange> keyBuckets;
+        std::atomic<int> bucketed{0};
+        onTwoThreads(two, [&] {
+            if (bucketed.fetch_add(1) == 0)
+                nameBuckets = bucketForSort(all.nameEntries);
+            else
+                keyBuckets = bucketForSort(all.entries);
+        });
+        if (bucketed.load() == 1) keyBuckets = bucketForSort(all.entries);  // no second thread
+        const auto nameBytes = bytesOf(namePools, all.wholeNames);
+        const auto keyBytes = bytesOf(keyPools, all.wholeKeys);
+        std::atomic<std::size_t> next{0};
+        onTwoThreads(two, [&] {
+            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) <
+                                nameBuckets.size() + keyBuckets.size();) {
+                if (k < nameBuckets.size())
+                    sortBucket(all.nameEntries, nameBuckets[k], nameBytes);
+                else
+                    sortBucket(all.entries, keyBuckets[k - nameBuckets.size()], keyBytes);
             }
-        }
-        if (!byName.joinable()) sortNames();  // few rows, or no thread to be had
-        const bool keysSorted = sortLikeSqlite(all.entries, bytesOf(keyPools, all.wholeKeys));
-        if (byName.joinable()) byName.join();
-        if (!keysSorted || !namesSorted) return nullptr;
+        });
     }
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
@@ -538,7 +598,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
         // The keys and what goes with each row on this thread, the names on another.
         // The rows are read from the pools in key order, all over them: the offsets of the rows
         // a little ahead are asked for early, and their bytes once the offsets are there.
-        const auto prefetch = [&](const Pool* const (&pools)[2], std::size_t i) {
+        const auto prefetch = [&](const Pool* const(&pools)[2], std::size_t i) {
 #if defined(__GNUC__) || defined(__clang__)
             if (i + 16 < count) {
                 const uint32_t far = all.entries[i + 16].row;
