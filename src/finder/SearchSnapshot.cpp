@@ -796,18 +796,28 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     s.owner_ = std::move(owner);
     s.point();
     // Nothing a scanner or an accessor follows may point outside its section: offsets rise and
-    // end inside their text (with the padding after it), row numbers name rows.
+    // end inside their text (with the padding after it), row numbers name rows. Every key, name
+    // and reading ends in its end mark (so it is never empty: its length is its bytes less
+    // one), and the padding is end marks too, so that a scan stops inside the section.
     const auto rising = [n](const auto* starts, std::size_t limit) {
         if (starts[0] != 0) return false;
         for (std::size_t i = 0; i < n; ++i)
             if (starts[i + 1] < starts[i]) return false;
         return starts[n] <= limit;
     };
+    const auto marked = [n](const auto* starts, const auto* text, std::size_t size, auto mark) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (starts[i + 1] == starts[i] || text[starts[i + 1] - 1] != mark) return false;
+        return std::all_of(text + starts[n], text + size, [mark](auto c) { return c == mark; });
+    };
     const std::size_t codes = S[kReadingCodes].bytes / sizeof(uint16_t);
     if (S[kKeyText].bytes < kPadding || S[kNameText].bytes < kPadding || codes < kPadding ||
         !rising(s.keyStart_, S[kKeyText].bytes - kPadding) ||
         !rising(s.nameStart_, S[kNameText].bytes - kPadding) ||
-        !rising(s.linkStart_, S[kLinks].bytes) || !rising(s.readingStart_, codes - kPadding))
+        !rising(s.linkStart_, S[kLinks].bytes) || !rising(s.readingStart_, codes - kPadding) ||
+        !marked(s.keyStart_, s.keyText_, S[kKeyText].bytes, kSeparator) ||
+        !marked(s.nameStart_, s.nameText_, S[kNameText].bytes, kSeparator) ||
+        !marked(s.readingStart_, s.readingCodes_, codes, kRowEndCode))
         return nullptr;
     for (std::size_t i = 0; i < n; ++i)
         if (s.linkRow_[i] >= n || s.nameOrder_[i] >= n || s.byId_[i] >= n ||
