@@ -1,6 +1,9 @@
-// The batch-edit window on a catalogue of 10^5 products: how long it takes to open (construct,
-// read every row, first paint) and how long one keystroke in its filter box takes (query,
-// model reset, repaint), with its rows read through SQLite and from the finder's in-memory copy.
+// The batch-edit window on a shop-like catalogue of 10^5 products: how long it takes to open
+// (construct, read every row, first paint) and how long one keystroke in its filter box takes
+// (query, model reset, repaint), with its rows read through SQLite and from the finder's
+// in-memory copy. Every grid is checked against SQLite's rows (by name without a filter; with
+// one, the first rule alone without the finder's copy, both rules with it), and a summary of the
+// medians over the iterations closes the run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,10 +15,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "ShopCatalogue.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
@@ -27,46 +33,12 @@ namespace {
 
 constexpr int kProducts = 100000;
 
-// Titles built from the words shops use, with model numbers, about 25 characters each.
-QString MakeName(std::mt19937& random) {
-    static const char16_t* const kWords[] = {
-        u"新款",   u"特价",   u"包邮",   u"正品",   u"加厚",     u"无线",    u"蓝牙",
-        u"高清",   u"韩版",   u"宽松",   u"大容量", u"超薄",     u"便携",    u"家用",
-        u"网卡",   u"数据线", u"手机壳", u"充电器", u"鼠标",     u"键盘",    u"耳机",
-        u"保护膜", u"音箱",   u"路由器", u"支架",   u"移动电源", u"收纳盒",  u"保温杯",
-        u"连衣裙", u"外套",   u"T恤",    u"炒锅",   u"抱枕",     u"火锅底料"};
-    constexpr int kWordCount = sizeof(kWords) / sizeof(kWords[0]);
-    std::uniform_int_distribution<int> word(0, kWordCount - 1);
-    std::uniform_int_distribution<int> count(4, 7);
-    std::uniform_int_distribution<int> model(100, 9999);
-    QString name;
-    const int n = count(random);
-    for (int i = 0; i < n; ++i) {
-        name += QString::fromUtf16(kWords[word(random)]);
-        if (i == 1) name += u'X' + QString::number(model(random));
-    }
-    return name;
-}
-
-// One database for the whole run, filled once in a single transaction.
+// One database for the whole run, with shop-like names (ShopCatalogue.h), written once.
 class Catalogue {
 public:
     Catalogue() {
         path_ = dir_.filePath(QStringLiteral("grid.db"));
-        if (db::createFromTemplate(path_) != db::TemplateResult::Created) qFatal("no database");
-        db::Database db;
-        if (!db.OpenDatabase(path_)) qFatal("cannot open");
-        std::mt19937 random(20261230);
-        db::Transaction transaction(db);
-        for (int i = 0; i < kProducts; ++i) {
-            const QString name = MakeName(random);
-            db.ExecuteSql(
-                QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
-                {name, texts::MakePinyinKey(name),
-                 QString(QStringLiteral("https://item.taobao.com/item.htm?id=") +
-                         QString::number(600000000000LL + i))});
-        }
-        if (!transaction.commit()) qFatal("cannot fill");
+        if (!shopbench::writeCatalogue(path_, kProducts)) qFatal("could not write the catalogue");
     }
     const QString& path() const { return path_; }
 
@@ -119,6 +91,71 @@ void countRows(benchmark::State& state, const finder::ProductEditor& editor, dou
     state.counters["fromCopy"] = editor.gridModel()->filledFromSnapshot() ? 1 : 0;
 }
 
+// What the summary prints: each benchmark's times, and whether its grid held SQLite's rows.
+struct Figure {
+    std::vector<double> ms;
+    bool checked = false;
+    bool same = true;
+    bool fromCopy = false;
+    int rows = 0;
+};
+std::map<std::string, Figure>& figures() {
+    static std::map<std::string, Figure> f;
+    return f;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The grid's rows against SQLite's: by name without a filter; with one, the first rule alone
+// (the window on its own connection) or both (the finder's copy, smart pinyin on).
+bool gridEqualsSql(const finder::ProductEditor& editor, const QString& filter, Source source) {
+    static db::Database check;
+    if (!check.isOpen() && !check.OpenDatabase(catalogue().path())) qFatal("cannot open");
+    const std::vector<finder::ProductRow> want =
+        filter.isEmpty()        ? finder::allProductsByName(check)
+        : source == Source::Sql ? finder::searchWithSql(check, filter)
+                                : finder::searchWithSqlAndReadings(check, filter);
+    const finder::ProductGridModel& grid = *editor.gridModel();
+    if (grid.rowCount() != static_cast<int>(want.size())) return false;
+    for (int i = 0; i < grid.rowCount(); ++i) {
+        const finder::ProductRow got = grid.rowAt(i);
+        const finder::ProductRow& w = want[static_cast<std::size_t>(i)];
+        if (got.id != w.id || got.name != w.name || got.link != w.link) return false;
+    }
+    return true;
+}
+
+// Each benchmark's grid is checked once, after its first timed iteration.
+void record(const std::string& name, double ms, const finder::ProductEditor* editor,
+            const QString& filter, Source source) {
+    Figure& f = figures()[name];
+    f.ms.push_back(ms);
+    if (editor && !f.checked) {
+        f.checked = true;
+        f.same = gridEqualsSql(*editor, filter, source);
+        f.fromCopy = editor->gridModel()->filledFromSnapshot();
+        f.rows = editor->gridModel()->rowCount();
+    }
+}
+
+void printSummary() {
+    const shopbench::NameStats names = shopbench::nameStats();
+    std::printf(
+        "\nThe batch-edit window at %d products (names %d-%d characters, mean %.1f, "
+        "%.0f%% hanzi): medians over the iterations\n",
+        kProducts, names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare);
+    std::printf("%-44s %10s %6s %8s %9s %s\n", "benchmark", "median ms", "runs", "rows",
+                "from copy", "rows equal SQLite's");
+    for (const auto& [name, f] : figures())
+        std::printf("%-44s %10.2f %6zu %8d %9s %s\n", name.c_str(), median(f.ms), f.ms.size(),
+                    f.rows, f.checked ? (f.fromCopy ? "yes" : "no") : "-",
+                    f.checked ? (f.same ? "yes" : "NO") : "-");
+}
+
 // Construct the window, read all 10^5 rows, and paint it once.
 void Open(benchmark::State& state, Source source) {
     const QString& path = catalogue().path();
@@ -130,6 +167,8 @@ void Open(benchmark::State& state, Source source) {
         editor->show();
         QPixmap painted = editor->grab();
         state.SetIterationTime(seconds(timer));
+        record(std::string("open/") + (source == Source::Sql ? "sql" : "search"),
+               double(timer.nsecsElapsed()) / 1e6, editor.get(), QString(), source);
         benchmark::DoNotOptimize(painted);
         countRows(state, *editor, editor->gridModel()->rowCount());
     }
@@ -140,8 +179,8 @@ BENCHMARK_CAPTURE(Open, search, Source::Search)->UseManualTime()->Unit(benchmark
 // One keystroke in the filter box: the box holds `before` (typed untimed), the keystroke makes
 // it `after`, and the grid refills and repaints. An empty `after` is the backspace that takes
 // the last character away: the grid goes back to every product, ordered by name.
-void Keystroke(benchmark::State& state, Source source, const QString& before,
-               const QString& after) {
+void Keystroke(benchmark::State& state, Source source, const QString& before, const QString& after,
+               const std::string& name) {
     finder::ProductEditor editor(catalogue().path(), searchFor(source));
     editor.show();
     editor.grab();
@@ -154,6 +193,7 @@ void Keystroke(benchmark::State& state, Source source, const QString& before,
         box->setText(after);
         QPixmap painted = editor.grab();
         state.SetIterationTime(seconds(timer));
+        record(name, double(timer.nsecsElapsed()) / 1e6, &editor, after, source);
         benchmark::DoNotOptimize(painted);
         rows += editor.gridModel()->rowCount();
     }
@@ -168,11 +208,12 @@ void registerKeystrokes() {
     };
     const Case cases[] = {
         {"1_letter_w", QString(), QStringLiteral("w")},
-        {"2_letters_wk", QStringLiteral("w"), QStringLiteral("wk")},
-        {"4_letters_wkzg", QStringLiteral("wkz"), QStringLiteral("wkzg")},
+        {"2_letters_wx", QStringLiteral("w"), QStringLiteral("wx")},
+        {"4_letters_lyej", QStringLiteral("lye"), QStringLiteral("lyej")},
         {"1_hanzi_网", QString(), QStringLiteral("网")},
         {"2_hanzi_网卡", QStringLiteral("网"), QStringLiteral("网卡")},
-        {"model_number_X12", QStringLiteral("X1"), QStringLiteral("X12")},
+        {"model_number_XM-2", QStringLiteral("XM-"), QStringLiteral("XM-2")},
+        {"no_match_zxqv", QStringLiteral("zxq"), QStringLiteral("zxqv")},
         {"clear_the_filter", QStringLiteral("网"), QString()},
     };
     for (const Source source : {Source::Sql, Source::Search})
@@ -180,8 +221,8 @@ void registerKeystrokes() {
             const std::string name =
                 std::string("Keystroke/") + (source == Source::Sql ? "sql/" : "search/") + c.name;
             benchmark::RegisterBenchmark(name.c_str(),
-                                         [source, c](benchmark::State& state) {
-                                             Keystroke(state, source, c.before, c.after);
+                                         [source, c, name](benchmark::State& state) {
+                                             Keystroke(state, source, c.before, c.after, name);
                                          })
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
@@ -267,5 +308,6 @@ int main(int argc, char** argv) {
     registerKeystrokes();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSummary();
     return 0;
 }

@@ -1,6 +1,8 @@
-// The finder's search on a synthetic shop catalogue of 10^5 and 10^6 products: the in-memory
-// scan against SQLite's LIKE on the same file and against the plain reference matcher, the copy's
-// build and size, and the result list's reset and paint.
+// The finder's search on a shop-like catalogue (ShopCatalogue.h: 15-40 characters, brands, model
+// numbers, sizes, spaces, about two thirds hanzi) of 10^5 and 10^6 products: the in-memory scan
+// against SQLite's LIKE on the same file and against the plain reference matcher, the copy's
+// build and size, and the result list's reset and paint. The no-match query matches nothing at
+// all (checked), so it scans everything.
 //
 // Every search benchmark times one RunSearch per iteration and reports its median (p50_ms).
 // "today" runs with smart pinyin off: the first rule alone, its rows checked equal to SQLite's.
@@ -26,18 +28,14 @@
 #include <numeric>
 #include <random>
 
+#include "ShopCatalogue.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
 #include "finder/ReferenceSearch.h"
-#include "finder/ui/ResultModel.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
-
-#if __has_include("text/PinyinKey.h")
-#include "text/PinyinKey.h"
-#define LANZHOU_REAL_PINYIN_KEY 1
-#endif
+#include "finder/ui/ResultModel.h"
 
 namespace {
 
@@ -51,55 +49,6 @@ double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// ---- A catalogue that looks like a small marketplace shop's titles ----
-
-const char* const kPrefixes[] = {"2024新款", "2023秋冬", "夏季", "春季新品", "官方正品",
-                                 "包邮",     "限时特价", "爆款", "原创设计", "跨境"};
-const char* const kStyles[] = {"韩版", "宽松", "修身", "复古", "ins风", "简约",     "加厚",
-                               "轻薄", "百搭", "日系", "欧美", "国潮",  "网红同款", "高级感"};
-const char* const kMaterials[] = {"纯棉",   "真皮", "不锈钢", "硅胶",     "羊毛", "亚麻",
-                                  "碳纤维", "实木", "陶瓷",   "钢化玻璃", "TPU",  "PU皮"};
-const char* const kProducts[] = {
-    "短袖T恤",  "连衣裙",         "牛仔裤",    "运动鞋",   "双肩包", "手机壳", "蓝牙耳机",
-    "充电宝",   "数据线",         "保温杯",    "收纳盒",   "台灯",   "键盘",   "鼠标垫",
-    "无线网卡", "路由器",         "电饭煲",    "空气炸锅", "行李箱", "太阳镜", "手表",
-    "沙发垫",   "四件套",         "羽绒服",    "卫衣",     "帆布鞋", "发夹",   "项链",
-    "钢化膜",   "iPhone15保护套", "USB充电器", "3M胶带",   "猫粮",   "狗窝",   "儿童玩具"};
-const char* const kAudiences[] = {"女",     "男",     "学生", "儿童", "情侣",
-                                  "中老年", "办公室", "家用", "宿舍", "车载"};
-const char* const kTails[] = {"潮",   "送礼", "大容量", "防水",     "静音",     "快充", "加绒",
-                              "显瘦", "透气", "耐磨",   "正品保证", "厂家直销", "XL",   "Pro"};
-
-template <std::size_t N>
-const char* pick(std::mt19937& r, const char* const (&list)[N]) {
-    return list[r() % N];
-}
-
-QString productName(std::mt19937& r) {
-    QString name;
-    if (r() % 2) name += QString::fromUtf8(pick(r, kPrefixes));
-    name += QString::fromUtf8(pick(r, kStyles));
-    if (r() % 2) name += QString::fromUtf8(pick(r, kStyles));
-    name += QString::fromUtf8(pick(r, kMaterials));
-    name += QString::fromUtf8(pick(r, kProducts));
-    name += QString::fromUtf8(pick(r, kAudiences));
-    if (r() % 3) name += QString::fromUtf8(pick(r, kTails));
-    if (r() % 2) name += QString::fromUtf8(pick(r, kTails));
-    if (r() % 4 == 0) name += QString::number(r() % 1000);
-    return name;
-}
-
-QString searchKey(const QString& name) {
-#ifdef LANZHOU_REAL_PINYIN_KEY
-    return texts::MakePinyinKey(name);
-#else
-    // Stand-in: keep ASCII, one letter per hanzi.
-    QString key;
-    for (const QChar c : name) key += c.unicode() < 0x80 ? c : QChar(u'a' + c.unicode() % 26);
-    return key;
-#endif
 }
 
 struct Catalogue {
@@ -121,37 +70,6 @@ QString catalogueDir() {
     return kept.isEmpty() ? tempDir().path() : kept;
 }
 
-bool fillCatalogue(const QString& path, int rows) {
-    if (db::createFromTemplate(path) != db::TemplateResult::Created) return false;
-    db::Database db;
-    if (!db.OpenDatabase(path)) return false;
-    db::Transaction tx(db);
-    db::Statement stmt =
-        db::prepare(db.handle(), "insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)");
-    if (!stmt) return false;
-    std::mt19937 r(4242);
-    for (int i = 0; i < rows; ++i) {
-        const QString name = productName(r);
-        const QByteArray nameUtf8 = name.toUtf8();
-        // About one product in twenty is added by hand and has no key.
-        const QByteArray key = r() % 20 ? searchKey(name).toUtf8() : QByteArray();
-        const QByteArray link =
-            QByteArrayLiteral("https://item.taobao.com/item.htm?id=") +
-            QByteArray::number(600000000000LL + static_cast<qint64>(r() % 100000000) * 1000 +
-                               i % 1000);
-        sqlite3_bind_text(stmt.get(), 1, nameUtf8.constData(), int(nameUtf8.size()), SQLITE_STATIC);
-        if (key.isNull())
-            sqlite3_bind_null(stmt.get(), 2);
-        else
-            sqlite3_bind_text(stmt.get(), 2, key.constData(), int(key.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt.get(), 3, link.constData(), int(link.size()), SQLITE_STATIC);
-        if (sqlite3_step(stmt.get()) != SQLITE_DONE) return false;
-        sqlite3_reset(stmt.get());
-    }
-    stmt.reset();
-    return tx.commit();
-}
-
 std::map<int, Catalogue>& catalogues() {
     static std::map<int, Catalogue> built;
     return built;
@@ -165,7 +83,8 @@ Catalogue& catalogue(int rows) {
     c.path = QDir(catalogueDir()).filePath(QStringLiteral("catalogue-%1.db").arg(rows));
     if (!QFileInfo::exists(c.path)) {
         const auto fillStart = Clock::now();
-        if (!fillCatalogue(c.path, rows)) std::fprintf(stderr, "could not build the catalogue\n");
+        if (!shopbench::writeCatalogue(c.path, rows))
+            std::fprintf(stderr, "could not build the catalogue\n");
         std::fprintf(stderr, "catalogue of %d rows written in %.0f ms\n", rows, msSince(fillStart));
     }
     c.connection = std::make_unique<db::Database>();
@@ -189,7 +108,7 @@ Catalogue& catalogue(int rows) {
 
 const char* const kQueries[][2] = {
     {"1 char", "x"},         {"2 chars", "sj"},        {"4 chars", "cmdx"},  {"2 hanzi", "耳机"},
-    {"4 hanzi", "蓝牙耳机"}, {"mixed case", "IPHONE"}, {"no match", "qqzz"},
+    {"4 hanzi", "蓝牙耳机"}, {"mixed case", "UGREEN"}, {"no match", "zxqv"},
 };
 constexpr int kOneChar = 0;
 constexpr int kNoMatch = 6;
@@ -212,7 +131,7 @@ const SmartQuery kSmartQueries[] = {
     {"10 mixed", "chongdianb", {2.5, 25}},
     // Not targets: a syllable prefix, which one character can take whole, and no match at all.
     {"2, a syllable", "xi", {0, 0}},
-    {"no match", "qqzz", {0, 0}},
+    {"no match", "zxqv", {0, 0}},
 };
 constexpr int kFourInitials = 2;
 constexpr int kEightMixed = 5;
@@ -290,6 +209,7 @@ void BM_Search(benchmark::State& state, int query, Mode mode, finder::ScanPath p
     const bool same = sameRows(c.search->RunSearch(text), want);
     c.search->setSmartPinyin(true);
     if (!same) state.SkipWithError("rows differ from SQLite's");
+    if (query == kNoMatch && !want.empty()) state.SkipWithError("the no-match query matches");
 
     Figure& f = figures()[{size, query}];
     if (mode == Mode::Best) {
@@ -343,6 +263,8 @@ void BM_SmartSearch(benchmark::State& state, int query, Mode mode, finder::ScanP
         medianOf(1, [&] { throughSql = finder::searchWithSqlAndReadings(*c.connection, text); });
     const finder::SearchResult got = c.search->RunSearch(text);
     // Equal to the reference, which begins with exactly today's SQLite rows.
+    if (std::string(kSmartQueries[query].text) == "zxqv" && !want.empty())
+        state.SkipWithError("the no-match query matches");
     f.same = sameRows(got, want) && sameRows(got, throughSql) &&
              std::equal(today.begin(), today.end(), want.begin(),
                         [](const auto& a, const auto& b) { return a.id == b.id; });
@@ -395,6 +317,11 @@ void BM_SnapshotBuild(benchmark::State& state) {
 }
 
 void printSummary() {
+    const shopbench::NameStats names = shopbench::nameStats();
+    std::printf(
+        "\nNames of %d-%d characters, mean %.1f, %.0f%% hanzi; medians (p50) of each "
+        "benchmark's iterations\n",
+        names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare);
     std::printf("\nToday's rule (smart pinyin off): the in-memory scan against SQLite's LIKE\n");
     std::printf("%-9s %-11s %-10s %9s %11s %10s %7s %8s %s\n", "products", "query", "text",
                 "p50 ms", "1 thread ms", "SQLite ms", "ratio", "rows", "rows equal");

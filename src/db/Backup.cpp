@@ -197,7 +197,12 @@ bool takeCurrentState(Database& copy, const QString& databasePath, QString* why)
              copy.ExecuteSql(QStringLiteral(
                  "update main.找链接变更 set 次数=max(次数, coalesce((select 次数 from"
                  " live.找链接变更 where ID=1), 0)) + 1 where ID=1")) &&
-             copy.changes() == 1;
+             copy.changes() == 1 &&
+             // The log cannot say what the restore changed: a reader's copy from before it
+             // must be built anew.
+             copy.ExecuteSql(
+                 QStringLiteral("update main.找链接变更 set 已清理至=次数 where ID=1")) &&
+             copy.ExecuteSql(QStringLiteral("delete from main.找链接变更记录"));
         if (!ok) *why = copy.lastError();
         ok = ok && copy.ExecuteSql(QStringLiteral("COMMIT"));
         if (!ok) {

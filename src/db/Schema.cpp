@@ -30,20 +30,103 @@ constexpr const char* kTables[] = {
     " 提醒日期 TEXT, 提醒时间 TEXT, 每月时间 INTEGER NOT NULL DEFAULT 0)",
 };
 
-// A counter of the changes to 找链接, moved by triggers whoever writes, so that a reader can tell
-// a change of the catalogue from a write to another table (the window's place, the clock's look)
-// without reading the catalogue. Files made before it existed gain it when next opened.
-constexpr const char* kChangeCounter[] = {
+// The changes to 找链接, whoever makes them, moved by triggers: a counter (次数) that every insert,
+// update and delete moves by one, and a log of the IDs each one touched (找链接变更记录), stamped
+// with the counter's new value. A reader holding a copy of the catalogue as of count c reads the
+// rows logged after c and knows exactly which rows to read again, instead of reading the whole
+// table; a write to another table (the window's place, the clock's look) moves neither. The log
+// is trimmed by the reader that folded it (CatalogueSearch); 已清理至 says up to which count rows
+// may be gone, so a copy older than that knows it must be built anew. 标识 tells this database
+// from any other, for the files that depend on it (the finder's cache of its copy).
+constexpr const char* kChangeCounterTable =
     "CREATE TABLE IF NOT EXISTS 找链接变更 (ID INTEGER PRIMARY KEY CHECK (ID = 1),"
-    " 次数 INTEGER NOT NULL)",
-    "INSERT OR IGNORE INTO 找链接变更 (ID, 次数) VALUES (1, 0)",
-    "CREATE TRIGGER IF NOT EXISTS 找链接_增 AFTER INSERT ON 找链接"
-    " BEGIN UPDATE 找链接变更 SET 次数 = 次数 + 1; END",
-    "CREATE TRIGGER IF NOT EXISTS 找链接_改 AFTER UPDATE ON 找链接"
-    " BEGIN UPDATE 找链接变更 SET 次数 = 次数 + 1; END",
-    "CREATE TRIGGER IF NOT EXISTS 找链接_删 AFTER DELETE ON 找链接"
-    " BEGIN UPDATE 找链接变更 SET 次数 = 次数 + 1; END",
+    " 次数 INTEGER NOT NULL, 已清理至 INTEGER NOT NULL DEFAULT 0, 标识 TEXT)";
+constexpr const char* kChangeLogTable =
+    "CREATE TABLE IF NOT EXISTS 找链接变更记录 (序号 INTEGER NOT NULL, 商品ID INTEGER NOT NULL,"
+    " PRIMARY KEY (序号, 商品ID)) WITHOUT ROWID";
+constexpr const char* kChangeTriggers[] = {
+    "CREATE TRIGGER 找链接_增 AFTER INSERT ON 找链接 BEGIN"
+    " UPDATE 找链接变更 SET 次数 = 次数 + 1 WHERE ID = 1;"
+    " INSERT OR IGNORE INTO 找链接变更记录 (序号, 商品ID) SELECT 次数, NEW.ID FROM 找链接变更"
+    " WHERE ID = 1; END",
+    "CREATE TRIGGER 找链接_改 AFTER UPDATE ON 找链接 BEGIN"
+    " UPDATE 找链接变更 SET 次数 = 次数 + 1 WHERE ID = 1;"
+    " INSERT OR IGNORE INTO 找链接变更记录 (序号, 商品ID) SELECT 次数, OLD.ID FROM 找链接变更"
+    " WHERE ID = 1;"
+    " INSERT OR IGNORE INTO 找链接变更记录 (序号, 商品ID) SELECT 次数, NEW.ID FROM 找链接变更"
+    " WHERE ID = 1 AND NEW.ID IS NOT OLD.ID; END",
+    "CREATE TRIGGER 找链接_删 AFTER DELETE ON 找链接 BEGIN"
+    " UPDATE 找链接变更 SET 次数 = 次数 + 1 WHERE ID = 1;"
+    " INSERT OR IGNORE INTO 找链接变更记录 (序号, 商品ID) SELECT 次数, OLD.ID FROM 找链接变更"
+    " WHERE ID = 1; END",
 };
+constexpr const char* kTriggerNames[] = {"找链接_增", "找链接_改", "找链接_删"};
+
+bool execAll(sqlite3* handle, std::initializer_list<const char*> statements) {
+    for (const char* sql : statements)
+        if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    return true;
+}
+
+bool hasColumn(sqlite3* handle, const char* table, const char* column) {
+    const Statement stmt = prepare(handle, "select 1 from pragma_table_info(?) where name=?");
+    if (!stmt) return false;
+    sqlite3_bind_text(stmt.get(), 1, table, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt.get(), 2, column, -1, SQLITE_STATIC);
+    return sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
+bool hasTable(sqlite3* handle, const char* table) {
+    const Statement stmt =
+        prepare(handle, "select 1 from sqlite_master where type='table' and name=?");
+    if (!stmt) return false;
+    sqlite3_bind_text(stmt.get(), 1, table, -1, SQLITE_STATIC);
+    return sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
+// Whether the three triggers are there and write the log.
+bool hasLogTriggers(sqlite3* handle) {
+    const Statement stmt = prepare(handle,
+                                   "select count(*) from sqlite_master where type='trigger' and"
+                                   " name in ('找链接_增', '找链接_改', '找链接_删') and"
+                                   " sql like '%找链接变更记录%'");
+    return stmt && sqlite3_step(stmt.get()) == SQLITE_ROW && sqlite3_column_int(stmt.get(), 0) == 3;
+}
+
+bool hasChangeLog(sqlite3* handle) {
+    return hasTable(handle, "找链接变更记录") && hasColumn(handle, "找链接变更", "已清理至") &&
+           hasColumn(handle, "找链接变更", "标识") && hasLogTriggers(handle);
+}
+
+// Gives a file the counter, the log and their triggers, whatever of them it has: nothing (a file
+// older than the counter), the counter alone with triggers that only count, or all of it. Run
+// inside one transaction. What was changed before the log existed was never logged: 已清理至
+// moves up to the count, so a copy made before knows to build itself anew.
+bool installChangeLog(sqlite3* handle) {
+    const bool hadLog = hasTable(handle, "找链接变更记录");
+    if (!execAll(handle, {kChangeCounterTable})) return false;
+    if (!hasColumn(handle, "找链接变更", "已清理至") &&
+        !execAll(handle, {"ALTER TABLE 找链接变更 ADD COLUMN 已清理至 INTEGER NOT NULL DEFAULT 0"}))
+        return false;
+    if (!hasColumn(handle, "找链接变更", "标识") &&
+        !execAll(handle, {"ALTER TABLE 找链接变更 ADD COLUMN 标识 TEXT"}))
+        return false;
+    if (!execAll(handle, {"INSERT OR IGNORE INTO 找链接变更 (ID, 次数, 已清理至) VALUES (1, 0, 0)",
+                          "UPDATE 找链接变更 SET 标识 = lower(hex(randomblob(16)))"
+                          " WHERE ID = 1 AND (标识 IS NULL OR 标识 = '')",
+                          kChangeLogTable}))
+        return false;
+    if (!hadLog && !execAll(handle, {"UPDATE 找链接变更 SET 已清理至 = 次数 WHERE ID = 1"}))
+        return false;
+    if (hasLogTriggers(handle)) return true;
+    for (const char* name : kTriggerNames) {
+        const QByteArray drop = QByteArrayLiteral("DROP TRIGGER IF EXISTS ") + name;
+        if (!execAll(handle, {drop.constData()})) return false;
+    }
+    for (const char* sql : kChangeTriggers)
+        if (!execAll(handle, {sql})) return false;
+    return true;
+}
 
 struct SettingsTable {
     const char16_t* name;
@@ -133,8 +216,7 @@ bool writeSchema(const QString& path) {
         if (!createSettingsTable(handle.get(), t)) return false;
     for (const char* sql : kTables)
         if (!exec(sql)) return false;
-    for (const char* sql : kChangeCounter)
-        if (!exec(sql)) return false;
+    if (!installChangeLog(handle.get())) return false;
     if (!exec("COMMIT")) return false;
     return exec("PRAGMA journal_mode=WAL");
 }
@@ -163,13 +245,6 @@ bool hasProgramSchema(Database& db) {
 
 namespace {
 
-bool hasChangeCounter(Database& db) {
-    RecordSet rs =
-        db.OpenRecordSet(QStringLiteral("select count(*) from sqlite_master where name in"
-                                        " ('找链接变更', '找链接_增', '找链接_改', '找链接_删')"));
-    return rs.ok() && !rs.IsEof() && rs.ReadColumn(0).toLongLong() == 4;
-}
-
 // The settings columns added after a file was made that the file still lacks.
 std::vector<std::pair<QString, const SettingColumn*>> missingLaterColumns(Database& db) {
     std::vector<std::pair<QString, const SettingColumn*>> missing;
@@ -189,12 +264,11 @@ std::vector<std::pair<QString, const SettingColumn*>> missingLaterColumns(Databa
 }  // namespace
 
 bool needsUpgrade(Database& db) {
-    return !hasChangeCounter(db) || !missingLaterColumns(db).empty();
+    return !hasChangeLog(db.handle()) || !missingLaterColumns(db).empty();
 }
 
 bool upgradeSchema(Database& db) {
-    for (const char* sql : kChangeCounter)
-        if (!db.ExecuteSql(QString::fromUtf8(sql))) return false;
+    if (!installChangeLog(db.handle())) return false;
     for (const auto& [table, c] : missingLaterColumns(db))
         if (!db.ExecuteSql(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") +
                            QString::fromUtf16(c->name) + u' ' +
@@ -203,9 +277,46 @@ bool upgradeSchema(Database& db) {
     return true;
 }
 
-qint64 catalogueChangeCount(Database& db) {
-    RecordSet rs = db.OpenRecordSet(QStringLiteral("select 次数 from 找链接变更 where ID=1"));
-    return rs.ok() && !rs.IsEof() ? rs.ReadColumn(0).toLongLong() : -1;
+qint64 catalogueChangeCount(Database& db) { return readChangeLog(db.handle()).count; }
+
+ChangeLogState readChangeLog(sqlite3* handle) {
+    ChangeLogState state;
+    {
+        const Statement stmt =
+            prepare(handle, "select 次数, 已清理至, 标识 from 找链接变更 where ID=1");
+        if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            state.count = sqlite3_column_int64(stmt.get(), 0);
+            state.trimmedThrough = sqlite3_column_int64(stmt.get(), 1);
+            const auto* identity =
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 2));
+            state.identity = identity ? QByteArray(identity) : QByteArray();
+            state.hasLog = !state.identity.isEmpty();
+            return state;
+        }
+    }
+    // A file whose counter came before the log (opened read-only, so not upgraded).
+    const Statement stmt = prepare(handle, "select 次数 from 找链接变更 where ID=1");
+    if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
+        state.count = sqlite3_column_int64(stmt.get(), 0);
+    return state;
+}
+
+bool trimChangeLog(sqlite3* handle, qint64 through) {
+    // One transaction: the mark never says more is gone than is, nor less.
+    if (!execAll(handle, {"BEGIN IMMEDIATE"})) return false;
+    const Statement mark = prepare(
+        handle, "update 找链接变更 set 已清理至 = max(已清理至, ?1) where ID = 1 and 次数 >= ?1");
+    const Statement trim = prepare(handle, "delete from 找链接变更记录 where 序号 <= ?");
+    bool ok = mark && trim;
+    if (ok) {
+        sqlite3_bind_int64(mark.get(), 1, through);
+        sqlite3_bind_int64(trim.get(), 1, through);
+        ok = sqlite3_step(mark.get()) == SQLITE_DONE && sqlite3_changes(handle) == 1 &&
+             sqlite3_step(trim.get()) == SQLITE_DONE;
+    }
+    if (ok && execAll(handle, {"COMMIT"})) return true;
+    execAll(handle, {"ROLLBACK"});
+    return false;
 }
 
 DatabasePlace platformDatabasePlace() {

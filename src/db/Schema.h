@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sqlite3.h>
+
+#include <QByteArray>
 #include <QString>
 #include <span>
 
@@ -21,14 +24,27 @@ std::span<const ProgramColumn> programColumns();
 bool hasProgramSchema(Database& db);
 
 // Whether a file made by an older version lacks what the program adds to such files when it
-// opens them for writing: the counter of catalogue changes (a table and its three triggers) and
-// settings columns that came later.
+// opens them for writing: the counter and log of catalogue changes (two tables and three
+// triggers; older files may have the counter with triggers that only count) and settings columns
+// that came later.
 bool needsUpgrade(Database& db);
 // Adds what is missing; run inside one transaction with the schema check.
 bool upgradeSchema(Database& db);
 // How many changes 找链接 has seen, whoever made them; -1 where the file has no counter (an
 // older file opened read-only).
 qint64 catalogueChangeCount(Database& db);
+
+// The counter and the log of changes to 找链接 as one read sees them.
+struct ChangeLogState {
+    qint64 count = -1;          // -1: no counter (an older file opened read-only)
+    qint64 trimmedThrough = 0;  // log rows up to this count may be gone
+    QByteArray identity;        // this database's own random name
+    bool hasLog = false;        // false: a counter without a log (older, read-only)
+};
+ChangeLogState readChangeLog(sqlite3* handle);
+// Deletes the log rows up to count `through` and says so in 已清理至, in one transaction;
+// false when the file cannot be written now (read-only, locked).
+bool trimChangeLog(sqlite3* handle, qint64 through);
 
 // Where the database lives, by the platform's custom.
 enum class DatabasePlace {

@@ -1,19 +1,26 @@
 #include "finder/CatalogueSearch.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "finder/CatalogueOverlay.h"
 #include "finder/ReadingScan.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
+#include "finder/SnapshotCache.h"
+#include "finder/SnapshotMemory.h"
 
 namespace finder {
 
@@ -23,30 +30,51 @@ SearchResult::SearchResult(std::shared_ptr<const CatalogueSnapshot> snapshot,
                            std::vector<uint32_t> rows)
     : snapshot_(std::move(snapshot)), indices_(std::move(rows)) {}
 
+SearchResult::SearchResult(const CatalogueView& view, std::vector<uint32_t> entries)
+    : snapshot_(view.base), delta_(view.delta), indices_(std::move(entries)) {}
+
 SearchResult::SearchResult(std::vector<ProductRow> rows) : rows_(std::move(rows)) {}
 
 int SearchResult::size() const {
     return static_cast<int>(snapshot_ ? indices_.size() : rows_.size());
 }
 
+const CatalogueSnapshot& SearchResult::locate(int row, uint32_t& at) const {
+    const uint32_t entry = indices_[static_cast<std::size_t>(row)];
+    if (entry & kDeltaRow) {
+        at = entry & ~kDeltaRow;
+        return *delta_;
+    }
+    at = entry;
+    return *snapshot_;
+}
+
 QString SearchResult::name(int row) const {
-    return snapshot_ ? snapshot_->name(indices_[static_cast<std::size_t>(row)])
-                     : rows_[static_cast<std::size_t>(row)].name;
+    if (!snapshot_) return rows_[static_cast<std::size_t>(row)].name;
+    uint32_t at;
+    const CatalogueSnapshot& s = locate(row, at);
+    return s.name(at);
 }
 
 QString SearchResult::link(int row) const {
-    return snapshot_ ? snapshot_->link(indices_[static_cast<std::size_t>(row)])
-                     : rows_[static_cast<std::size_t>(row)].link;
+    if (!snapshot_) return rows_[static_cast<std::size_t>(row)].link;
+    uint32_t at;
+    const CatalogueSnapshot& s = locate(row, at);
+    return s.link(at);
 }
 
 QString SearchResult::key(int row) const {
-    return snapshot_ ? snapshot_->key(indices_[static_cast<std::size_t>(row)])
-                     : rows_[static_cast<std::size_t>(row)].key;
+    if (!snapshot_) return rows_[static_cast<std::size_t>(row)].key;
+    uint32_t at;
+    const CatalogueSnapshot& s = locate(row, at);
+    return s.key(at);
 }
 
 qint64 SearchResult::id(int row) const {
-    return snapshot_ ? snapshot_->id(indices_[static_cast<std::size_t>(row)])
-                     : rows_[static_cast<std::size_t>(row)].id;
+    if (!snapshot_) return rows_[static_cast<std::size_t>(row)].id;
+    uint32_t at;
+    const CatalogueSnapshot& s = locate(row, at);
+    return s.id(at);
 }
 
 // ---- The SQLite path ----
@@ -213,14 +241,6 @@ private:
     std::thread thread_;
 };
 
-// The worker's side of a build: its own read-only connection, closed before it reports.
-std::shared_ptr<const CatalogueSnapshot> loadSnapshot(const QString& path,
-                                                      const std::atomic<bool>& cancel) {
-    const db::Connection handle =
-        db::openConnection(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-    return handle ? CatalogueSnapshot::load(handle.get(), cancel) : nullptr;
-}
-
 }  // namespace
 
 // Below one row in this many, scanning only the values the rows' letters leave is faster than
@@ -289,10 +309,45 @@ void scanPart(const CatalogueSnapshot& s, const Needle& needle, const ReadingNee
     }
 }
 
+// How many log rows a search folds into the copy on the spot (reading the changed rows again by
+// ID); past that the copy is built anew, and SQLite answers meanwhile.
+constexpr std::size_t kFoldLogRows = 65536;
+// Past this many log rows behind its build, the copy is built anew in the background (while it
+// goes on answering with the changes folded in), so that what a search reads again stays small
+// and the log is trimmed.
+constexpr std::size_t kRebuildLogRows = 4096;
+// How often the copy looks for changes while nobody searches.
+constexpr int kWatchMs = 1000;
+
+namespace {
+
+// The first rule's rows and the second rule's, each in key order.
+struct FoundRows {
+    std::vector<uint32_t> contained;
+    std::vector<uint32_t> read;
+};
+
+std::vector<uint32_t> joined(FoundRows found) {
+    std::vector<uint32_t> rows = std::move(found.contained);
+    rows.insert(rows.end(), found.read.begin(), found.read.end());
+    return rows;
+}
+
+// What a worker posts back to the UI thread.
+struct BuildReport {
+    std::shared_ptr<const CatalogueView> view;
+    bool fromBuild = false;  // a new base, not a fold of the old one
+    bool fromCache = false;
+};
+
+}  // namespace
+
 struct CatalogueSearch::Impl {
-    struct Build {
+    struct Job {
         std::atomic<bool> cancel{false};
-        quint64 epoch = 0;
+        bool build = true;       // else a fold
+        bool delivered = false;  // its copy is in place (what is left: the cache, the trim)
+        qint64 startedAt = 0;
         std::thread thread;
     };
 
@@ -300,89 +355,300 @@ struct CatalogueSearch::Impl {
         : q(owner), path(std::move(databasePath)), connection(db) {}
 
     ~Impl() {
-        // The worker touches only its Build and posts to q, which outlives this; once it is
-        // joined nothing refers to us any more, and its pending report dies with q.
-        if (build) {
-            build->cancel = true;
-            build->thread.join();
+        // The worker touches only its Job and posts to q, which outlives this; once it is
+        // joined nothing refers to us any more, and its pending reports die with q.
+        if (job) {
+            job->cancel = true;
+            job->thread.join();
         }
     }
 
-    bool current() const { return snapshot && snapshotEpoch == changeEpoch; }
-
-    // True when another connection committed something since the last look.
-    // The catalogue's own change counter, so that writes to other tables (the window's place,
-    // the clock's look, the shop name) leave the copy alone; data_version where a file has no
-    // counter (an older one opened read-only).
-    bool pollVersion() {
-        const qint64 counted = db::catalogueChangeCount(connection);
-        const qint64 version = counted >= 0 ? counted : -2 - connection.dataVersion();
-        if (version == seenVersion) return false;
-        seenVersion = version;
+    // Reads the change log's state (or data_version where the file has no counter); true when it
+    // moved since the last look.
+    bool poll() {
+        const db::ChangeLogState state = db::readChangeLog(connection.handle());
+        const qint64 position = state.count >= 0 ? state.count : -2 - connection.dataVersion();
+        hasLog = state.count >= 0 && state.hasLog;
+        if (position == seenPosition) return false;
+        seenPosition = position;
         return true;
     }
 
-    void markChanged() {
-        ++changeEpoch;
-        if (loadingStarted) startBuild();
+    bool current() const { return view && view->position == seenPosition; }
+
+    // Brings the copy up to the catalogue as the last poll saw it; false when only SQLite can
+    // answer now.
+    bool bringUpToDate() {
+        if (!view) {
+            if (loadingStarted) requestBuild();
+            return false;
+        }
+        if (current()) return true;
+        if (!hasLog) {
+            requestBuild();
+            return false;
+        }
+        // Inside a transaction of its own the connection sees writes that may yet be rolled back
+        // (and their counts used again): nothing it reads then is folded into the copy.
+        if (!sqlite3_get_autocommit(connection.handle())) return false;
+        const std::atomic<bool> never{false};
+        const FoldResult folded = foldChangeLog(connection.handle(), view, kFoldLogRows, never);
+        if (folded.status == FoldStatus::Failed) return false;
+        if (folded.status != FoldStatus::Folded) {
+            dropStaleCopy();
+            return false;
+        }
+        install(folded.view);
+        return true;
     }
 
-    void startBuild() {
-        if (build) {
-            // The running build may have read the table before the change: let it stop early,
-            // throw its result away and build again when it reports.
-            build->cancel = true;
-            rebuildWanted = true;
+    void install(std::shared_ptr<const CatalogueView> next) {
+        view = std::move(next);
+        if (view->position > seenPosition) seenPosition = view->position;
+        if (view->logRows > kRebuildLogRows) requestBuild();
+    }
+
+    // The log cannot bring the copy up to date: it is no use any more, and a new one is built
+    // without it taking memory beside the new one (and beside SQLite's rows meanwhile).
+    void dropStaleCopy() {
+        view.reset();
+        returnFreeMemory();
+        requestBuild();
+    }
+
+    void requestBuild() {
+        if (!loadingStarted) return;
+        if (job) {
+            // A build under way reads the catalogue as it is when it starts reading, and what
+            // changes after that is folded in: another would only repeat it.
+            if (!job->build || job->delivered) buildWanted = true;
             return;
         }
-        // The version is read before the worker's read transaction starts, so the snapshot holds
-        // at least everything committed up to it, and any later commit moves it.
-        if (pollVersion()) ++changeEpoch;
-        build = std::make_unique<Build>();
-        build->epoch = changeEpoch;
-        Build* job = build.get();
-        CatalogueSearch* owner = q;
-        job->thread = std::thread([owner, job, file = path] {
-            std::shared_ptr<const CatalogueSnapshot> loaded = loadSnapshot(file, job->cancel);
-            QMetaObject::invokeMethod(
-                owner, [owner, job, loaded] { owner->impl_->finishBuild(job, loaded); },
-                Qt::QueuedConnection);
-        });
+        // A build that came to nothing (the file unreadable now) is tried again after a change,
+        // not at every keystroke.
+        if (!view && failedAt == seenPosition) return;
+        // Started from the event loop, not inside the search that asked: by then the caller has
+        // let go of its rows of the copy just dropped, so the build does not grow beside it.
+        if (buildQueued) return;
+        buildQueued = true;
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                buildQueued = false;
+                if (!job)
+                    startJob(true);
+                else if (!job->build || job->delivered)
+                    buildWanted = true;
+            },
+            Qt::QueuedConnection);
     }
 
-    void finishBuild(Build* job, std::shared_ptr<const CatalogueSnapshot> loaded) {
-        if (build.get() != job) return;
-        build->thread.join();  // it has nothing left to do but return
-        const quint64 epoch = build->epoch;
-        const bool cancelled = build->cancel;
-        build.reset();
-        const bool accepted = loaded && !cancelled && epoch == changeEpoch;
-        if (accepted) {
-            snapshot = std::move(loaded);
-            snapshotEpoch = epoch;
+    void requestFold() {
+        if (!view || !hasLog) return requestBuild();
+        if (job) {
+            foldWanted = true;
+            return;
         }
-        if (rebuildWanted) {
-            rebuildWanted = false;
-            startBuild();
+        startJob(false);
+    }
+
+    void startJob(bool build) {
+        buildWanted = foldWanted = false;
+        job = std::make_unique<Job>();
+        job->build = build;
+        job->startedAt = seenPosition;
+        Job* running = job.get();
+        CatalogueSearch* owner = q;
+        // Where the file has no log, the position is read here, before the worker's read
+        // transaction starts, so the copy holds at least everything committed up to it.
+        if (!hasLog) poll();
+        const qint64 fallbackPosition = seenPosition;
+        const bool tryCache = !triedCache;
+        triedCache = true;
+        std::shared_ptr<const CatalogueView> from = view;
+        const auto post = [owner, running](BuildReport report) {
+            QMetaObject::invokeMethod(
+                owner, [owner, running, report] { owner->impl_->take(running, report); },
+                Qt::QueuedConnection);
+        };
+        running->thread = std::thread(
+            [owner, running, post, build, tryCache, fallbackPosition, from, file = path] {
+                if (build)
+                    runBuild(file, *running, tryCache, fallbackPosition, post);
+                else
+                    runFold(file, *running, from, post);
+                QMetaObject::invokeMethod(
+                    owner, [owner, running] { owner->impl_->finishJob(running); },
+                    Qt::QueuedConnection);
+            });
+    }
+
+    // The worker's side of a fold: its own read-only connection.
+    static void runFold(const QString& file, const Job& job,
+                        const std::shared_ptr<const CatalogueView>& from,
+                        const std::function<void(BuildReport)>& post) {
+        const db::Connection handle =
+            db::openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        if (!handle) return;
+        const FoldResult folded = foldChangeLog(handle.get(), from, kFoldLogRows, job.cancel);
+        if (folded.status == FoldStatus::Folded) post({folded.view, false});
+    }
+
+    // The worker's side of a build: the cache file when it will do, else the whole table in one
+    // read transaction; then the cache written again and the log trimmed to the new copy.
+    static void runBuild(const QString& file, const Job& job, bool tryCache,
+                         qint64 fallbackPosition, const std::function<void(BuildReport)>& post) {
+        const db::Connection handle =
+            db::openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        if (!handle) return;
+        const QString cachePath = snapshotCachePath(file);
+        const qint64 born = databaseBirthMs(file);
+        if (tryCache) {
+            const db::ChangeLogState state = db::readChangeLog(handle.get());
+            if (state.hasLog) {
+                CachedSnapshot cached = loadSnapshotCache(cachePath, state.identity, born);
+                if (cached.snapshot) {
+                    const FoldResult folded = foldChangeLog(
+                        handle.get(), CatalogueView::of(cached.snapshot, cached.position),
+                        kFoldLogRows, job.cancel);
+                    if (folded.status == FoldStatus::Folded) {
+                        post({folded.view, true, true});
+                        if (folded.view->logRows <= kRebuildLogRows) return;
+                    }
+                }
+            }
         }
-        if (accepted) Q_EMIT q->indexLoaded();
+        db::ChangeLogState state;
+        const std::shared_ptr<const CatalogueSnapshot> built =
+            readWholeTable(file, handle.get(), job.cancel, state);
+        returnFreeMemory();  // the build's scratch, before anything else takes memory
+        if (!built) return;
+        const qint64 position = state.count >= 0 ? state.count : fallbackPosition;
+        post({CatalogueView::of(built, position), true});
+        if (!state.hasLog || state.count < 0) return;
+        // The cache is a convenience: a write that fails leaves at most the old one behind. That
+        // one still needs the log from its own count on, so the log is trimmed only once it is
+        // gone.
+        const bool written =
+            writeSnapshotCache(cachePath, *built, {state.identity, born, position}, job.cancel);
+        if (job.cancel) return;
+        if (!written && QFileInfo::exists(cachePath) && !QFile::remove(cachePath)) return;
+        // The rows this copy holds are no longer needed by anyone who has it or its cache; a
+        // reader whose copy is older sees 已清理至 pass it and builds its own.
+        const db::Connection writer =
+            db::openConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 200);
+        if (writer && !sqlite3_db_readonly(writer.get(), "main"))
+            db::trimChangeLog(writer.get(), position);
+    }
+
+    // The whole table, with the count it stands for, in one read: the lower half of the IDs and
+    // the upper half each on a connection and a thread of its own when both connections read the
+    // same state of the file (the same count: every change of the catalogue moves it).
+    static std::shared_ptr<const CatalogueSnapshot> readWholeTable(const QString& file,
+                                                                   sqlite3* handle,
+                                                                   const std::atomic<bool>& cancel,
+                                                                   db::ChangeLogState& state) {
+        const db::Connection second =
+            db::openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        const auto begin = [](sqlite3* h) {
+            return h && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        };
+        const auto commit = [](sqlite3* h) {
+            if (h) sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        };
+        if (!begin(handle)) return nullptr;
+        const bool two = begin(second.get());
+        state = db::readChangeLog(handle);
+        std::shared_ptr<const CatalogueSnapshot> built;
+        qint64 middle = 0;
+        if (two && state.count >= 0 && db::readChangeLog(second.get()).count == state.count) {
+            // Each in a query of its own: SQLite looks up a lone min() or max() in the rowid's
+            // b-tree, but scans the whole table for the two together.
+            const db::Statement range = db::prepare(
+                handle, "select (select min(ID) from 找链接), (select max(ID) from 找链接)");
+            if (range && sqlite3_step(range.get()) == SQLITE_ROW &&
+                sqlite3_column_type(range.get(), 0) == SQLITE_INTEGER) {
+                const qint64 lo = sqlite3_column_int64(range.get(), 0);
+                const qint64 hi = sqlite3_column_int64(range.get(), 1);
+                middle = lo + (hi - lo) / 2 + 1;
+            }
+        }
+        if (middle != 0) {
+            db::Statement lower = db::prepare(
+                handle, "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID < ? order by ID");
+            db::Statement upper = db::prepare(
+                second.get(),
+                "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID >= ? order by ID");
+            if (lower && upper) {
+                sqlite3_bind_int64(lower.get(), 1, middle);
+                sqlite3_bind_int64(upper.get(), 1, middle);
+                built = CatalogueSnapshot::loadRowRanges(lower.get(), upper.get(), cancel);
+            }
+        } else {
+            built = CatalogueSnapshot::load(handle, cancel);
+        }
+        commit(second.get());
+        commit(handle);
+        return built;
+    }
+
+    void take(Job* from, const BuildReport& report) {
+        if (job.get() != from || !report.view) return;
+        if (!report.fromBuild) {
+            // A fold made in the background: of use when it is of the copy still held and newer
+            // than what a search folded meanwhile.
+            if (!view || view->base != report.view->base || report.view->position <= view->position)
+                return;
+            install(report.view);
+            Q_EMIT q->changesFolded();
+            return;
+        }
+        // A build (or the cache) started after whatever made the copy held now: it replaces it,
+        // and a fold brings it up to the catalogue at the next search.
+        view.reset();
+        fromCache = report.fromCache;
+        install(report.view);
+        // Only now: a copy from the cache far behind the log asks for a build above, which this
+        // job goes on to make anyway.
+        from->delivered = true;
+        Q_EMIT q->indexLoaded();
+    }
+
+    void finishJob(Job* from) {
+        if (job.get() != from) return;
+        job->thread.join();  // it has nothing left to do but return
+        if (job->build && !view) failedAt = job->startedAt;
+        job.reset();
+        returnFreeMemory();
+        if (buildWanted)
+            startJob(true);
+        else if (foldWanted)
+            requestFold();
+    }
+
+    // Looks at the log while nobody searches, and folds what it finds in the background.
+    void watch() {
+        const bool moved = poll();
+        if (job || current()) return;
+        if (view && hasLog)
+            requestFold();
+        else if (moved || view)
+            requestBuild();
     }
 
     // The rows containing the needle in key order, then, with `readings`, the other rows whose
     // name reads as it, in key order too.
-    std::vector<uint32_t> scan(const CatalogueSnapshot& s, const Needle& needle,
-                               const ReadingNeedle* readings) {
+    FoundRows scan(const CatalogueSnapshot& s, const Needle& needle,
+                   const ReadingNeedle* readings) {
         const auto both = [&](uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
                               std::vector<uint32_t>& read) {
             scanPart(s, needle, readings, begin, end, contained, read);
         };
-        std::vector<uint32_t> rows;
-        std::vector<uint32_t> read;
+        FoundRows found;
         const uint32_t count = s.size();
         if (count < 2 || s.textSize() < parallelScanBytes()) {
-            both(0, count, rows, read);
-            rows.insert(rows.end(), read.begin(), read.end());
-            return rows;
+            both(0, count, found.contained, found.read);
+            return found;
         }
         // Two threads take the pieces (of about equal bytes) one at a time, so that neither
         // waits for the other when one part of the catalogue costs more than another; the
@@ -408,53 +674,83 @@ struct CatalogueSearch::Impl {
                 both(bounds[k], bounds[k + 1], pieceRows[k], pieceRead[k]);
         };
         helper.runAlongside(work, work);
-        std::size_t found = 0;
-        for (std::size_t k = 0; k < kScanPieces; ++k)
-            found += pieceRows[k].size() + pieceRead[k].size();
-        rows.reserve(found);
-        for (const auto& piece : pieceRows) rows.insert(rows.end(), piece.begin(), piece.end());
-        for (const auto& piece : pieceRead) rows.insert(rows.end(), piece.begin(), piece.end());
-        return rows;
+        std::size_t contained = 0;
+        std::size_t read = 0;
+        for (std::size_t k = 0; k < kScanPieces; ++k) {
+            contained += pieceRows[k].size();
+            read += pieceRead[k].size();
+        }
+        found.contained.reserve(contained);
+        found.read.reserve(read);
+        for (const auto& piece : pieceRows)
+            found.contained.insert(found.contained.end(), piece.begin(), piece.end());
+        for (const auto& piece : pieceRead)
+            found.read.insert(found.read.end(), piece.begin(), piece.end());
+        return found;
+    }
+
+    // The search on the view: its base less the rows changed since, and the changed rows.
+    SearchResult search(const Needle& needle, const ReadingNeedle* readings) {
+        FoundRows base = scan(*view->base, needle, readings);
+        if (!view->delta && view->removed.empty())
+            return SearchResult(view->base, joined(std::move(base)));
+        FoundRows changed;
+        if (view->delta) changed = scan(*view->delta, needle, readings);
+        std::vector<uint32_t> entries = mergeInKeyOrder(*view, base.contained, changed.contained);
+        const std::vector<uint32_t> read = mergeInKeyOrder(*view, base.read, changed.read);
+        entries.insert(entries.end(), read.begin(), read.end());
+        return SearchResult(*view, std::move(entries));
     }
 
     CatalogueSearch* q;
     QString path;
     db::Database& connection;
-    std::shared_ptr<const CatalogueSnapshot> snapshot;
-    quint64 changeEpoch = 0;    // moves with every change seen
-    quint64 snapshotEpoch = 0;  // the epoch the snapshot was built for
-    qint64 seenVersion = -2;    // data_version as last read; -2 before the first look
+    std::shared_ptr<const CatalogueView> view;                 // null until the first copy is there
+    qint64 seenPosition = std::numeric_limits<qint64>::min();  // as last polled
+    qint64 failedAt = std::numeric_limits<qint64>::max();      // where the last build failed
+    bool hasLog = false;
     bool loadingStarted = false;
-    bool rebuildWanted = false;
+    bool triedCache = false;
+    bool buildWanted = false;
+    bool buildQueued = false;
+    bool foldWanted = false;
     bool smartPinyin = true;
-    std::unique_ptr<Build> build;
+    bool fromCache = false;
+    std::unique_ptr<Job> job;
     ScanHelper helper;
+    QTimer watchTimer;
 };
 
 CatalogueSearch::CatalogueSearch(QString databasePath, db::Database& connection, QObject* parent)
-    : QObject(parent), impl_(std::make_unique<Impl>(this, std::move(databasePath), connection)) {}
+    : QObject(parent), impl_(std::make_unique<Impl>(this, std::move(databasePath), connection)) {
+    impl_->watchTimer.setInterval(kWatchMs);
+    connect(&impl_->watchTimer, &QTimer::timeout, this, [this] { impl_->watch(); });
+}
 
 CatalogueSearch::~CatalogueSearch() {
-    // Joins a running build while this object is still whole.
+    // Joins a running job while this object is still whole.
     impl_.reset();
 }
 
 void CatalogueSearch::startLoading() {
+    if (impl_->loadingStarted) return;
     impl_->loadingStarted = true;
-    if (!impl_->build && !impl_->current()) impl_->startBuild();
+    impl_->poll();
+    impl_->requestBuild();
+    impl_->watchTimer.start();
 }
 
-bool CatalogueSearch::indexReady() const { return impl_->current(); }
+bool CatalogueSearch::indexReady() const {
+    return impl_->view && (impl_->current() || impl_->hasLog);
+}
 
 void CatalogueSearch::catalogueChanged() {
-    // A writer with a connection of its own also moves data_version: take that in now, so that
-    // one change makes one rebuild, not two.
-    impl_->pollVersion();
-    impl_->markChanged();
+    impl_->poll();
+    if (!impl_->current()) impl_->requestFold();
 }
 
 SearchResult CatalogueSearch::RunSearch(const QString& text) {
-    if (impl_->pollVersion()) impl_->markChanged();
+    impl_->poll();
     const QByteArray utf8 = text.toUtf8();
     // Wildcards are SQLite's to interpret; LIKE stops reading its pattern at a NUL.
     const bool plain =
@@ -462,16 +758,12 @@ SearchResult CatalogueSearch::RunSearch(const QString& text) {
     // Until the copy is ready, SQLite answers with both rules as well, so that the first
     // keystrokes find what later ones will.
     const bool readings = plain && impl_->smartPinyin;
-    if (!plain || !impl_->current())
+    if (!plain || !impl_->bringUpToDate())
         return SearchResult(readings ? searchWithSqlAndReadings(impl_->connection, text)
                                      : searchWithSql(impl_->connection, text));
-    if (!readings)
-        return SearchResult(impl_->snapshot,
-                            impl_->scan(*impl_->snapshot, makeNeedle(utf8), nullptr));
+    if (!readings) return impl_->search(makeNeedle(utf8), nullptr);
     const ReadingNeedle readingNeedle(text);
-    return SearchResult(impl_->snapshot,
-                        impl_->scan(*impl_->snapshot, makeNeedle(utf8),
-                                    readingNeedle.canMatch() ? &readingNeedle : nullptr));
+    return impl_->search(makeNeedle(utf8), readingNeedle.canMatch() ? &readingNeedle : nullptr);
 }
 
 void CatalogueSearch::setSmartPinyin(bool on) { impl_->smartPinyin = on; }
@@ -479,9 +771,20 @@ void CatalogueSearch::setSmartPinyin(bool on) { impl_->smartPinyin = on; }
 bool CatalogueSearch::smartPinyin() const { return impl_->smartPinyin; }
 
 SearchResult CatalogueSearch::allByName() {
-    if (impl_->pollVersion()) impl_->markChanged();
-    if (!impl_->current()) return SearchResult(allProductsByName(impl_->connection));
-    return SearchResult(impl_->snapshot, impl_->snapshot->nameOrder());
+    impl_->poll();
+    if (!impl_->bringUpToDate()) return SearchResult(allProductsByName(impl_->connection));
+    const CatalogueView& view = *impl_->view;
+    if (!view.delta && view.removed.empty())
+        return SearchResult(view.base, view.base->nameOrderList());
+    return SearchResult(view, entriesByName(view));
+}
+
+bool CatalogueSearch::copyFromCache() const { return impl_->view && impl_->fromCache; }
+
+std::size_t CatalogueSearch::copyBytes() const {
+    if (!impl_->view) return 0;
+    return impl_->view->base->memoryBytes() +
+           (impl_->view->delta ? impl_->view->delta->memoryBytes() : 0);
 }
 
 }  // namespace finder

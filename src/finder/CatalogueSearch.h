@@ -20,13 +20,16 @@ struct ProductRow {
 };
 
 class CatalogueSnapshot;  // immutable in-memory copy of 找链接, sorted by key
+struct CatalogueView;     // such a copy with the rows changed since it was built read again
 
-// The rows of one search: either indices into a snapshot (the fast path, nothing copied) or
-// rows read through SQLite. Cheap to move; keeps its snapshot alive.
+// The rows of one search: either entries of the finder's in-memory copy (the fast path, nothing
+// copied) or rows read through SQLite. Cheap to move; keeps the copy it points into alive.
 class SearchResult {
 public:
     SearchResult() = default;
     SearchResult(std::shared_ptr<const CatalogueSnapshot> snapshot, std::vector<uint32_t> rows);
+    // Entries of the view's copy, or (with kDeltaRow) of its rows read again.
+    SearchResult(const CatalogueView& view, std::vector<uint32_t> entries);
     explicit SearchResult(std::vector<ProductRow> rows);
 
     int size() const;
@@ -37,7 +40,11 @@ public:
     bool fromSnapshot() const { return snapshot_ != nullptr; }
 
 private:
+    // The copy holding a row and the row's place in it.
+    const CatalogueSnapshot& locate(int row, uint32_t& at) const;
+
     std::shared_ptr<const CatalogueSnapshot> snapshot_;
+    std::shared_ptr<const CatalogueSnapshot> delta_;
     std::vector<uint32_t> indices_;
     std::vector<ProductRow> rows_;
 };
@@ -54,11 +61,16 @@ std::vector<ProductRow> allProductsByName(db::Database& db);
 // Every catalogue row in the finder's order: 拼音 (NULL first), then ID.
 std::vector<ProductRow> allProductsByKey(db::Database& db);
 
-// Answers searches from an in-memory copy of the catalogue when it is ready and current, and
-// through SQLite otherwise. The copy is built on a worker thread with its own connection, so
-// start-up never waits for it. Any change committed to the file through another connection
-// (another window, another program) is seen at the next search via PRAGMA data_version on
-// `connection`, and the copy is rebuilt in the background.
+// Answers searches from an in-memory copy of the catalogue, and through SQLite only until the
+// first copy is there (or while one is built anew). The copy comes from its cache file beside
+// the database when that is whole and current enough, else it is built on a worker thread with
+// its own connection, so start-up never waits for it; after a build the cache file is written
+// again. Changes committed through any connection are seen at the next search through the
+// catalogue's change log: the copy answers at once, leaving out the changed rows and reading them
+// again by ID, and the log is folded in the background as well. Only a large log (or one that
+// cannot say what changed: an older file, a restore) makes the copy be built anew; the log rows
+// the new copy holds are then deleted. Files without a log fall back to PRAGMA data_version and a
+// build after each change.
 class CatalogueSearch : public QObject {
     Q_OBJECT
 public:
@@ -66,9 +78,11 @@ public:
     ~CatalogueSearch() override;
 
     void startLoading();
+    // Whether a search now would be answered from the copy (as far as the last look at the
+    // change log knows).
     bool indexReady() const;
-    // Writes to 找链接 made through `connection` itself do not move its data_version; whoever
-    // makes one calls this.
+    // A write to 找链接 through `connection` itself: the copy folds it in the background now
+    // rather than at the next search or look.
     void catalogueChanged();
     // A text without LIKE wildcards (% and _) also finds, after searchWithSql's rows, the names
     // that read as it (searchWithSqlAndReadings), unless smart pinyin is off. A text with
@@ -81,8 +95,16 @@ public:
     // under the same freshness rules as RunSearch.
     SearchResult allByName();
 
+    // What the copy takes in memory now (0 without one).
+    std::size_t copyBytes() const;
+    // Whether the copy held now came from the cache file rather than from a build.
+    bool copyFromCache() const;
+
 Q_SIGNALS:
+    // A copy was loaded or built anew (not after a fold).
     void indexLoaded();
+    // Changes were folded into the copy in the background.
+    void changesFolded();
 
 private:
     struct Impl;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "finder/ScanRows.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
 #include "text/PinyinReadings.h"
@@ -183,18 +184,6 @@ std::size_t writeCodes(const CodeBook& book, const unsigned char* s, std::size_t
         if (code != CodeBook::kSkip) *o++ = code;
     }
     return static_cast<std::size_t>(o - out);
-}
-
-// The row holding code position `at`, for `at` past the end of row `row`: gallop, then bisect.
-inline uint32_t rowOf(const uint32_t* starts, uint32_t row, uint32_t endRow, std::size_t at) {
-    std::size_t lo = std::size_t{row} + 1;  // starts[lo] <= at
-    std::size_t step = 1;
-    while (lo + step < endRow && starts[lo + step] <= at) {
-        lo += step;
-        step <<= 1;
-    }
-    const std::size_t hi = std::min<std::size_t>(lo + step, endRow);
-    return static_cast<uint32_t>(std::upper_bound(starts + lo, starts + hi, at) - starts - 1);
 }
 
 // The codes whose flag has `bit`, as at most `most` ranges: the closest ones are joined when

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "finder/ScanRows.h"
 #include "finder/SearchSnapshot.h"
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
@@ -29,19 +30,6 @@ inline bool matchesAt(const unsigned char* at, const Needle& needle) {
     for (std::size_t j = 0; j < m; ++j)
         if (fold(at[j]) != p[j]) return false;
     return true;
-}
-
-// The row holding byte `at`, for `at` past the end of row `row`: rows are walked forwards and the
-// next match is usually close, so gallop from there before bisecting.
-inline uint32_t rowOf(const std::size_t* starts, uint32_t row, uint32_t endRow, std::size_t at) {
-    std::size_t lo = std::size_t{row} + 1;  // starts[lo] <= at
-    std::size_t step = 1;
-    while (lo + step < endRow && starts[lo + step] <= at) {
-        lo += step;
-        step <<= 1;
-    }
-    const std::size_t hi = std::min<std::size_t>(lo + step, endRow);
-    return static_cast<uint32_t>(std::upper_bound(starts + lo, starts + hi, at) - starts - 1);
 }
 
 // ---- Portable: byte by byte ----

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "db/Sqlite.h"
 #include "finder/ReadingScan.h"
@@ -14,8 +15,7 @@ namespace finder {
 
 namespace {
 
-// How SQLite orders the values of a TEXT-affinity column: NULL, then text, then BLOB.
-enum class ValueClass : uint8_t { Null = 0, Text = 1, Blob = 2 };
+using ValueClass = CatalogueSnapshot::ValueClass;
 
 ValueClass classOf(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
@@ -77,48 +77,97 @@ int compareChunks(const SortEntry<Words>& x, const SortEntry<Words>& y) {
     return 0;
 }
 
+// A range of sort entries whose values all agree on their first `depth` bytes.
+struct SortRange {
+    std::size_t begin, end;
+    uint32_t depth;
+};
+
 // SQLite's order for a column compared by BINARY collation, ties by ID: NULL first and BLOB
-// last, text by its bytes (a prefix before the longer value). `bytesOf(row)` gives the whole
-// value of a row. Sorted a chunk at a time: a pass orders a range by the chunk its entries
-// hold, and only a run that agrees on all of it and goes on is loaded with the next chunk and
-// sorted again. Titles that begin alike ("2024新款夏季…") are common, and this way a comparison
-// never leaves the array to read them.
-template <int Words, typename BytesOf>
-void sortLikeSqlite(std::vector<SortEntry<Words>>& entries, const BytesOf& bytesOf) {
-    using Entry = SortEntry<Words>;
-    struct Range {
-        std::size_t begin, end;
-        uint32_t depth;  // bytes all values of the range agree on
-    };
-    std::vector<Range> todo;
-    // First a counting pass by class and first two bytes, so that the sorts below work on
-    // small ranges that stay in the cache instead of walking the whole array at every level.
-    constexpr uint32_t kBuckets = 1 + 2 * 65536;  // NULL; texts, BLOBs by their first two bytes
-    const auto bucketOf = [](const Entry& e) -> uint32_t {
-        const auto firstTwo = static_cast<uint32_t>(e.chunk[0] >> 48);
-        if (e.cls == ValueClass::Null) return 0;
-        return (e.cls == ValueClass::Text ? 1 : 1 + 65536) + firstTwo;
-    };
-    if (entries.size() < 1024) {
-        todo.push_back({0, entries.size(), 0});
-    } else {
-        std::vector<uint32_t> start(kBuckets + 1, 0);
-        for (const Entry& e : entries) ++start[bucketOf(e) + 1];
-        for (uint32_t b = 0; b < kBuckets; ++b) {
-            if (start[b + 1] > 1) todo.push_back({start[b], start[b] + start[b + 1], 0});
-            start[b + 1] += start[b];
+// last, text by its bytes (a prefix before the longer value). Sorted in two steps: a counting
+// pass by class and first two bytes (bucketForSort) puts every entry in its bucket, so that the
+// sorts after it work on small ranges that stay in the cache instead of walking the whole array
+// at every level; then each bucket is sorted on its own (sortBucket), so that two threads can
+// share the buckets of both columns.
+// Moves each entry of [begin, end) into its bucket, in place (each entry swapped straight into
+// its bucket, so that a build never holds the array twice), and appends the buckets of more than
+// one entry to `out`. `bucketOf` gives a number below `count`. With a few hundred buckets the
+// place each entry goes to stays in the cache: two such passes cost far less than one pass over
+// all 65536 pairs of first bytes, where every swap waits for memory.
+template <typename Entry, typename BucketOf>
+void permuteIntoBuckets(Entry* entries, std::size_t begin, std::size_t end, uint32_t count,
+                        const BucketOf& bucketOf, std::vector<SortRange>& out,
+                        std::vector<uint32_t>& starts, std::vector<uint32_t>& next) {
+    starts.assign(count + 1, 0);
+    for (std::size_t i = begin; i < end; ++i) ++starts[bucketOf(entries[i]) + 1];
+    starts[0] = static_cast<uint32_t>(begin);
+    for (uint32_t b = 0; b < count; ++b) starts[b + 1] += starts[b];
+    next.assign(starts.begin(), starts.end() - 1);
+    for (uint32_t b = 0; b < count; ++b) {
+        while (next[b] < starts[b + 1]) {
+            Entry e = entries[next[b]];
+            uint32_t t = bucketOf(e);
+            while (t != b) {
+                std::swap(e, entries[next[t]++]);
+                t = bucketOf(e);
+            }
+            entries[next[b]++] = e;
         }
-        std::vector<Entry> bucketed(entries.size());
-        for (const Entry& e : entries) bucketed[start[bucketOf(e)]++] = e;
-        entries.swap(bucketed);
     }
+    for (uint32_t b = 0; b < count; ++b)
+        if (starts[b + 1] - starts[b] > 1) out.push_back({starts[b], starts[b + 1], 0});
+}
+
+// Puts every entry in its bucket by class and first two bytes: NULL first, then texts, then
+// BLOBs, each by their first byte and within that by their second. The buckets come back in
+// order, to be sorted each on its own.
+template <int Words>
+std::vector<SortRange> bucketForSort(BlockArray<SortEntry<Words>>& entries) {
+    using Entry = SortEntry<Words>;
+    const std::size_t count = entries.size();
+    std::vector<SortRange> buckets;
+    if (count < 1024) {
+        if (count > 1) buckets.push_back({0, count, 0});
+        return buckets;
+    }
+    const auto byteAt = [](const Entry& e, int shift) {
+        return static_cast<uint32_t>(e.chunk[0] >> shift) & 0xFFu;
+    };
+    const auto firstOf = [&byteAt](const Entry& e) -> uint32_t {
+        if (e.cls == ValueClass::Null) return 0;
+        return (e.cls == ValueClass::Text ? 1 : 1 + 256) + byteAt(e, 56);
+    };
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> next;
+    std::vector<SortRange> firsts;
+    permuteIntoBuckets(entries.data(), 0, count, 1 + 2 * 256, firstOf, firsts, starts, next);
+    const auto secondOf = [&byteAt](const Entry& e) { return byteAt(e, 48); };
+    for (const SortRange& r : firsts) {
+        // NULLs all agree; a small bucket is sorted as it is.
+        if (entries[r.begin].cls == ValueClass::Null || r.end - r.begin < 64)
+            buckets.push_back(r);
+        else
+            permuteIntoBuckets(entries.data(), r.begin, r.end, 256, secondOf, buckets, starts,
+                               next);
+    }
+    return buckets;
+}
+
+// Sorts one range a chunk at a time: a pass orders it by the chunk its entries hold, and only a
+// run that agrees on all of it and goes on is loaded with the next chunk and sorted again.
+// Titles that begin alike ("2024新款夏季…") are common, and this way a comparison never leaves
+// the array to read them. `bytesOf(row)` gives the whole value of a row.
+template <int Words, typename BytesOf>
+void sortBucket(BlockArray<SortEntry<Words>>& entries, SortRange bucket, const BytesOf& bytesOf) {
+    using Entry = SortEntry<Words>;
+    std::vector<SortRange> todo{bucket};
     while (!todo.empty()) {
-        const Range r = todo.back();
+        const SortRange r = todo.back();
         todo.pop_back();
         const uint32_t chunkEnd = r.depth + Entry::kChunkBytes;
         const auto goesOn = [chunkEnd](const Entry& e) { return e.length > chunkEnd; };
-        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(r.begin);
-        const auto last = entries.begin() + static_cast<std::ptrdiff_t>(r.end);
+        Entry* const first = entries.data() + r.begin;
+        Entry* const last = entries.data() + r.end;
         std::sort(first, last, [&](const Entry& x, const Entry& y) {
             if (const int c = compareChunks(x, y); c != 0) return c < 0;
             // Alike so far: a value that ends in this chunk is a prefix of one that goes on, and
@@ -144,6 +193,21 @@ void sortLikeSqlite(std::vector<SortEntry<Words>>& entries, const BytesOf& bytes
             i = j;
         }
     }
+}
+
+// Runs `work` on this thread and, when `two`, on a second one at once; returns when both are
+// done. Without a thread to be had it runs once, here, which must do all the work alone.
+template <typename Work>
+void onTwoThreads(bool two, const Work& work) {
+    std::thread second;
+    if (two) {
+        try {
+            second = std::thread(work);
+        } catch (const std::system_error&) {
+        }
+    }
+    work();
+    if (second.joinable()) second.join();
 }
 
 // The part of a value that LIKE looks at: text up to an embedded NUL; nothing of a BLOB where
@@ -173,10 +237,11 @@ uint64_t likeLettersOf(const unsigned char* bytes, std::size_t length) {
 
 // The reading codes of a run of rows, each row's ending with kRowEndCode.
 struct ReadingPart {
-    std::vector<uint16_t> codes;  // sized beforehand for the valid UTF-8 of the rows
+    BlockArray<uint16_t> codes{0};  // sized beforehand for the valid UTF-8 of the rows
     std::size_t used = 0;
     std::vector<uint32_t> starts;   // where each row's codes begin
     std::vector<uint32_t> letters;  // readingLettersOf each row
+    bool ok = true;
 
     void add(const unsigned char* name, std::size_t length, std::vector<uint16_t>& scratch) {
         starts.push_back(static_cast<uint32_t>(used));
@@ -189,9 +254,11 @@ struct ReadingPart {
         } else {
             scratch.resize(length);
             written = writeReadingCodes(name, length, scratch.data());
-            if (written + 1 > room) codes.resize(used + written + 1);
-            std::copy_n(scratch.begin(), written,
-                        codes.begin() + static_cast<std::ptrdiff_t>(used));
+            if (written + 1 > room && !codes.append(written + 1 - room)) {
+                ok = false;
+                written = 0;
+            }
+            std::copy_n(scratch.begin(), written, codes.data() + used);
         }
         letters.push_back(readingLettersOf(codes.data() + used, written));
         used += written;
@@ -201,19 +268,164 @@ struct ReadingPart {
 
 // Bytes appended one value after another; the offsets say where each value begins.
 struct Pool {
-    std::vector<unsigned char> bytes;
-    std::vector<std::size_t> starts{0};
+    BlockArray<unsigned char> bytes;
+    BlockArray<std::size_t> starts;
+    bool ok = true;
 
+    Pool(std::size_t rows, std::size_t bytesPerRow) : bytes(rows * bytesPerRow), starts(rows + 1) {
+        ok = starts.push_back(0);
+    }
     void add(const void* data, std::size_t length) {
         if (length) {
-            const auto* p = static_cast<const unsigned char*>(data);
-            bytes.insert(bytes.end(), p, p + length);
+            unsigned char* to = bytes.append(length);
+            if (!to) {
+                ok = false;
+                return;
+            }
+            std::memcpy(to, data, length);
         }
-        starts.push_back(bytes.size());
+        ok = starts.push_back(bytes.size()) && ok;
     }
     const unsigned char* at(uint32_t i) const { return bytes.data() + starts[i]; }
     std::size_t length(uint32_t i) const { return starts[i + 1] - starts[i]; }
+    void release() {
+        bytes.release();
+        starts.release();
+    }
 };
+
+constexpr std::size_t kSectionAlign = 64;
+// Below this many rows (the changed rows a search reads again) a second thread costs more than
+// it saves.
+constexpr std::size_t kRowsForThreads = 8192;
+
+std::size_t aligned(std::size_t n) {
+    return (n + kSectionAlign - 1) / kSectionAlign * kSectionAlign;
+}
+
+template <typename T>
+bool fits(const CatalogueSnapshot::SectionView& s, std::size_t count) {
+    return s.bytes == count * sizeof(T) &&
+           (count == 0 || reinterpret_cast<uintptr_t>(s.data) % alignof(T) == 0);
+}
+
+// A row count for the first reservations: the highest ID handed out, read from SQLite's sequence
+// table, which costs nothing; untouched reserved pages cost nothing either.
+std::size_t expectedRows(sqlite3_stmt* rows, std::size_t hint) {
+    if (hint) return hint + 16;
+    sqlite3* handle = sqlite3_db_handle(rows);
+    db::Statement seq = db::prepare(handle, "select seq from sqlite_sequence where name='找链接'");
+    if (!seq || sqlite3_step(seq.get()) != SQLITE_ROW) return 1024;
+    const sqlite3_int64 n = sqlite3_column_int64(seq.get(), 0);
+    return static_cast<std::size_t>(std::clamp<sqlite3_int64>(n + n / 8 + 1024, 1024, 1 << 28));
+}
+
+// The rows one statement reads, numbered from 0 in the order they come (ID order).
+struct ReadPart {
+    explicit ReadPart(std::size_t expected)
+        : keys(expected, 48),
+          names(expected, 128),
+          links(expected, 96),
+          entries(expected),
+          nameEntries(expected),
+          ids(expected),
+          classes(expected) {}
+    std::size_t size() const { return ids.size(); }
+
+    Pool keys;   // searchable part of each key
+    Pool names;  // searchable part of each name
+    Pool links;
+    BlockArray<KeySortEntry> entries;
+    BlockArray<NameSortEntry> nameEntries;
+    BlockArray<qint64> ids;
+    BlockArray<uint8_t> classes;
+    // The rare values whose searchable part is not all of them, by row.
+    std::unordered_map<uint32_t, QByteArray> wholeKeys;
+    std::unordered_map<uint32_t, QByteArray> wholeNames;
+    bool ok = false;
+};
+
+void readPart(sqlite3_stmt* st, const std::atomic<bool>& cancel, ReadPart& p) {
+    int rc = SQLITE_ERROR;
+    bool ok = p.keys.ok && p.names.ok && p.links.ok;
+    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto row = static_cast<uint32_t>(p.ids.size());
+        if ((row & 4095) == 0 && cancel.load(std::memory_order_relaxed)) return;
+        if (row == UINT32_MAX >> 2) return;  // row numbers keep their top bits free
+        ok = p.ids.push_back(sqlite3_column_int64(st, 0));
+
+        const ValueClass nameClass = classOf(st, 1);
+        const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
+        const auto nameBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
+        const std::size_t nameLength = searchableLength(name, nameBytes, nameClass);
+        p.names.add(name, nameLength);
+        if (nameLength != nameBytes)
+            p.wholeNames.emplace(row, QByteArray(reinterpret_cast<const char*>(name),
+                                                 static_cast<qsizetype>(nameBytes)));
+        ok = ok && p.nameEntries.push_back(sortEntry<6>(name, nameBytes, row, nameClass));
+
+        const ValueClass keyClass = classOf(st, 2);
+        const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));
+        const auto keyBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 2));
+        const std::size_t keyLength = searchableLength(key, keyBytes, keyClass);
+        p.keys.add(key, keyLength);
+        if (keyLength != keyBytes)
+            p.wholeKeys.emplace(row, QByteArray(reinterpret_cast<const char*>(key),
+                                                static_cast<qsizetype>(keyBytes)));
+        ok = ok && p.entries.push_back(sortEntry<2>(key, keyBytes, row, keyClass));
+        ok = ok && p.classes.push_back(static_cast<uint8_t>(
+                       static_cast<uint8_t>(keyClass) | static_cast<uint8_t>(nameClass) << 2 |
+                       (keyLength != keyBytes ? 0x10 : 0) | (nameLength != nameBytes ? 0x20 : 0)));
+
+        p.links.add(sqlite3_column_text(st, 3),
+                    static_cast<std::size_t>(sqlite3_column_bytes(st, 3)));
+        ok = ok && p.keys.ok && p.names.ok && p.links.ok;
+    }
+    p.ok = ok && rc == SQLITE_DONE && !cancel.load(std::memory_order_relaxed);
+}
+
+// Appends `more` to `to`, each value's row moved on by `base`.
+template <typename Entry>
+bool appendEntries(BlockArray<Entry>& to, BlockArray<Entry>& more, uint32_t base) {
+    Entry* at = to.append(more.size());
+    if (!at && more.size()) return false;
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        at[i] = more[i];
+        at[i].row += base;
+    }
+    more.release();
+    return true;
+}
+
+template <typename T>
+bool appendValues(BlockArray<T>& to, BlockArray<T>& more) {
+    T* at = to.append(more.size());
+    if (!at && more.size()) return false;
+    if (more.size()) std::memcpy(at, more.data(), more.size() * sizeof(T));
+    more.release();
+    return true;
+}
+
+// The second part's rows after the first's, in the first: everything but the key and name pools,
+// which the layout reads from where they are.
+bool joinParts(ReadPart& first, ReadPart& second) {
+    const auto base = static_cast<uint32_t>(first.size());
+    if (!appendEntries(first.entries, second.entries, base) ||
+        !appendEntries(first.nameEntries, second.nameEntries, base) ||
+        !appendValues(first.ids, second.ids) || !appendValues(first.classes, second.classes))
+        return false;
+    for (auto& [row, bytes] : second.wholeKeys) first.wholeKeys.emplace(row + base, bytes);
+    for (auto& [row, bytes] : second.wholeNames) first.wholeNames.emplace(row + base, bytes);
+    // Links stay in ID order, the first part's then the second's.
+    const std::size_t linkBytes = first.links.bytes.size();
+    if (!appendValues(first.links.bytes, second.links.bytes)) return false;
+    const std::size_t more = second.links.starts.size() - 1;
+    std::size_t* starts = first.links.starts.append(more);
+    if (!starts && more) return false;
+    for (std::size_t i = 0; i < more; ++i) starts[i] = second.links.starts[i + 1] + linkBytes;
+    second.links.release();
+    return true;
+}
 
 }  // namespace
 
@@ -223,144 +435,278 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     db::Statement stmt =
         db::prepare(handle, "select ID, 商品名称, 拼音, 商品网址 from 找链接 order by ID");
     if (!stmt) return nullptr;
+    return loadRows(stmt.get(), cancel);
+}
 
-    std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
-    CatalogueSnapshot& s = *snapshot;
-    Pool keys;   // searchable part of each key
-    Pool names;  // searchable part of each name
-    Pool links;
-    std::vector<KeySortEntry> entries;
-    std::vector<NameSortEntry> nameEntries;
-    std::vector<qint64> ids;
-    // The rare values whose searchable part is not all of them, by reading order.
-    std::unordered_map<uint32_t, QByteArray> wholeKeys;
-    std::unordered_map<uint32_t, QByteArray> wholeNames;
+std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRows(
+    sqlite3_stmt* st, const std::atomic<bool>& cancel, std::size_t expectedCount) {
+    sqlite3_stmt* parts[] = {st};
+    return build(parts, cancel, expectedRows(st, expectedCount));
+}
 
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        const auto row = static_cast<uint32_t>(ids.size());
-        if ((row & 4095) == 0 && cancel.load(std::memory_order_relaxed)) return nullptr;
-        sqlite3_stmt* st = stmt.get();
-        ids.push_back(sqlite3_column_int64(st, 0));
+std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRowRanges(
+    sqlite3_stmt* first, sqlite3_stmt* second, const std::atomic<bool>& cancel) {
+    sqlite3_stmt* parts[] = {first, second};
+    return build(parts, cancel, expectedRows(first, 0));
+}
 
-        const ValueClass nameClass = classOf(st, 1);
-        const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
-        const auto nameBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
-        const std::size_t nameLength = searchableLength(name, nameBytes, nameClass);
-        names.add(name, nameLength);
-        if (nameLength != nameBytes)
-            wholeNames.emplace(row, QByteArray(reinterpret_cast<const char*>(name),
-                                               static_cast<qsizetype>(nameBytes)));
-        nameEntries.push_back(sortEntry<6>(name, nameBytes, row, nameClass));
-
-        const ValueClass keyClass = classOf(st, 2);
-        const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));
-        const auto keyBytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 2));
-        const std::size_t keyLength = searchableLength(key, keyBytes, keyClass);
-        keys.add(key, keyLength);
-        if (keyLength != keyBytes)
-            wholeKeys.emplace(row, QByteArray(reinterpret_cast<const char*>(key),
-                                              static_cast<qsizetype>(keyBytes)));
-        entries.push_back(sortEntry<2>(key, keyBytes, row, keyClass));
-
-        links.add(sqlite3_column_text(st, 3),
-                  static_cast<std::size_t>(sqlite3_column_bytes(st, 3)));
+std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
+    std::span<sqlite3_stmt* const> statements, const std::atomic<bool>& cancel,
+    std::size_t expected) {
+    // Reserved generously (only what is written is taken), so that nothing is copied to grow.
+    std::vector<std::unique_ptr<ReadPart>> parts;
+    for (std::size_t k = 0; k < statements.size(); ++k)
+        parts.push_back(std::make_unique<ReadPart>(expected));
+    {
+        // Each statement on a thread of its own (they run on connections of their own).
+        std::vector<std::thread> readers;
+        for (std::size_t k = 1; k < statements.size(); ++k) {
+            try {
+                readers.emplace_back(readPart, statements[k], std::cref(cancel),
+                                     std::ref(*parts[k]));
+            } catch (const std::system_error&) {
+                readPart(statements[k], cancel, *parts[k]);
+            }
+        }
+        readPart(statements[0], cancel, *parts[0]);
+        for (std::thread& t : readers) t.join();
     }
-    if (rc != SQLITE_DONE) return nullptr;
-    stmt.reset();
-    if (cancel.load(std::memory_order_relaxed)) return nullptr;
+    for (const auto& part : parts)
+        if (!part->ok) return nullptr;
+    ReadPart& all = *parts[0];
+    // Rows below `secondBase` are the first part's; the pools stay where they were read.
+    const auto secondBase = static_cast<uint32_t>(all.size());
+    if (parts.size() > 1 && !joinParts(all, *parts[1])) return nullptr;
+    const Pool* keyPools[2] = {&all.keys, parts.size() > 1 ? &parts[1]->keys : &all.keys};
+    const Pool* namePools[2] = {&all.names, parts.size() > 1 ? &parts[1]->names : &all.names};
+    const auto poolAt = [secondBase](const Pool* const(&pools)[2], uint32_t row,
+                                     std::size_t& length) {
+        const bool second = row >= secondBase;
+        const Pool& pool = *pools[second];
+        const uint32_t local = second ? row - secondBase : row;
+        length = pool.length(local);
+        return pool.at(local);
+    };
 
     // The sorts compare whole values, so they read the exceptions from wholeKeys / wholeNames.
-    auto bytesOf = [](const Pool& pool, const std::unordered_map<uint32_t, QByteArray>& whole) {
-        return [&pool, &whole](uint32_t row) {
+    const auto bytesOf = [&poolAt](const Pool* const(&pools)[2],
+                                   const std::unordered_map<uint32_t, QByteArray>& whole) {
+        return [&poolAt, &pools, &whole](uint32_t row) {
             if (!whole.empty()) {
                 const auto it = whole.find(row);
                 if (it != whole.end())
                     return reinterpret_cast<const unsigned char*>(it->second.constData());
             }
-            return pool.at(row);
+            std::size_t length;
+            return poolAt(pools, row, length);
         };
     };
-
     {
-        // The batch-edit grid's order (商品名称, then ID) is sorted on a second thread alongside
-        // the finder's own (拼音, then ID): while a rebuild runs the finder answers through
-        // SQLite, so the rebuild should take no longer than the longer of the two sorts.
-        std::thread byName;
-        const auto sortNames = [&] { sortLikeSqlite(nameEntries, bytesOf(names, wholeNames)); };
-        try {
-            byName = std::thread(sortNames);
-        } catch (const std::system_error&) {
-            sortNames();  // no thread to be had: one after the other
-        }
-        sortLikeSqlite(entries, bytesOf(keys, wholeKeys));
-        if (byName.joinable()) byName.join();
+        // The batch-edit grid's order (商品名称, then ID) beside the finder's own (拼音, then
+        // ID): each column is put in its buckets on a thread of its own, then two threads take
+        // the buckets of both, the names' (the longer values, the longer sorts) first, one at a
+        // time, so that neither waits for the other.
+        const bool two = all.entries.size() >= kRowsForThreads;
+        std::vector<SortRange> nameBuckets;
+        std::vector<SortRange> keyBuckets;
+        std::atomic<int> bucketed{0};
+        onTwoThreads(two, [&] {
+            if (bucketed.fetch_add(1) == 0)
+                nameBuckets = bucketForSort(all.nameEntries);
+            else
+                keyBuckets = bucketForSort(all.entries);
+        });
+        if (bucketed.load() == 1) keyBuckets = bucketForSort(all.entries);  // no second thread
+        const auto nameBytes = bytesOf(namePools, all.wholeNames);
+        const auto keyBytes = bytesOf(keyPools, all.wholeKeys);
+        std::atomic<std::size_t> next{0};
+        onTwoThreads(two, [&] {
+            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) <
+                                nameBuckets.size() + keyBuckets.size();) {
+                if (k < nameBuckets.size())
+                    sortBucket(all.nameEntries, nameBuckets[k], nameBytes);
+                else
+                    sortBucket(all.entries, keyBuckets[k - nameBuckets.size()], keyBytes);
+            }
+        });
     }
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
-    const std::size_t count = entries.size();
-    s.keyText_.resize(keys.bytes.size() + count + kPadding, kSeparator);
-    s.nameText_.resize(names.bytes.size() + count + kPadding, kSeparator);
-    s.keyStart_.resize(count + 1);
-    s.nameStart_.resize(count + 1);
-    s.keyLetters_.resize(count);
-    s.nameLetters_.resize(count);
-    s.ids_.resize(count);
-    s.linkRow_.resize(count);
-    std::vector<uint32_t> sortedIndexOf(count);
-    unsigned char* keyOut = s.keyText_.data();
-    unsigned char* nameOut = s.nameText_.data();
-    std::size_t keyAt = 0;
-    std::size_t nameAt = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint32_t row = entries[i].row;
-        s.ids_[i] = ids[row];
-        s.linkRow_[i] = row;
-        sortedIndexOf[row] = static_cast<uint32_t>(i);
-        s.keyStart_[i] = keyAt;
-        const std::size_t keyLength = keys.length(row);
-        // A catalogue added by hand has no keys at all, and an empty pool has no buffer: memcpy
-        // must not see its null pointer, even for no bytes.
-        if (keyLength) std::memcpy(keyOut + keyAt, keys.at(row), keyLength);
-        keyAt += keyLength + 1;  // the separator is already there
-        s.nameStart_[i] = nameAt;
-        const std::size_t nameLength = names.length(row);
-        if (nameLength) std::memcpy(nameOut + nameAt, names.at(row), nameLength);
-        nameAt += nameLength + 1;
+    std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
+    CatalogueSnapshot& s = *snapshot;
+    const std::size_t count = all.entries.size();
+    s.rows_ = static_cast<uint32_t>(count);
+    std::size_t keyBytes = 0;
+    std::size_t nameBytes = 0;
+    for (const auto& part : parts) {
+        keyBytes += part->keys.bytes.size();
+        nameBytes += part->names.bytes.size();
     }
-    s.keyStart_[count] = keyAt;
-    s.nameStart_[count] = nameAt;
+    std::size_t wholeBytes = 0;
+    for (const auto* map : {&all.wholeKeys, &all.wholeNames})
+        for (const auto& [row, bytes] : *map) wholeBytes += static_cast<std::size_t>(bytes.size());
+
+    // The links stay where they were read, in ID order: two blocks of their own. Everything but
+    // them and the reading codes goes in one block, whose size is known now; the codes, whose
+    // number is known only once they are written, in a last one.
+    s.sections_[kLinks] = {all.links.bytes.data(), all.links.bytes.size()};
+    s.sections_[kLinkStarts] = {reinterpret_cast<const unsigned char*>(all.links.starts.data()),
+                                all.links.starts.size() * sizeof(std::size_t)};
+    s.blocks_.push_back(all.links.bytes.take());
+    s.blocks_.push_back(all.links.starts.take());
+    std::size_t bytes[kSectionCount] = {};
+    bytes[kIds] = count * sizeof(qint64);
+    bytes[kKeyStarts] = bytes[kNameStarts] = (count + 1) * sizeof(std::size_t);
+    bytes[kLinkRows] = bytes[kNameOrder] = bytes[kById] = count * sizeof(uint32_t);
+    bytes[kReadingStarts] = (count + 1) * sizeof(uint32_t);
+    bytes[kKeyLetters] = bytes[kNameLetters] = count * sizeof(uint64_t);
+    bytes[kClasses] = count;
+    bytes[kWholeIndex] = (all.wholeKeys.size() + all.wholeNames.size()) * sizeof(WholeEntry);
+    bytes[kKeyText] = keyBytes + count + kPadding;
+    bytes[kNameText] = nameBytes + count + kPadding;
+    bytes[kWholeBytes] = wholeBytes;
+    std::size_t total = 0;
+    std::size_t offset[kSectionCount] = {};
+    const auto inMain = [](uint32_t k) {
+        return k != kReadingCodes && k != kLinks && k != kLinkStarts;
+    };
+    for (uint32_t k = 0; k < kSectionCount; ++k) {
+        if (!inMain(k)) continue;
+        offset[k] = total;
+        total += aligned(bytes[k]);
+    }
+    MemoryBlock main(total);
+    if (!main.ok()) return nullptr;
+    for (uint32_t k = 0; k < kSectionCount; ++k)
+        if (inMain(k)) s.sections_[k] = {main.data() + offset[k], bytes[k]};
+    const auto out = [&s](Section k) { return const_cast<unsigned char*>(s.sections_[k].data); };
+    auto* outIds = reinterpret_cast<qint64*>(out(kIds));
+    auto* keyStart = reinterpret_cast<std::size_t*>(out(kKeyStarts));
+    auto* nameStart = reinterpret_cast<std::size_t*>(out(kNameStarts));
+    auto* linkRow = reinterpret_cast<uint32_t*>(out(kLinkRows));
+    auto* byId = reinterpret_cast<uint32_t*>(out(kById));
+    auto* nameOrder = reinterpret_cast<uint32_t*>(out(kNameOrder));
+    auto* outClasses = out(kClasses);
+    unsigned char* keyOut = out(kKeyText);
+    unsigned char* nameOut = out(kNameText);
+
+    // The order by name first, so that its entries go before the texts take their memory.
+    for (std::size_t i = 0; i < count; ++i) byId[all.entries[i].row] = static_cast<uint32_t>(i);
+    for (std::size_t j = 0; j < count; ++j) nameOrder[j] = byId[all.nameEntries[j].row];
+    all.nameEntries.release();
+    {
+        // The keys and what goes with each row on this thread, the names on another.
+        // The rows are read from the pools in key order, all over them: the offsets of the rows
+        // a little ahead are asked for early, and their bytes once the offsets are there.
+        const auto prefetch = [&](const Pool* const(&pools)[2], std::size_t i) {
+#if defined(__GNUC__) || defined(__clang__)
+            if (i + 16 < count) {
+                const uint32_t far = all.entries[i + 16].row;
+                const bool second = far >= secondBase;
+                __builtin_prefetch(&pools[second]->starts[second ? far - secondBase : far]);
+            }
+            if (i + 8 < count) {
+                std::size_t length;
+                __builtin_prefetch(poolAt(pools, all.entries[i + 8].row, length));
+            }
+#else
+            (void)pools;
+            (void)i;
+#endif
+        };
+        const auto copyKeys = [&] {
+            std::memset(keyOut, kSeparator, bytes[kKeyText]);
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                prefetch(keyPools, i);
+                const uint32_t row = all.entries[i].row;
+                outIds[i] = all.ids[row];
+                linkRow[i] = row;
+                outClasses[i] = all.classes[row];
+                keyStart[i] = at;
+                std::size_t length;
+                const unsigned char* key = poolAt(keyPools, row, length);
+                // A catalogue added by hand has no keys at all: memcpy must not see a null
+                // pointer, even for no bytes.
+                if (length) std::memcpy(keyOut + at, key, length);
+                at += length + 1;  // the separator is already there
+            }
+            keyStart[count] = at;
+        };
+        const auto copyNames = [&] {
+            std::memset(nameOut, kSeparator, bytes[kNameText]);
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                prefetch(namePools, i);
+                nameStart[i] = at;
+                std::size_t length;
+                const unsigned char* name = poolAt(namePools, all.entries[i].row, length);
+                if (length) std::memcpy(nameOut + at, name, length);
+                at += length + 1;
+            }
+            nameStart[count] = at;
+        };
+        std::thread names;
+        if (count >= kRowsForThreads) {
+            try {
+                names = std::thread(copyNames);
+            } catch (const std::system_error&) {
+            }
+        }
+        copyKeys();
+        if (names.joinable())
+            names.join();
+        else
+            copyNames();
+    }
+    // The scratch goes back before the next part takes its memory.
+    all.entries.release();
+    all.ids.release();
+    all.classes.release();
+    for (const auto& part : parts) {
+        part->keys.release();
+        part->names.release();
+    }
+    {
+        auto* index = reinterpret_cast<WholeEntry*>(out(kWholeIndex));
+        std::size_t n = 0;
+        std::size_t at = 0;
+        for (int field = 0; field < 2; ++field)
+            for (const auto& [row, value] : field == 0 ? all.wholeKeys : all.wholeNames) {
+                const auto length = static_cast<std::size_t>(value.size());
+                index[n++] = {uint64_t{byId[row]} * 2 + static_cast<uint64_t>(field), at, length};
+                if (length) std::memcpy(out(kWholeBytes) + at, value.constData(), length);
+                at += length;
+            }
+        std::sort(index, index + n,
+                  [](const WholeEntry& a, const WholeEntry& b) { return a.slot < b.slot; });
+    }
+    s.blocks_.push_back(std::move(main));
+    s.point();
 
     // The rows' letters and the reading view, from each whole name (what the list shows), in the
-    // same order: read from the text (in that order already) rather than from the pools a row at
-    // a time, and here rather than in the copy above, which waits on memory all over the pools
-    // and would have fewer of its reads in flight with any work added. One half of the rows on a
-    // second thread.
+    // same order, read from the text (in that order already). One half of the rows on a second
+    // thread.
+    auto* keyLetters = reinterpret_cast<uint64_t*>(out(kKeyLetters));
+    auto* nameLetters = reinterpret_cast<uint64_t*>(out(kNameLetters));
     const auto encodeRows = [&](std::size_t first, std::size_t last) {
         ReadingPart part;
         std::size_t characters = 0;  // a bound on the codes; see ReadingPart::add
-        for (const unsigned char* b = nameOut + s.nameStart_[first];
-             b < nameOut + s.nameStart_[last]; ++b)
+        for (const unsigned char* b = nameOut + nameStart[first]; b < nameOut + nameStart[last];
+             ++b)
             characters += (*b & 0xC0) != 0x80;
-        part.codes.resize(characters);
+        part.codes = BlockArray<uint16_t>(characters + 1);
+        part.ok = part.codes.append(characters) != nullptr || characters == 0;
         part.starts.reserve(last - first);
         part.letters.reserve(last - first);
         std::vector<uint16_t> scratch;
-        for (std::size_t i = first; i < last; ++i) {
-            const unsigned char* name = nameOut + s.nameStart_[i];
-            std::size_t length = s.nameStart_[i + 1] - s.nameStart_[i] - 1;
-            s.keyLetters_[i] =
-                likeLettersOf(keyOut + s.keyStart_[i], s.keyStart_[i + 1] - s.keyStart_[i]);
-            s.nameLetters_[i] = likeLettersOf(name, length);
-            const auto whole =
-                wholeNames.empty() ? wholeNames.end() : wholeNames.find(entries[i].row);
-            if (whole != wholeNames.end()) {
-                name = reinterpret_cast<const unsigned char*>(whole->second.constData());
-                length = static_cast<std::size_t>(whole->second.size());
-            }
-            part.add(name, length, scratch);
+        for (std::size_t i = first; i < last && part.ok; ++i) {
+            const SortValue shown = s.sortName(static_cast<uint32_t>(i));
+            const std::size_t length = nameStart[i + 1] - nameStart[i] - 1;
+            keyLetters[i] = likeLettersOf(keyOut + keyStart[i], keyStart[i + 1] - keyStart[i]);
+            nameLetters[i] = likeLettersOf(nameOut + nameStart[i], length);
+            part.add(shown.bytes, shown.length, scratch);
         }
-        part.codes.resize(part.used);
         return part;
     };
     const std::size_t half = count / 2;
@@ -369,85 +715,180 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     {
         std::thread second;
         const auto encodeUpper = [&] { upper = encodeRows(half, count); };
-        try {
-            second = std::thread(encodeUpper);
-        } catch (const std::system_error&) {
-            encodeUpper();
+        if (count >= kRowsForThreads) {
+            try {
+                second = std::thread(encodeUpper);
+            } catch (const std::system_error&) {
+            }
         }
+        if (!second.joinable()) encodeUpper();
         lower = encodeRows(0, half);
         if (second.joinable()) second.join();
     }
+    if (!lower.ok || !upper.ok) return nullptr;
     const std::size_t used = lower.used + upper.used;
-    if (used > UINT32_MAX - kPadding) return nullptr;      // past 32-bit positions
-    s.readingCodes_.resize(used + kPadding, kRowEndCode);  // vector loads reach past the end
-    std::copy(lower.codes.begin(), lower.codes.end(), s.readingCodes_.begin());
-    std::copy(upper.codes.begin(), upper.codes.end(),
-              s.readingCodes_.begin() + static_cast<std::ptrdiff_t>(lower.used));
-    s.readingStart_.resize(count + 1);
+    if (used > UINT32_MAX - kPadding) return nullptr;  // past 32-bit positions
+    MemoryBlock codes((used + kPadding) * sizeof(uint16_t));
+    if (!codes.ok()) return nullptr;
+    auto* codesOut = reinterpret_cast<uint16_t*>(codes.data());
+    std::fill(codesOut + used, codesOut + used + kPadding, kRowEndCode);  // vector loads reach on
+    std::copy_n(lower.codes.data(), lower.used, codesOut);
+    std::copy_n(upper.codes.data(), upper.used, codesOut + lower.used);
+    lower.codes.release();
+    upper.codes.release();
+    auto* readingStart = reinterpret_cast<uint32_t*>(out(kReadingStarts));
     for (std::size_t i = 0; i < count; ++i) {
         const bool low = i < half;
         const ReadingPart& part = low ? lower : upper;
         const std::size_t j = low ? i : i - half;
-        s.readingStart_[i] = static_cast<uint32_t>(part.starts[j] + (low ? 0 : lower.used));
-        s.nameLetters_[i] |= uint64_t{part.letters[j]} << kReadingLetterBit;
+        readingStart[i] = static_cast<uint32_t>(part.starts[j] + (low ? 0 : lower.used));
+        nameLetters[i] |= uint64_t{part.letters[j]} << kReadingLetterBit;
     }
-    s.readingStart_[count] = static_cast<uint32_t>(used);
-    s.links_ = std::move(links.bytes);
-    s.linkStart_ = std::move(links.starts);
-    for (const auto& [row, bytes] : wholeKeys)
-        s.shownText_.emplace(uint64_t{sortedIndexOf[row]} * 2 + kKey, QString::fromUtf8(bytes));
-    for (const auto& [row, bytes] : wholeNames)
-        s.shownText_.emplace(uint64_t{sortedIndexOf[row]} * 2 + kName, QString::fromUtf8(bytes));
-    s.nameOrder_.resize(count);
-    for (std::size_t j = 0; j < count; ++j) s.nameOrder_[j] = sortedIndexOf[nameEntries[j].row];
+    readingStart[count] = static_cast<uint32_t>(used);
+    s.sections_[kReadingCodes] = {codes.data(), (used + kPadding) * sizeof(uint16_t)};
+    s.blocks_.push_back(std::move(codes));
+    s.point();
     return snapshot;
+}
+
+void CatalogueSnapshot::point() {
+    const auto at = [this](Section k) { return sections_[k].data; };
+    ids_ = reinterpret_cast<const qint64*>(at(kIds));
+    keyStart_ = reinterpret_cast<const std::size_t*>(at(kKeyStarts));
+    nameStart_ = reinterpret_cast<const std::size_t*>(at(kNameStarts));
+    linkStart_ = reinterpret_cast<const std::size_t*>(at(kLinkStarts));
+    linkRow_ = reinterpret_cast<const uint32_t*>(at(kLinkRows));
+    nameOrder_ = reinterpret_cast<const uint32_t*>(at(kNameOrder));
+    byId_ = reinterpret_cast<const uint32_t*>(at(kById));
+    readingStart_ = reinterpret_cast<const uint32_t*>(at(kReadingStarts));
+    keyLetters_ = reinterpret_cast<const uint64_t*>(at(kKeyLetters));
+    nameLetters_ = reinterpret_cast<const uint64_t*>(at(kNameLetters));
+    classes_ = at(kClasses);
+    whole_ = reinterpret_cast<const WholeEntry*>(at(kWholeIndex));
+    wholeCount_ = sections_[kWholeIndex].bytes / sizeof(WholeEntry);
+    keyText_ = at(kKeyText);
+    nameText_ = at(kNameText);
+    links_ = at(kLinks);
+    wholeBytes_ = at(kWholeBytes);
+    readingCodes_ = reinterpret_cast<const uint16_t*>(at(kReadingCodes));
+}
+
+std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
+    uint32_t rows, const SectionView (&sections)[kSectionCount], std::shared_ptr<void> owner) {
+    if (rows >= UINT32_MAX >> 1) return nullptr;
+    const std::size_t n = rows;
+    const auto& S = sections;
+    // Every section the size its rows give it, each aligned for what it holds.
+    if (!fits<qint64>(S[kIds], n) || !fits<std::size_t>(S[kKeyStarts], n + 1) ||
+        !fits<std::size_t>(S[kNameStarts], n + 1) || !fits<std::size_t>(S[kLinkStarts], n + 1) ||
+        !fits<uint32_t>(S[kLinkRows], n) || !fits<uint32_t>(S[kNameOrder], n) ||
+        !fits<uint32_t>(S[kById], n) || !fits<uint32_t>(S[kReadingStarts], n + 1) ||
+        !fits<uint64_t>(S[kKeyLetters], n) || !fits<uint64_t>(S[kNameLetters], n) ||
+        !fits<uint8_t>(S[kClasses], n) || S[kWholeIndex].bytes % sizeof(WholeEntry) != 0 ||
+        reinterpret_cast<uintptr_t>(S[kWholeIndex].data) % alignof(WholeEntry) != 0 ||
+        S[kReadingCodes].bytes % sizeof(uint16_t) != 0 ||
+        reinterpret_cast<uintptr_t>(S[kReadingCodes].data) % alignof(uint16_t) != 0)
+        return nullptr;
+    std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
+    CatalogueSnapshot& s = *snapshot;
+    s.rows_ = rows;
+    std::copy(std::begin(sections), std::end(sections), s.sections_);
+    s.owner_ = std::move(owner);
+    s.point();
+    // Nothing a scanner or an accessor follows may point outside its section: offsets rise and
+    // end inside their text (with the padding after it), row numbers name rows. Every key, name
+    // and reading ends in its end mark (so it is never empty: its length is its bytes less
+    // one), and the padding is end marks too, so that a scan stops inside the section.
+    const auto rising = [n](const auto* starts, std::size_t limit) {
+        if (starts[0] != 0) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (starts[i + 1] < starts[i]) return false;
+        return starts[n] <= limit;
+    };
+    const auto marked = [n](const auto* starts, const auto* text, std::size_t size, auto mark) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (starts[i + 1] == starts[i] || text[starts[i + 1] - 1] != mark) return false;
+        return std::all_of(text + starts[n], text + size, [mark](auto c) { return c == mark; });
+    };
+    const std::size_t codes = S[kReadingCodes].bytes / sizeof(uint16_t);
+    if (S[kKeyText].bytes < kPadding || S[kNameText].bytes < kPadding || codes < kPadding ||
+        !rising(s.keyStart_, S[kKeyText].bytes - kPadding) ||
+        !rising(s.nameStart_, S[kNameText].bytes - kPadding) ||
+        !rising(s.linkStart_, S[kLinks].bytes) || !rising(s.readingStart_, codes - kPadding) ||
+        !marked(s.keyStart_, s.keyText_, S[kKeyText].bytes, kSeparator) ||
+        !marked(s.nameStart_, s.nameText_, S[kNameText].bytes, kSeparator) ||
+        !marked(s.readingStart_, s.readingCodes_, codes, kRowEndCode))
+        return nullptr;
+    for (std::size_t i = 0; i < n; ++i)
+        if (s.linkRow_[i] >= n || s.nameOrder_[i] >= n || s.byId_[i] >= n ||
+            (i && s.ids_[s.byId_[i]] <= s.ids_[s.byId_[i - 1]]))
+            return nullptr;
+    for (std::size_t i = 0; i < s.wholeCount_; ++i)
+        if (s.whole_[i].slot >= 2 * n || s.whole_[i].offset > S[kWholeBytes].bytes ||
+            s.whole_[i].length > S[kWholeBytes].bytes - s.whole_[i].offset ||
+            (i && s.whole_[i].slot <= s.whole_[i - 1].slot))
+            return nullptr;
+    return snapshot;
+}
+
+std::size_t CatalogueSnapshot::readingMemoryBytes() const {
+    return sections_[kReadingCodes].bytes + sections_[kReadingStarts].bytes +
+           sections_[kKeyLetters].bytes + sections_[kNameLetters].bytes;
+}
+
+std::size_t CatalogueSnapshot::memoryBytes() const {
+    std::size_t all = 0;
+    for (const SectionView& s : sections_) all += s.bytes;
+    return all;
+}
+
+CatalogueSnapshot::SortValue CatalogueSnapshot::sortValue(uint32_t row, int field) const {
+    const uint8_t c = classes_[row];
+    const auto cls = static_cast<ValueClass>((c >> (2 * field)) & 3);
+    if (c & (0x10 << field)) {
+        const uint64_t slot = uint64_t{row} * 2 + static_cast<uint64_t>(field);
+        const WholeEntry* e =
+            std::lower_bound(whole_, whole_ + wholeCount_, slot,
+                             [](const WholeEntry& w, uint64_t wanted) { return w.slot < wanted; });
+        if (e != whole_ + wholeCount_ && e->slot == slot)
+            return {cls, wholeBytes_ + e->offset, static_cast<std::size_t>(e->length)};
+    }
+    const std::size_t* starts = field == 0 ? keyStart_ : nameStart_;
+    const unsigned char* text = field == 0 ? keyText_ : nameText_;
+    return {cls, text + starts[row], starts[row + 1] - starts[row] - 1};
+}
+
+CatalogueSnapshot::SortValue CatalogueSnapshot::sortKey(uint32_t row) const {
+    return sortValue(row, 0);
+}
+
+CatalogueSnapshot::SortValue CatalogueSnapshot::sortName(uint32_t row) const {
+    return sortValue(row, 1);
+}
+
+int64_t CatalogueSnapshot::rowOfId(qint64 id) const {
+    const uint32_t* at =
+        std::lower_bound(byId_, byId_ + rows_, id,
+                         [this](uint32_t row, qint64 wanted) { return ids_[row] < wanted; });
+    return at != byId_ + rows_ && ids_[*at] == id ? int64_t{*at} : -1;
 }
 
 namespace {
 
-template <typename T>
-std::size_t bytesOfVector(const std::vector<T>& v) {
-    return v.capacity() * sizeof(T);
+QString utf8Text(const CatalogueSnapshot::SortValue& v) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(v.bytes),
+                             static_cast<qsizetype>(v.length));
 }
 
 }  // namespace
 
-std::size_t CatalogueSnapshot::readingMemoryBytes() const {
-    return bytesOfVector(readingCodes_) + bytesOfVector(readingStart_) +
-           bytesOfVector(keyLetters_) + bytesOfVector(nameLetters_);
-}
+QString CatalogueSnapshot::name(uint32_t row) const { return utf8Text(sortName(row)); }
 
-std::size_t CatalogueSnapshot::memoryBytes() const {
-    std::size_t shown = 0;
-    for (const auto& [index, text] : shownText_)
-        shown += sizeof(index) + sizeof(text) + static_cast<std::size_t>(text.size()) * 2;
-    return bytesOfVector(keyText_) + bytesOfVector(keyStart_) + bytesOfVector(nameText_) +
-           bytesOfVector(nameStart_) + bytesOfVector(links_) + bytesOfVector(linkStart_) +
-           bytesOfVector(linkRow_) + bytesOfVector(ids_) + bytesOfVector(nameOrder_) + shown +
-           readingMemoryBytes();
-}
-
-QString CatalogueSnapshot::name(uint32_t row) const {
-    if (!shownText_.empty()) {
-        const auto it = shownText_.find(uint64_t{row} * 2 + kName);
-        if (it != shownText_.end()) return it->second;
-    }
-    return QString::fromUtf8(reinterpret_cast<const char*>(nameText_.data() + nameStart_[row]),
-                             static_cast<qsizetype>(nameStart_[row + 1] - nameStart_[row] - 1));
-}
-
-QString CatalogueSnapshot::key(uint32_t row) const {
-    if (!shownText_.empty()) {
-        const auto it = shownText_.find(uint64_t{row} * 2 + kKey);
-        if (it != shownText_.end()) return it->second;
-    }
-    return QString::fromUtf8(reinterpret_cast<const char*>(keyText_.data() + keyStart_[row]),
-                             static_cast<qsizetype>(keyStart_[row + 1] - keyStart_[row] - 1));
-}
+QString CatalogueSnapshot::key(uint32_t row) const { return utf8Text(sortKey(row)); }
 
 QString CatalogueSnapshot::link(uint32_t row) const {
     const uint32_t i = linkRow_[row];
-    return QString::fromUtf8(reinterpret_cast<const char*>(links_.data() + linkStart_[i]),
+    return QString::fromUtf8(reinterpret_cast<const char*>(links_ + linkStart_[i]),
                              static_cast<qsizetype>(linkStart_[i + 1] - linkStart_[i]));
 }
 

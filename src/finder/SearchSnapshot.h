@@ -2,13 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <span>
 #include <vector>
+
+#include "finder/SnapshotMemory.h"
 
 namespace finder {
 
@@ -17,41 +20,72 @@ namespace finder {
 // a separator, and the names likewise in another. The separator byte never occurs in UTF-8, so a
 // match of a UTF-8 query can never run from one value into the next. Keys and names apart let a
 // search read only the keys where the rows' letters (below) rule the names out.
+//
+// Everything lives in a few large blocks of its own (SnapshotMemory.h), as a set of sections, so
+// that it goes back to the system whole when the copy goes, and so that the same sections can be
+// written to a file and mapped back from it (SnapshotCache.h) without being rebuilt.
 class CatalogueSnapshot {
 public:
     static constexpr unsigned char kSeparator = 0xFF;
     // Bytes after the last row, so that vector loads near the end stay inside the buffer.
     static constexpr std::size_t kPadding = 64;
 
-    // Reads the whole table through `handle` (one read transaction) and sorts it in memory.
+    // How SQLite orders the values of a TEXT-affinity column: NULL, then text, then BLOB.
+    enum class ValueClass : uint8_t { Null = 0, Text = 1, Blob = 2 };
+
+    // Reads the whole table through `handle` (one statement) and sorts it in memory.
     // Returns null when the read fails or `cancel` turns true.
     static std::shared_ptr<const CatalogueSnapshot> load(sqlite3* handle,
                                                          const std::atomic<bool>& cancel);
+    // The same from the rows of `rows`, whose columns are ID, 商品名称, 拼音, 商品网址, in ID
+    // order; `expected` rows, when the caller knows about how many.
+    static std::shared_ptr<const CatalogueSnapshot> loadRows(sqlite3_stmt* rows,
+                                                             const std::atomic<bool>& cancel,
+                                                             std::size_t expected = 0);
+    // The same from two statements on connections of their own (one read each, of the same
+    // state of the file), the first's IDs all below the second's: read on two threads at once.
+    static std::shared_ptr<const CatalogueSnapshot> loadRowRanges(sqlite3_stmt* first,
+                                                                  sqlite3_stmt* second,
+                                                                  const std::atomic<bool>& cancel);
 
-    uint32_t size() const { return static_cast<uint32_t>(ids_.size()); }
+    uint32_t size() const { return rows_; }
     qint64 id(uint32_t row) const { return ids_[row]; }
     QString name(uint32_t row) const;
     QString key(uint32_t row) const;
     QString link(uint32_t row) const;
+    // The row holding `id`, or -1.
+    int64_t rowOfId(qint64 id) const;
 
     // Every row (as above, in key order) in the order of 商品名称 ascending (BINARY collation,
     // NULL first), ties by ID: what "order by 商品名称, ID" gives.
-    const std::vector<uint32_t>& nameOrder() const { return nameOrder_; }
+    const uint32_t* nameOrder() const { return nameOrder_; }
+    std::vector<uint32_t> nameOrderList() const {
+        return std::vector<uint32_t>(nameOrder_, nameOrder_ + rows_);
+    }
+
+    // A value as SQLite orders it: its class, then its bytes (all of them, past a NUL too).
+    struct SortValue {
+        ValueClass cls;
+        const unsigned char* bytes;
+        std::size_t length;
+    };
+    SortValue sortKey(uint32_t row) const;
+    SortValue sortName(uint32_t row) const;
 
     // The scanning views: row r's key occupies [keyStarts()[r], keyStarts()[r + 1]) of
     // keyText(), its last byte the separator; its name likewise in nameText().
-    const unsigned char* keyText() const { return keyText_.data(); }
-    const std::size_t* keyStarts() const { return keyStart_.data(); }
-    const unsigned char* nameText() const { return nameText_.data(); }
-    const std::size_t* nameStarts() const { return nameStart_.data(); }
+    const unsigned char* keyText() const { return keyText_; }
+    const std::size_t* keyStarts() const { return keyStart_; }
+    const unsigned char* nameText() const { return nameText_; }
+    const std::size_t* nameStarts() const { return nameStart_; }
     // Bytes of keys and names before row r, and in all.
     std::size_t textBefore(uint32_t row) const { return keyStart_[row] + nameStart_[row]; }
     std::size_t textSize() const { return textBefore(size()); }
 
     // The reading view: row r's name as reading codes (ReadingScan.h) at
     // [readingStarts()[r], readingStarts()[r + 1]), its last one kRowEndCode.
-    const uint16_t* readingCodes() const { return readingCodes_.data(); }
-    const uint32_t* readingStarts() const { return readingStart_.data(); }
+    const uint16_t* readingCodes() const { return readingCodes_; }
+    const uint32_t* readingStarts() const { return readingStart_; }
 
     // Per row, what rules rows out without reading them: which ASCII letters (bit
     // kLikeLetterBit + 0 for 'a', either case) and digits (kLikeDigitBit + 0 for '0') its key
@@ -60,36 +94,91 @@ public:
     static constexpr int kLikeLetterBit = 0;
     static constexpr int kLikeDigitBit = 26;
     static constexpr int kReadingLetterBit = 36;
-    const uint64_t* keyLetters() const { return keyLetters_.data(); }
-    const uint64_t* nameLetters() const { return nameLetters_.data(); }
+    const uint64_t* keyLetters() const { return keyLetters_; }
+    const uint64_t* nameLetters() const { return nameLetters_; }
 
     // What the copy holds in memory, in bytes.
     std::size_t memoryBytes() const;
     // The part of it that the reading view and the rows' letters take.
     std::size_t readingMemoryBytes() const;
 
-private:
-    enum Field : uint8_t { kKey = 0, kName = 1 };
-    CatalogueSnapshot() = default;
+    // The sections, for the cache file: each one a run of bytes, in this order.
+    enum Section : uint32_t {
+        kIds,
+        kKeyStarts,
+        kNameStarts,
+        kLinkStarts,
+        kLinkRows,
+        kNameOrder,
+        kById,
+        kReadingStarts,
+        kKeyLetters,
+        kNameLetters,
+        kClasses,
+        kWholeIndex,
+        kKeyText,
+        kNameText,
+        kLinks,
+        kWholeBytes,
+        kReadingCodes,
+        kSectionCount
+    };
+    struct SectionView {
+        const unsigned char* data;
+        std::size_t bytes;
+    };
+    SectionView section(Section s) const { return {sections_[s].data, sections_[s].bytes}; }
+    // A copy over sections that live elsewhere (a mapped cache file, kept alive by `owner`),
+    // after checking that they fit together; null when they do not.
+    static std::shared_ptr<const CatalogueSnapshot> fromSections(
+        uint32_t rows, const SectionView (&sections)[kSectionCount], std::shared_ptr<void> owner);
 
-    std::vector<unsigned char> keyText_;
-    std::vector<std::size_t> keyStart_;  // size() + 1 entries
-    std::vector<unsigned char> nameText_;
-    std::vector<std::size_t> nameStart_;  // size() + 1 entries
-    // Links stay in reading (ID) order; linkRow_ maps a sorted row to its place there.
-    std::vector<unsigned char> links_;
-    std::vector<std::size_t> linkStart_;
-    std::vector<uint32_t> linkRow_;
-    std::vector<qint64> ids_;
-    std::vector<uint32_t> nameOrder_;
-    std::vector<uint16_t> readingCodes_;
-    std::vector<uint32_t> readingStart_;  // size() + 1 entries
-    std::vector<uint64_t> keyLetters_;
-    std::vector<uint64_t> nameLetters_;
-    // The few values whose shown text is not their searchable bytes: SQLite's LIKE stops at an
-    // embedded NUL and never matches a BLOB, so only the searchable part goes into the text and the
-    // whole value is kept here for display. Indexed by row * 2 + Field.
-    std::unordered_map<uint64_t, QString> shownText_;
+private:
+    CatalogueSnapshot() = default;
+    static std::shared_ptr<const CatalogueSnapshot> build(std::span<sqlite3_stmt* const> statements,
+                                                          const std::atomic<bool>& cancel,
+                                                          std::size_t expected);
+    void point();  // sets the typed pointers from sections_
+    const QByteArray* wholeValue(uint32_t row, int field) const;
+    SortValue sortValue(uint32_t row, int field) const;
+
+    // The rare values whose searchable bytes are not all of them: SQLite's LIKE stops at an
+    // embedded NUL and never matches a BLOB, so only the searchable part goes into the text and
+    // the whole value is kept apart, for display and order. Indexed by row * 2 + field (0 the
+    // key, 1 the name), sorted.
+    struct WholeEntry {
+        uint64_t slot;
+        uint64_t offset;
+        uint64_t length;
+    };
+
+    uint32_t rows_ = 0;
+    SectionView sections_[kSectionCount] = {};
+    std::vector<MemoryBlock> blocks_;  // the sections built here
+    std::shared_ptr<void> owner_;      // or the mapping they live in
+
+    const qint64* ids_ = nullptr;
+    const std::size_t* keyStart_ = nullptr;  // size() + 1 entries
+    const std::size_t* nameStart_ = nullptr;
+    // Links stay in reading (ID) order; linkRow_ maps a sorted row to its place there, and
+    // byId_ is the other way round: the sorted row of the i-th smallest ID.
+    const std::size_t* linkStart_ = nullptr;
+    const uint32_t* linkRow_ = nullptr;
+    const uint32_t* nameOrder_ = nullptr;
+    const uint32_t* byId_ = nullptr;
+    const uint32_t* readingStart_ = nullptr;  // size() + 1 entries
+    const uint64_t* keyLetters_ = nullptr;
+    const uint64_t* nameLetters_ = nullptr;
+    // Per row: the key's ValueClass in bits 0-1, the name's in bits 2-3; bit 4 (key) and bit 5
+    // (name) say the whole value is kept apart.
+    const uint8_t* classes_ = nullptr;
+    const WholeEntry* whole_ = nullptr;
+    std::size_t wholeCount_ = 0;
+    const unsigned char* keyText_ = nullptr;
+    const unsigned char* nameText_ = nullptr;
+    const unsigned char* links_ = nullptr;
+    const unsigned char* wholeBytes_ = nullptr;
+    const uint16_t* readingCodes_ = nullptr;
 };
 
 }  // namespace finder

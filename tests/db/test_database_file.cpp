@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -259,6 +260,114 @@ private Q_SLOTS:
         QCOMPARE(db::catalogueChangeCount(db), start + 4);
         QVERIFY(other.ExecuteSql(QStringLiteral("update 设置 set 网店名称='x'")));
         QCOMPARE(db::catalogueChangeCount(db), start + 4);
+    }
+
+    // A file whose counter came before the change log (three triggers that only count) gains
+    // the log when opened: the old triggers are replaced in the same transaction, everything
+    // before now counts as trimmed (it was never logged), and from then on every insert, update
+    // and delete logs the IDs it touched under the count it reached. Read-only, the file keeps
+    // its counter and readers are told it has no log.
+    void aFileWithTheCounterAloneGainsTheLog() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QVERIFY(makeCatalogue(path));
+        {
+            db::Database old;
+            QVERIFY(old.OpenDatabase(path));
+            for (const char* sql :
+                 {"drop trigger 找链接_增", "drop trigger 找链接_改", "drop trigger 找链接_删",
+                  "drop table 找链接变更", "drop table 找链接变更记录",
+                  "create table 找链接变更 (ID INTEGER PRIMARY KEY CHECK (ID = 1),"
+                  " 次数 INTEGER NOT NULL)",
+                  "insert into 找链接变更 (ID, 次数) values (1, 7)",
+                  "create trigger 找链接_增 after insert on 找链接"
+                  " begin update 找链接变更 set 次数 = 次数 + 1; end",
+                  "create trigger 找链接_改 after update on 找链接"
+                  " begin update 找链接变更 set 次数 = 次数 + 1; end",
+                  "create trigger 找链接_删 after delete on 找链接"
+                  " begin update 找链接变更 set 次数 = 次数 + 1; end"})
+                QVERIFY2(old.ExecuteSql(QString::fromUtf8(sql)), sql);
+        }
+        {
+            WriteProtect readOnly(path);
+            db::Database db;
+            QVERIFY(db.OpenDatabase(path));
+            QVERIFY(!db.isWritable());
+            QVERIFY(db::needsUpgrade(db));
+            const db::ChangeLogState state = db::readChangeLog(db.handle());
+            QCOMPARE(state.count, 7);
+            QVERIFY(!state.hasLog);
+        }
+        for (const QString& log :
+             QStringList{path + QStringLiteral("-shm"), path + QStringLiteral("-wal")})
+            if (QFileInfo::exists(log))
+                QFile::setPermissions(log, QFile::permissions(log) | QFile::WriteOwner);
+        db::Database db;
+        QVERIFY(db.OpenDatabase(path));
+        QVERIFY(db.isWritable());
+        QVERIFY(!db::needsUpgrade(db));
+        const db::ChangeLogState upgraded = db::readChangeLog(db.handle());
+        QCOMPARE(upgraded.count, 7);
+        QCOMPARE(upgraded.trimmedThrough, 7);
+        QVERIFY(upgraded.hasLog);
+        QCOMPARE(upgraded.identity.size(), 32);
+        QCOMPARE(db.OpenRecordSet(QStringLiteral("select count(*) from sqlite_master where"
+                                                 " type='trigger' and sql like '%找链接变更记录%'"))
+                     .ReadColumn(0)
+                     .toInt(),
+                 3);
+
+        db::Database other;
+        QVERIFY(other.OpenDatabase(path));
+        QVERIFY(
+            other.ExecuteSql(QStringLiteral("insert into 找链接 (ID, 商品名称) values (50, 'a'),"
+                                            " (51, 'b')")));
+        QVERIFY(other.ExecuteSql(QStringLiteral("update 找链接 set 拼音='x' where ID=50")));
+        QVERIFY(other.ExecuteSql(QStringLiteral("update 找链接 set ID=60 where ID=51")));
+        QVERIFY(other.ExecuteSql(QStringLiteral("delete from 找链接 where ID=50")));
+        QVERIFY(other.ExecuteSql(QStringLiteral("update 设置 set 网店名称='x'")));
+        QCOMPARE(db::readChangeLog(db.handle()).count, 12);
+        db::RecordSet logged = db.OpenRecordSet(
+            QStringLiteral("select 序号, 商品ID from 找链接变更记录 order by 序号, 商品ID"));
+        QStringList rows;
+        for (; !logged.IsEof(); logged.MoveNext())
+            rows << logged.ReadText(QStringLiteral("序号")) + u':' +
+                        logged.ReadText(QStringLiteral("商品ID"));
+        QCOMPARE(rows, (QStringList{QStringLiteral("8:50"), QStringLiteral("9:51"),
+                                    QStringLiteral("10:50"), QStringLiteral("11:51"),
+                                    QStringLiteral("11:60"), QStringLiteral("12:50")}));
+        // Opening it again changes nothing: the upgrade is made once.
+        db.CloseDatabase();
+        QVERIFY(db.OpenDatabase(path));
+        QCOMPARE(db::readChangeLog(db.handle()).trimmedThrough, 7);
+        QCOMPARE(db::readChangeLog(db.handle()).identity, upgraded.identity);
+    }
+
+    // Trimming deletes the log up to a count and says so, in one step; a count the file has
+    // not reached is refused.
+    void theLogIsTrimmedUpToACount() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        // A fresh file, so that the log holds the five inserts below and nothing else.
+        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
+        db::Database db;
+        QVERIFY(db.OpenDatabase(path));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称) values (?)"), {i}));
+        const qint64 count = db::readChangeLog(db.handle()).count;
+        const auto logged = [&db] {
+            return db.OpenRecordSet(QStringLiteral("select count(*) from 找链接变更记录"))
+                .ReadColumn(0)
+                .toInt();
+        };
+        QCOMPARE(logged(), 5);
+        QVERIFY(!db::trimChangeLog(db.handle(), count + 1));
+        QCOMPARE(logged(), 5);
+        QVERIFY(db::trimChangeLog(db.handle(), count - 2));
+        QCOMPARE(logged(), 2);
+        QCOMPARE(db::readChangeLog(db.handle()).trimmedThrough, count - 2);
+        QVERIFY(db::trimChangeLog(db.handle(), count - 4));  // never backwards
+        QCOMPARE(db::readChangeLog(db.handle()).trimmedThrough, count - 2);
     }
 
     void everyColumnTheProgramUsesIsInTheTemplate() {

@@ -399,7 +399,8 @@ private Q_SLOTS:
         QCOMPARE(rows(), QList<Row>{});
     }
 
-    // The finder's in-memory copy takes the new rows in at its next search.
+    // The finder's in-memory copy takes the new rows in at its next search: they are read again
+    // by ID from the change log, and the copy answers at once.
     void theFinderSeesTheRowsAtTheNextKeystroke() {
         addRow(QStringLiteral("爱心抱枕"), QStringLiteral("爱xbz"), link(1));
         finder::CatalogueSearch search(dbPath_, db_);
@@ -409,11 +410,10 @@ private Q_SLOTS:
         QCOMPARE(search.RunSearch(QStringLiteral("zgj")).size(), 0);
         QCOMPARE(import(writeFile((u"中国结," % link(2)).toUtf8())).status, Status::Imported);
         const finder::SearchResult found = search.RunSearch(QStringLiteral("zgj"));
+        QVERIFY(found.fromSnapshot());
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.name(0), QStringLiteral("中国结"));
-        QVERIFY(loaded.wait(30000));
-        QVERIFY(search.RunSearch(QStringLiteral("zgj")).fromSnapshot());
-        QCOMPARE(search.RunSearch(QStringLiteral("zgj")).size(), 1);
+        QCOMPARE(search.RunSearch(QStringLiteral("爱xbz")).size(), 1);
     }
 
     // The worker thread: progress and the end come back through the event loop, which keeps

@@ -9,8 +9,8 @@
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
 #include "finder/ReferenceSearch.h"
-#include "finder/ui/ResultModel.h"
 #include "finder/SearchScan.h"
+#include "finder/ui/ResultModel.h"
 
 using finder::CatalogueSearch;
 using finder::ProductRow;
@@ -254,23 +254,23 @@ void TestCatalogueSearch::changeThroughAnotherConnectionShowsAtNextSearch() {
     QVERIFY(other.OpenDatabase(path_));
     addRow(other, QStringLiteral("另一个程序写的网卡"), QStringLiteral("另一个程序xdwk"),
            QStringLiteral("https://x/other"));
+    // The copy answers at once: the new row is read by ID from the change log.
     SearchResult result = search.RunSearch(query);
+    QVERIFY(result.fromSnapshot());
     QVERIFY(sameRows(result, finder::searchWithSql(db_, query)));
     QCOMPARE(result.size(), 1);
-    QVERIFY(!search.indexReady());
-
-    QVERIFY(waitForIndex(search));
-    result = search.RunSearch(query);
-    QVERIFY(result.fromSnapshot());
-    QCOMPARE(result.size(), 1);
+    QVERIFY(search.indexReady());
 
     QVERIFY(other.ExecuteSql(QStringLiteral("update 找链接 set 商品名称='改过' where 商品名称=?"),
                              {QStringLiteral("另一个程序写的网卡")}));
     result = search.RunSearch(QStringLiteral("改过"));
+    QVERIFY(result.fromSnapshot());
     QCOMPARE(result.size(), 1);
-    QVERIFY(waitForIndex(search));
+    QVERIFY(sameRows(search.RunSearch(query), finder::searchWithSql(db_, query)));
     QVERIFY(other.ExecuteSql(QStringLiteral("delete from 找链接 where 商品名称='改过'")));
-    QCOMPARE(search.RunSearch(QStringLiteral("改过")).size(), 0);
+    result = search.RunSearch(QStringLiteral("改过"));
+    QVERIFY(result.fromSnapshot());
+    QCOMPARE(result.size(), 0);
 }
 
 void TestCatalogueSearch::writeThroughOwnConnectionAfterCatalogueChanged() {
@@ -282,10 +282,7 @@ void TestCatalogueSearch::writeThroughOwnConnectionAfterCatalogueChanged() {
     addRow(db_, QStringLiteral("自己写的耳机"), QStringLiteral("自己写的ej"),
            QStringLiteral("https://x/own"));
     search.catalogueChanged();
-    QVERIFY(!search.indexReady());
-    QCOMPARE(search.RunSearch(query).size(), 1);
-
-    QVERIFY(waitForIndex(search));
+    QVERIFY(search.indexReady());
     const SearchResult result = search.RunSearch(query);
     QVERIFY(result.fromSnapshot());
     QCOMPARE(result.size(), 1);
@@ -353,15 +350,11 @@ void TestCatalogueSearch::allByNameEqualsSql() {
     QVERIFY(all.fromSnapshot());
     QVERIFY(sameRows(all, finder::allProductsByName(db_)));
 
-    // A change through another connection: SQLite answers until the copy is built again.
+    // A change through another connection: the copy answers at once, the new row in its place.
     db::Database other;
     QVERIFY(other.OpenDatabase(path_));
     addRow(other, QStringLiteral("按名排序的新商品"), QStringLiteral("amdxsp"),
            QStringLiteral("https://x/byname"));
-    all = search.allByName();
-    QVERIFY(!all.fromSnapshot());
-    QVERIFY(sameRows(all, finder::allProductsByName(db_)));
-    QVERIFY(waitForIndex(search));
     all = search.allByName();
     QVERIFY(all.fromSnapshot());
     QVERIFY(sameRows(all, finder::allProductsByName(db_)));

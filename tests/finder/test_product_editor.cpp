@@ -11,8 +11,8 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/ui/AddProductWindow.h"
 #include "finder/CatalogueSearch.h"
+#include "finder/ui/AddProductWindow.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
 #include "support/MessageLog.h"
@@ -223,7 +223,8 @@ private Q_SLOTS:
     }
 
     // The window writes through its own connection; the finder's search sees that at its next
-    // call, answers through SQLite until its copy is built again, and then from the copy.
+    // call and answers from its copy at once, the changed rows read again by ID, and after it
+    // has folded them in the background just the same.
     void editsShowInTheGridAndInTheNextFilter() {
         testsupport::MessageLog log;
         finder::CatalogueSearch search(path_, check_);
@@ -251,16 +252,55 @@ private Q_SLOTS:
                                                  {QStringLiteral("lj'sb"), 1},
                                                  {QStringLiteral("zgj"), 0},
                                                  {QStringLiteral("爱"), 0}};
-        for (const bool rebuilt : {false, true}) {
-            if (rebuilt) QVERIFY(waitForIndex(search));
+        for (const bool folded : {false, true}) {
+            if (folded) QTRY_VERIFY(search.indexReady());
             for (const auto& [filter, rows] : fills) {
                 editor.FillProductGrid(filter);
                 const auto expected = filter.isEmpty() ? finder::allProductsByName(check_)
                                                        : finder::searchWithSql(check_, filter);
                 QCOMPARE(gridRows(editor), rowsOf(expected));
                 QCOMPARE(editor.gridModel()->rowCount(), rows);
-                QCOMPARE(editor.gridModel()->filledFromSnapshot(), rebuilt);
+                QVERIFY(editor.gridModel()->filledFromSnapshot());
             }
+        }
+    }
+
+    // Another program (or window) changes the catalogue while the window is closed and while it
+    // is open: the window opened after it, and each refill, show exactly SQLite's rows, read from
+    // the finder's copy with the changed rows read again by ID, never the whole table.
+    void theGridAfterAnOutsideChangeShowsTheRightRows() {
+        testsupport::MessageLog log;
+        finder::CatalogueSearch search(path_, check_);
+        search.startLoading();
+        QVERIFY(waitForIndex(search));
+        db::Database other;
+        QVERIFY(other.OpenDatabase(path_));
+        const auto expect = [&](ProductEditor& editor, const QString& filter) {
+            const auto expected = filter.isEmpty()
+                                      ? finder::allProductsByName(check_)
+                                      : finder::searchWithSqlAndReadings(check_, filter);
+            QCOMPARE(gridRows(editor), rowsOf(expected));
+            QVERIFY(editor.gridModel()->filledFromSnapshot());
+            QCOMPARE(unit<QLabel>(editor, u"透明标签总数量")->text(),
+                     QString::number(expected.size()));
+        };
+        QVERIFY(other.ExecuteSql(
+            QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+            {QStringLiteral("外面添加的中国结"), QStringLiteral("wmtjdzgj"),
+             QStringLiteral("http://127.0.0.1/item?id=outside")}));
+        QVERIFY(
+            other.ExecuteSql(QStringLiteral("update 找链接 set 商品名称='改名的抱枕' where"
+                                            " 商品网址='http://127.0.0.1/item?id=4'")));
+        ProductEditor editor(path_, &search);
+        showAndWait(editor);
+        expect(editor, QString());
+        QVERIFY(
+            other.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址="
+                                            "'http://127.0.0.1/item?id=3'")));
+        for (const QString& filter : {QString(), QStringLiteral("zgj"), QStringLiteral("抱枕"),
+                                      QStringLiteral("baozhen")}) {
+            editor.FillProductGrid(filter);
+            expect(editor, filter);
         }
     }
 

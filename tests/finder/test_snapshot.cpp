@@ -3,12 +3,32 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "db/Sqlite.h"
 #include "finder/CatalogueSearch.h"
 #include "finder/SearchSnapshot.h"
+
+namespace {
+
+// A new catalogue at `path`, open through `db`, holding `rows` (name, key, link).
+bool makeCatalogue(const QString& path, db::Database& db,
+                   std::initializer_list<QVariantList> rows) {
+    if (db::createFromTemplate(path) != db::TemplateResult::Created || !db.OpenDatabase(path))
+        return false;
+    for (const QVariantList& row : rows)
+        if (!db.ExecuteSql(
+                QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                row))
+            return false;
+    return true;
+}
+
+}  // namespace
 
 class TestSnapshot : public QObject {
     Q_OBJECT
@@ -32,13 +52,8 @@ private Q_SLOTS:
         QFETCH(QVariant, link);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
-        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
         db::Database db;
-        QVERIFY(db.OpenDatabase(path));
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(db.ExecuteSql(
-                QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
-                {name, key, link}));
+        QVERIFY(makeCatalogue(path, db, {{name, key, link}, {name, key, link}, {name, key, link}}));
 
         const std::atomic<bool> cancel{false};
         const auto snapshot = finder::CatalogueSnapshot::load(db.handle(), cancel);
@@ -57,8 +72,9 @@ private Q_SLOTS:
                  static_cast<int>(finder::searchWithSql(db, query).size()));
     }
 
-    // Only a change of the catalogue throws the copy away: a write to the settings through
-    // another connection (the import's shop name, the clock window's place) keeps the fast path.
+    // Only a change of the catalogue makes the copy read rows again: a write to the settings
+    // through another connection (the import's shop name, the clock window's place) is not even
+    // looked at, and a change of the catalogue is answered from the copy at once.
     void onlyCatalogueChangesRebuildTheCopy() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
@@ -82,17 +98,76 @@ private Q_SLOTS:
         QVERIFY(other.ExecuteSql(
             insert, {QStringLiteral("花茶"), QStringLiteral("hc"), QStringLiteral("http://t/2")}));
         const finder::SearchResult changed = search.RunSearch(QStringLiteral("hc"));
-        QVERIFY(!changed.fromSnapshot());
+        QVERIFY(changed.fromSnapshot());
         QCOMPARE(changed.size(), 2);
-        QTRY_VERIFY(search.indexReady());
-        QCOMPARE(search.RunSearch(QStringLiteral("hc")).size(), 2);
-        for (const QString& change : {QStringLiteral("update 找链接 set 拼音='x' where ID=1"),
-                                      QStringLiteral("delete from 找链接 where ID=2")}) {
+        const std::pair<QString, int> changes[] = {
+            {QStringLiteral("update 找链接 set 拼音='x' where ID=1"), 1},
+            {QStringLiteral("delete from 找链接 where ID=2"), 0}};
+        for (const auto& [change, left] : changes) {
             QVERIFY(other.ExecuteSql(change));
-            QVERIFY(!search.RunSearch(QStringLiteral("hc")).fromSnapshot());
-            QTRY_VERIFY(search.indexReady());
+            const finder::SearchResult after = search.RunSearch(QStringLiteral("hc"));
+            QVERIFY(after.fromSnapshot());
+            QCOMPARE(after.size(), left);
         }
-        QCOMPARE(search.RunSearch(QStringLiteral("hc")).size(), 0);
+    }
+
+    // A copy made over sections from elsewhere (the cache file) takes only sections a scan and
+    // the accessors can follow without leaving them: every key, name and reading of at least its
+    // end mark, offsets inside their text, row numbers naming rows. A file whose hash still
+    // fits may say otherwise.
+    void sectionsThatDoNotHoldTogetherAreRefused_data() {
+        using S = finder::CatalogueSnapshot;
+        QTest::addColumn<int>("section");  // -1: none changed
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<bool>("likeTheOneBefore");  // else set to `value`
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("as built") << -1 << 0 << false << qint64(0);
+        QTest::newRow("a key without its end mark") << int(S::kKeyStarts) << 1 << true << qint64(0);
+        QTest::newRow("a name without its end mark")
+            << int(S::kNameStarts) << 2 << true << qint64(0);
+        QTest::newRow("a reading without its end mark")
+            << int(S::kReadingStarts) << 1 << true << qint64(0);
+        QTest::newRow("keys past their text")
+            << int(S::kKeyStarts) << 3 << false << qint64(1 << 20);
+        QTest::newRow("no such row") << int(S::kNameOrder) << 0 << false << qint64(3);
+    }
+    void sectionsThatDoNotHoldTogetherAreRefused() {
+        using S = finder::CatalogueSnapshot;
+        QFETCH(int, section);
+        QFETCH(int, entry);
+        QFETCH(bool, likeTheOneBefore);
+        QFETCH(qint64, value);
+        QTemporaryDir dir;
+        db::Database db;
+        const QVariant key(QStringLiteral("k"));
+        const QVariant link(QStringLiteral("http://t/1"));
+        QVERIFY(makeCatalogue(dir.filePath(QStringLiteral("岚铺数据库.db")), db,
+                              {{QStringLiteral("蓝牙耳机"), key, link},
+                               {QStringLiteral("手机壳"), key, link},
+                               {QStringLiteral("3M网卡"), key, link}}));
+        const std::atomic<bool> cancel{false};
+        const auto built = S::load(db.handle(), cancel);
+        QVERIFY(built);
+        QCOMPARE(built->size(), 3u);
+        // Each section copied into storage of its own, aligned for any of its values.
+        std::vector<std::vector<uint64_t>> copies;
+        S::SectionView views[S::kSectionCount];
+        for (uint32_t k = 0; k < S::kSectionCount; ++k) {
+            const S::SectionView v = built->section(static_cast<S::Section>(k));
+            copies.emplace_back(v.bytes / sizeof(uint64_t) + 1, 0);
+            if (v.bytes) std::memcpy(copies.back().data(), v.data, v.bytes);
+            views[k] = {reinterpret_cast<const unsigned char*>(copies.back().data()), v.bytes};
+        }
+        const auto change = [&](auto* values) {
+            values[entry] = likeTheOneBefore
+                                ? values[entry - 1]
+                                : static_cast<std::remove_pointer_t<decltype(values)>>(value);
+        };
+        if (section == S::kKeyStarts || section == S::kNameStarts)
+            change(reinterpret_cast<std::size_t*>(copies[std::size_t(section)].data()));
+        else if (section >= 0)
+            change(reinterpret_cast<uint32_t*>(copies[std::size_t(section)].data()));
+        QCOMPARE(S::fromSections(built->size(), views, nullptr) != nullptr, section < 0);
     }
 };
 

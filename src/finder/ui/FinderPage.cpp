@@ -116,6 +116,13 @@ void FinderPage::LoadState() {
         search_->setSmartPinyin(settings_.smartPinyin());
         if (!编辑框模糊查找->text().isEmpty()) RunSearch(编辑框模糊查找->text());
     });
+    // A copy built anew replaces the one the list's rows point into: the list takes the same
+    // rows from the new one (keeping the chosen row), so that the old copy's memory goes back.
+    connect(search_.get(), &CatalogueSearch::indexLoaded, this, [this] {
+        if (编辑框模糊查找->text().isEmpty()) return;
+        seenVersion_ = -1;  // data_version is never negative: the list is filled again
+        FollowChanges();
+    });
     ShowHistory();
     // Searches go through SQLite until the copy is ready; start-up does not wait for it.
     search_->startLoading();

@@ -24,10 +24,11 @@ struct ProductRow;
 // The batch-edit window: every product of the catalogue in a grid, names (and links, when the
 // owner allows it) edited in place, single products or the whole catalogue deleted, the list
 // filtered like the finder's search. It has its own connection to the database file, open for
-// as long as the window exists, so the finder sees its writes through PRAGMA data_version.
-// Given the finder's search, the grid is filled from its in-memory copy of the catalogue
-// whenever that copy is current (the search answers through SQLite otherwise); without one,
-// every fill is a query on the window's own connection.
+// as long as the window exists, so the finder sees its writes through the catalogue's change
+// log. Given the finder's search, the grid is filled from its in-memory copy of the catalogue
+// whenever there is one, right after a change too (the changed rows are read again by ID); only
+// before the first copy exists does the search read the whole table through SQLite. Without the
+// search, every fill is a query on the window's own connection.
 class ProductEditor : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,402 @@
+// The moments a user with a large catalogue feels, on a shop-like catalogue (ShopCatalogue.h) of
+// 10^6 products (LANZHOU_BENCH_ROWS to change): the first search after a one-row change made by
+// another connection, and after a 40-item page is imported; opening the batch-edit window after
+// a change; start to a search answered from the copy, with and without the copy's cache file;
+// memory idle, at the peak of a build, and after 20 rebuilds. Every timed search's rows are
+// checked against SQLite's (both rules), and the window's against SQLite's order by name.
+//
+// Each figure is the median over repetitions (LANZHOU_BENCH_REPS, 7 by default) with its range.
+// Memory is read from /proc in a child process of its own, so that nothing the timings left
+// behind counts. Run it on two cores to match the targets: taskset -c 2,3 bench_moments.
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ShopCatalogue.h"
+#include "db/Database.h"
+#include "finder/CatalogueSearch.h"
+#include "finder/SearchSnapshot.h"
+#include "finder/ui/ProductEditor.h"
+#include "finder/ui/ProductGrid.h"
+
+#if __has_include("finder/SnapshotCache.h")
+#include "finder/SnapshotCache.h"
+#define LANZHOU_HAS_CACHE 1
+#endif
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Figures {
+    std::vector<double> ms;
+    bool same = true;
+    bool fromCopy = true;
+    void add(double v) { ms.push_back(v); }
+    double median() const {
+        if (ms.empty()) return 0;
+        std::vector<double> v = ms;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    double lo() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+    double hi() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+int envInt(const char* name, int fallback) {
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+QString cacheFileOf(const QString& databasePath) {
+#ifdef LANZHOU_HAS_CACHE
+    return finder::snapshotCachePath(databasePath);
+#else
+    Q_UNUSED(databasePath);
+    return {};
+#endif
+}
+
+void removeCache(const QString& databasePath) {
+    const QString cache = cacheFileOf(databasePath);
+    if (!cache.isEmpty()) QFile::remove(cache);
+}
+
+// Waits, with the event loop running, until the search answers from its copy (or 120 s).
+bool waitUntilReady(finder::CatalogueSearch& search) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!search.indexReady() && waited.elapsed() < 120000) {
+        QEventLoop loop;
+        QObject::connect(&search, &finder::CatalogueSearch::indexLoaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return search.indexReady();
+}
+
+// Lets background work (a rebuild, folding the changes) run for `ms` with the loop running.
+void settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool sameIds(const finder::SearchResult& got, const std::vector<finder::ProductRow>& want) {
+    if (got.size() != static_cast<int>(want.size())) return false;
+    for (int i = 0; i < got.size(); ++i)
+        if (got.id(i) != want[static_cast<std::size_t>(i)].id) return false;
+    return true;
+}
+
+bool sameGrid(const finder::ProductGridModel& grid, const std::vector<finder::ProductRow>& want) {
+    if (grid.rowCount() != static_cast<int>(want.size())) return false;
+    for (int i = 0; i < grid.rowCount(); ++i)
+        if (grid.rowAt(i).id != want[static_cast<std::size_t>(i)].id ||
+            grid.rowAt(i).name != want[static_cast<std::size_t>(i)].name)
+            return false;
+    return true;
+}
+
+// Changes made through a connection of their own, as another window or program makes them.
+class OtherWriter {
+public:
+    explicit OtherWriter(const QString& path) : random_(777) {
+        if (!db_.OpenDatabase(path)) qFatal("cannot open the catalogue");
+        maxId_ = db_.OpenRecordSet(QStringLiteral("select max(ID) from 找链接"))
+                     .ReadColumn(0)
+                     .toLongLong();
+    }
+    // One product renamed, as the batch-edit window does it.
+    void renameOne() {
+        const qint64 id = 1 + static_cast<qint64>(random_() % static_cast<unsigned>(maxId_));
+        const QString name = shopbench::productName(random_) + QStringLiteral(" 改");
+        if (!db_.ExecuteSql(QStringLiteral("update 找链接 set 商品名称=?, 拼音=? where ID=?"),
+                            {name, texts::PinyinKeyForName(name), id}))
+            qFatal("update failed");
+    }
+    // A shop page of 40 new products in one transaction, as the import stores it.
+    void importPage() {
+        db::Transaction tx(db_);
+        for (int i = 0; i < 40; ++i) {
+            const QString name = shopbench::productName(random_);
+            db_.ExecuteSql(
+                QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                {name, texts::PinyinKeyForName(name),
+                 QString::fromLatin1(shopbench::productLink(random_, i))});
+        }
+        if (!tx.commit()) qFatal("import failed");
+    }
+    // Every eighth product touched (in a small catalogue then every product, as often as it
+    // takes): at least 100000 changed rows, a change large enough that any copy is built anew.
+    void touchAnEighth(int round) {
+        if (!db_.ExecuteSql(QStringLiteral("update 找链接 set 商品网址=商品网址 where ID % 8 = ?"),
+                            {round % 8}))
+            qFatal("update failed");
+        for (int changed = db_.changes(); changed < 100000; changed += db_.changes())
+            if (!db_.ExecuteSql(QStringLiteral("update 找链接 set 商品网址=商品网址")) ||
+                db_.changes() == 0)
+                qFatal("update failed");
+    }
+
+private:
+    db::Database db_;
+    std::mt19937 random_;
+    qint64 maxId_ = 1;
+};
+
+struct Memory {
+    double rssMiB = 0;
+    double peakMiB = 0;
+};
+
+Memory readMemory() {
+    Memory m;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) m.rssMiB = std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmHWM:", 0) == 0) m.peakMiB = std::stod(line.substr(6)) / 1024.0;
+    }
+    return m;
+}
+
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+const char* const kQueries[] = {"lyej", "耳机", "zxqv"};  // initials, hanzi, no match at all
+
+// The child's part: one search's memory over its first build and 20 rebuilds.
+int runMemory(const QString& path) {
+    const Memory before = readMemory();
+    db::Database db;
+    if (!db.OpenDatabase(path)) return 1;
+    finder::CatalogueSearch search(path, db);
+    resetPeak();
+    search.startLoading();
+    if (!waitUntilReady(search)) return 1;
+    finder::SearchResult shown = search.RunSearch(QStringLiteral("lyej"));
+    settle(500);  // a cache file written after the build is part of it
+    const Memory first = readMemory();
+    OtherWriter writer(path);
+    double rebuildPeak = 0;
+    std::vector<double> idle;
+    for (int round = 0; round < 20; ++round) {
+        resetPeak();
+        writer.touchAnEighth(round);
+        shown = search.RunSearch(QStringLiteral("lyej"));  // sees the change
+        QEventLoop loop;
+        QObject::connect(&search, &finder::CatalogueSearch::indexLoaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        shown = search.RunSearch(QStringLiteral("lyej"));
+        settle(300);
+        const Memory m = readMemory();
+        rebuildPeak = std::max(rebuildPeak, m.peakMiB);
+        idle.push_back(m.rssMiB);
+    }
+    std::printf("MEMORY %.1f %.1f %.1f %.1f %.1f %.1f\n", before.rssMiB, first.peakMiB,
+                first.rssMiB, rebuildPeak, idle.back(),
+                *std::max_element(idle.begin(), idle.end()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = envInt("LANZHOU_BENCH_ROWS", 1000000);
+    const int reps = envInt("LANZHOU_BENCH_REPS", 7);
+    if (argc == 3 && std::string(argv[1]) == "--memory")
+        return runMemory(QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && std::string(argv[1]) == "--names") {
+        const shopbench::NameStats names = shopbench::nameStats();
+        std::printf("names %d-%d characters, mean %.1f, %.0f%% hanzi\n", names.minChars,
+                    names.maxChars, names.meanChars, 100 * names.hanziShare);
+        return 0;
+    }
+
+    QTemporaryDir temp;
+    const QString kept = qEnvironmentVariable("LANZHOU_BENCH_DIR");
+    const QString dir = kept.isEmpty() ? temp.path() : kept;
+    const QString pristine = QDir(dir).filePath(QStringLiteral("moments-%1.db").arg(rows));
+    if (!QFileInfo::exists(pristine)) {
+        const auto start = Clock::now();
+        if (!shopbench::writeCatalogue(pristine, rows)) qFatal("could not write the catalogue");
+        std::fprintf(stderr, "catalogue of %d rows written in %.0f ms\n", rows, msSince(start));
+    }
+    // Every run starts from the same file; the run's changes go into a copy.
+    const QString path = QDir(temp.path()).filePath(QStringLiteral("work.db"));
+    QFile::remove(path);
+    if (!QFile::copy(pristine, path)) qFatal("could not copy the catalogue");
+    int cpus = static_cast<int>(std::thread::hardware_concurrency());
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
+#endif
+    std::fprintf(stderr, "%d products, %d repetitions, %d cores\n", rows, reps, cpus);
+
+    // ---- Start to a search answered from the copy ----
+    Figures coldStart;
+    Figures cachedStart;
+    for (const bool withCache : {false, true}) {
+        for (int i = 0; i < std::max(3, reps / 2); ++i) {
+            if (!withCache) removeCache(path);
+            const auto start = Clock::now();
+            db::Database db;
+            if (!db.OpenDatabase(path)) qFatal("cannot open");
+            finder::CatalogueSearch search(path, db);
+            search.startLoading();
+            if (!waitUntilReady(search)) qFatal("the copy never came");
+            const finder::SearchResult found = search.RunSearch(QStringLiteral("lyej"));
+            const double ms = msSince(start);
+            Figures& f = withCache ? cachedStart : coldStart;
+            f.add(ms);
+            f.fromCopy = f.fromCopy && found.fromSnapshot();
+            settle(withCache ? 50 : 1500);  // a cache file being written is done before the next
+        }
+    }
+#ifndef LANZHOU_HAS_CACHE
+    cachedStart = {};
+#endif
+
+    // ---- First search after a change, and opening the batch-edit window after one ----
+    db::Database db;
+    if (!db.OpenDatabase(path)) qFatal("cannot open");
+    finder::CatalogueSearch search(path, db);
+    search.startLoading();
+    if (!waitUntilReady(search)) qFatal("the copy never came");
+    OtherWriter writer(path);
+    Figures afterOne[std::size(kQueries)];
+    Figures afterPage[std::size(kQueries)];
+    Figures gridOpen;
+    const auto settleCopy = [&] {
+        // Whatever the copy does after a change (rebuild or fold) is over before the next one.
+        waitUntilReady(search);
+        settle(1500);
+        waitUntilReady(search);
+    };
+    for (int i = 0; i < reps; ++i) {
+        for (std::size_t q = 0; q < std::size(kQueries); ++q) {
+            const QString text = QString::fromUtf8(kQueries[q]);
+            for (const bool page : {false, true}) {
+                settleCopy();
+                if (page)
+                    writer.importPage();
+                else
+                    writer.renameOne();
+                const auto start = Clock::now();
+                const finder::SearchResult found = search.RunSearch(text);
+                const double ms = msSince(start);
+                Figures& f = page ? afterPage[q] : afterOne[q];
+                f.add(ms);
+                f.fromCopy = f.fromCopy && found.fromSnapshot();
+                if (i == 0 || i == reps - 1)
+                    f.same = f.same && sameIds(found, finder::searchWithSqlAndReadings(db, text));
+            }
+        }
+        settleCopy();
+        writer.renameOne();
+        const auto start = Clock::now();
+        {
+            finder::ProductEditor editor(path, &search);
+            editor.show();
+            const QPixmap painted = editor.grab();
+            gridOpen.add(msSince(start));
+            gridOpen.fromCopy = gridOpen.fromCopy && editor.gridModel()->filledFromSnapshot();
+            if (i == 0 || i == reps - 1)
+                gridOpen.same =
+                    gridOpen.same && sameGrid(*editor.gridModel(), finder::allProductsByName(db));
+        }
+    }
+
+    // ---- Memory, in a process of its own ----
+    double copyMiB = 0;
+    {
+        std::atomic<bool> never{false};
+        const auto snapshot = finder::CatalogueSnapshot::load(
+            db::openConnection(path, SQLITE_OPEN_READONLY).get(), never);
+        if (snapshot) copyMiB = static_cast<double>(snapshot->memoryBytes()) / 1048576.0;
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    removeCache(path);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), path});
+    child.waitForFinished(-1);
+    const QByteArray out = child.readAllStandardOutput();
+    double mem[6] = {};
+    std::sscanf(out.constData() + std::max<qsizetype>(0, out.indexOf("MEMORY")),
+                "MEMORY %lf %lf %lf %lf %lf %lf", &mem[0], &mem[1], &mem[2], &mem[3], &mem[4],
+                &mem[5]);
+
+    // ---- Summary ----
+    const shopbench::NameStats names = shopbench::nameStats();
+    std::printf(
+        "\n%d products (names %d-%d characters, mean %.1f, %.0f%% hanzi), %d cores, "
+        "medians over %d repetitions [range]\n",
+        rows, names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare, cpus, reps);
+    const auto line = [](const char* what, const Figures& f, double target) {
+        if (f.ms.empty()) {
+            std::printf("%-52s %10s\n", what, "-");
+            return;
+        }
+        std::printf("%-52s %9.1f ms [%.1f-%.1f]  target %5.0f %s  from copy %s  rows equal %s\n",
+                    what, f.median(), f.lo(), f.hi(), target,
+                    f.median() <= target ? "met" : "NOT met", f.fromCopy ? "yes" : "no",
+                    f.same ? "yes" : "NO");
+    };
+    for (std::size_t q = 0; q < std::size(kQueries); ++q) {
+        const std::string label =
+            std::string("first search after a one-row change, ") + kQueries[q];
+        line(label.c_str(), afterOne[q], 15);
+    }
+    for (std::size_t q = 0; q < std::size(kQueries); ++q) {
+        const std::string label =
+            std::string("first search after a 40-item import, ") + kQueries[q];
+        line(label.c_str(), afterPage[q], 15);
+    }
+    line("opening the batch-edit window after a change", gridOpen, 50);
+    line("start to a search from the copy, with a cache file", cachedStart, 300);
+    line("start to a search from the copy, without one", coldStart, 700);
+    const double idle = mem[2] - mem[0];
+    std::printf(
+        "memory: the copy %.1f MiB; process before %.1f MiB; idle after the first build "
+        "%.1f MiB (%.1f above the start; target <= %.1f); peak during it %.1f MiB (%.2f x "
+        "idle, target <= 1.5); peak during 20 rebuilds %.1f MiB (%.2f x idle); idle after "
+        "them %.1f MiB (%+.1f%%, highest %.1f)\n",
+        copyMiB, mem[0], mem[2], idle, 1.2 * copyMiB + 60, mem[1], mem[1] / mem[2], mem[3],
+        mem[3] / mem[2], mem[4], 100 * (mem[4] - mem[2]) / mem[2], mem[5]);
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace finder {
+
+// The row holding position `at` of a text laid out row after row (the copy's bytes, or its
+// reading codes), whose row r begins at starts[r], for `at` past the end of row `row`: the scans
+// walk the rows forwards and the next match is usually close, so this gallops from there before
+// it bisects.
+template <typename Offset>
+inline uint32_t rowOf(const Offset* starts, uint32_t row, uint32_t endRow, std::size_t at) {
+    std::size_t lo = std::size_t{row} + 1;  // starts[lo] <= at
+    std::size_t step = 1;
+    while (lo + step < endRow && starts[lo + step] <= at) {
+        lo += step;
+        step <<= 1;
+    }
+    const std::size_t hi = std::min<std::size_t>(lo + step, endRow);
+    return static_cast<uint32_t>(std::upper_bound(starts + lo, starts + hi, at) - starts - 1);
+}
+
+}  // namespace finder

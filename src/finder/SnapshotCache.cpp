@@ -1,0 +1,194 @@
+#include "finder/SnapshotCache.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <cstring>
+#include <vector>
+
+#include "finder/ReadingScan.h"
+#include "finder/SearchSnapshot.h"
+#include "finder/SnapshotMemory.h"
+
+namespace finder {
+
+namespace {
+
+using Snapshot = CatalogueSnapshot;
+
+constexpr char kMagic[16] = "lanzhou copy\n\x1a";
+// Moves with every change of the layout below or of what the sections hold.
+constexpr uint32_t kFormat = 1;
+constexpr std::size_t kHeaderBytes = 4096;
+constexpr std::size_t kAlign = 64;
+constexpr uint32_t kByteOrder = 0x01020304;
+
+struct FileSection {
+    uint64_t offset;
+    uint64_t bytes;
+};
+
+struct FileHeader {
+    char magic[16];
+    uint32_t format;
+    uint32_t headerBytes;
+    uint32_t wordBytes;
+    uint32_t byteOrder;
+    uint64_t readings;  // what the reading table makes of every character
+    uint32_t blobsMatch;
+    uint32_t rows;
+    int64_t position;
+    int64_t fileBirthMs;
+    char identity[64];
+    uint32_t sectionCount;
+    uint32_t reserved;
+    FileSection sections[Snapshot::kSectionCount];
+    uint64_t contentHash;  // over every section, in order
+    uint64_t headerHash;   // over all of the above
+};
+static_assert(sizeof(FileHeader) <= kHeaderBytes);
+
+constexpr std::size_t kHashSeed = 0x6c616e7a686f75;  // any fixed value
+
+// The reading codes depend on the program's reading table: a cache made by a build with another
+// table must not be read. Every character up to the end of the CJK block, through the table.
+uint64_t readingFingerprint() {
+    static const uint64_t value = [] {
+        QString all;
+        for (char16_t c = 0x20; c < 0xA000; ++c)
+            if (c < 0xD800 || c > 0xDFFF) all += QChar(c);
+        const QByteArray utf8 = all.toUtf8();
+        std::vector<ReadingCode> codes(static_cast<std::size_t>(utf8.size()));
+        const std::size_t n =
+            writeReadingCodes(reinterpret_cast<const unsigned char*>(utf8.constData()),
+                              static_cast<std::size_t>(utf8.size()), codes.data());
+        const uint32_t letters = readingLettersOf(codes.data(), n);
+        return static_cast<uint64_t>(qHashBits(codes.data(), n * sizeof(ReadingCode), letters));
+    }();
+    return value;
+}
+
+bool blobsMatch() { return sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") == 0; }
+
+void putIdentity(FileHeader& h, const QByteArray& identity) {
+    std::memset(h.identity, 0, sizeof h.identity);
+    std::memcpy(
+        h.identity, identity.constData(),
+        std::min<std::size_t>(sizeof h.identity - 1, static_cast<std::size_t>(identity.size())));
+}
+
+uint64_t hashOfHeader(const FileHeader& h) {
+    return qHashBits(&h, offsetof(FileHeader, headerHash), kHashSeed);
+}
+
+std::size_t alignUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+
+}  // namespace
+
+QString snapshotCachePath(const QString& databasePath) {
+    return databasePath + QStringLiteral(".搜索缓存");
+}
+
+qint64 databaseBirthMs(const QString& databasePath) {
+    const QDateTime born = QFileInfo(databasePath).birthTime();
+    return born.isValid() ? born.toMSecsSinceEpoch() : 0;
+}
+
+bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snapshot,
+                        const CacheStamp& stamp, const std::atomic<bool>& cancel) {
+    FileHeader h{};
+    std::memcpy(h.magic, kMagic, sizeof h.magic);
+    h.format = kFormat;
+    h.headerBytes = kHeaderBytes;
+    h.wordBytes = sizeof(std::size_t);
+    h.byteOrder = kByteOrder;
+    h.readings = readingFingerprint();
+    h.blobsMatch = blobsMatch();
+    h.rows = snapshot.size();
+    h.position = stamp.position;
+    h.fileBirthMs = stamp.fileBirthMs;
+    putIdentity(h, stamp.identity);
+    h.sectionCount = Snapshot::kSectionCount;
+    std::size_t at = kHeaderBytes;
+    std::size_t hash = kHashSeed;
+    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
+        const Snapshot::SectionView s = snapshot.section(static_cast<Snapshot::Section>(k));
+        h.sections[k] = {at, s.bytes};
+        at = alignUp(at + s.bytes);
+        hash = qHashBits(s.data, s.bytes, hash);
+    }
+    h.contentHash = hash;
+    h.headerHash = hashOfHeader(h);
+
+    // QSaveFile writes beside the target and renames only on a whole write: a cache is either
+    // the old one, the new one, or none, never a part.
+    QSaveFile file(cachePath);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const auto write = [&file](const void* data, std::size_t bytes) {
+        constexpr std::size_t kPiece = std::size_t{1} << 26;
+        const auto* p = static_cast<const char*>(data);
+        for (std::size_t done = 0; done < bytes;) {
+            const std::size_t n = std::min(kPiece, bytes - done);
+            if (file.write(p + done, static_cast<qint64>(n)) != static_cast<qint64>(n))
+                return false;
+            done += n;
+        }
+        return true;
+    };
+    std::vector<char> padding(kHeaderBytes, 0);
+    std::memcpy(padding.data(), &h, sizeof h);
+    if (!write(padding.data(), kHeaderBytes)) return false;
+    std::fill(padding.begin(), padding.end(), 0);
+    std::size_t written = kHeaderBytes;
+    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
+        if (cancel.load(std::memory_order_relaxed)) return false;  // the temporary goes
+        const Snapshot::SectionView s = snapshot.section(static_cast<Snapshot::Section>(k));
+        if (s.bytes && !write(s.data, s.bytes)) return false;
+        written += s.bytes;
+        const std::size_t pad = alignUp(written) - written;
+        if (k + 1 < Snapshot::kSectionCount && pad) {
+            if (!write(padding.data(), pad)) return false;
+            written += pad;
+        }
+    }
+    return file.commit();
+}
+
+CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& identity,
+                                 qint64 fileBirthMs) {
+    CachedSnapshot result;
+    if (identity.isEmpty() || !QFileInfo::exists(cachePath)) return result;
+    auto file = std::make_shared<MappedFile>(cachePath);
+    if (!file->ok() || file->size() < kHeaderBytes) return result;
+    FileHeader h;
+    std::memcpy(&h, file->data(), sizeof h);
+    FileHeader expected{};
+    putIdentity(expected, identity);
+    if (std::memcmp(h.magic, kMagic, sizeof h.magic) != 0 || h.format != kFormat ||
+        h.headerBytes != kHeaderBytes || h.wordBytes != sizeof(std::size_t) ||
+        h.byteOrder != kByteOrder || h.sectionCount != Snapshot::kSectionCount ||
+        h.headerHash != hashOfHeader(h) || h.readings != readingFingerprint() ||
+        h.blobsMatch != static_cast<uint32_t>(blobsMatch()) ||
+        std::memcmp(h.identity, expected.identity, sizeof h.identity) != 0 ||
+        h.fileBirthMs != fileBirthMs)
+        return result;
+    Snapshot::SectionView sections[Snapshot::kSectionCount];
+    std::size_t hash = kHashSeed;
+    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
+        const FileSection& s = h.sections[k];
+        if (s.offset % kAlign != 0 || s.offset < kHeaderBytes || s.offset > file->size() ||
+            s.bytes > file->size() - s.offset)
+            return result;
+        sections[k] = {file->data() + s.offset, static_cast<std::size_t>(s.bytes)};
+        hash = qHashBits(sections[k].data, sections[k].bytes, hash);
+    }
+    if (hash != h.contentHash) return result;
+    result.snapshot = CatalogueSnapshot::fromSections(h.rows, sections, file);
+    result.position = h.position;
+    return result;
+}
+
+}  // namespace finder

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+namespace finder {
+
+class CatalogueSnapshot;
+
+// The finder's copy of the catalogue kept in a file beside the database, so that a start maps it
+// back in a few milliseconds instead of reading and sorting the whole table. It is only ever a
+// cache: written after a build, checked whole when read, and ignored (then written anew) when it
+// is missing, of another format or program build, of another database, or damaged. The database
+// and its backups never depend on it, and it can be deleted at any time.
+
+// "<database file name>.搜索缓存" beside the database: never a name the program, SQLite or the
+// backups folder take for a database.
+QString snapshotCachePath(const QString& databasePath);
+
+// What a cache depends on: the database it was made from (its own random name and the file's
+// birth time where the file system keeps one) and the change count its copy stands for.
+struct CacheStamp {
+    QByteArray identity;
+    qint64 fileBirthMs = 0;
+    qint64 position = 0;
+};
+// The birth time of the database file in ms, or 0 where the file system does not say.
+qint64 databaseBirthMs(const QString& databasePath);
+
+// Writes `snapshot` to `cachePath` under a temporary name and renames it into place; false (and
+// nothing left behind) when anything fails or `cancel` turns true.
+bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snapshot,
+                        const CacheStamp& stamp, const std::atomic<bool>& cancel);
+
+struct CachedSnapshot {
+    std::shared_ptr<const CatalogueSnapshot> snapshot;  // null: no usable cache
+    qint64 position = 0;
+};
+// The copy kept at `cachePath` when its file is whole and was made by this build of the program
+// from the database named `identity` (born at `fileBirthMs`); its sections stay in the mapped
+// file.
+CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& identity,
+                                 qint64 fileBirthMs);
+
+}  // namespace finder

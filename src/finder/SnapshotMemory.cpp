@@ -1,0 +1,104 @@
+#include "finder/SnapshotMemory.h"
+
+#include <QFile>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#define LANZHOU_MMAP 1
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace finder {
+
+namespace {
+
+unsigned char* takePages(std::size_t bytes) {
+    if (bytes == 0) return nullptr;
+#ifdef LANZHOU_MMAP
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
+#else
+    return static_cast<unsigned char*>(std::calloc(bytes, 1));
+#endif
+}
+
+void givePages(unsigned char* data, std::size_t bytes) {
+    if (!data) return;
+#ifdef LANZHOU_MMAP
+    munmap(data, bytes);
+#else
+    (void)bytes;
+    std::free(data);
+#endif
+}
+
+}  // namespace
+
+MemoryBlock::MemoryBlock(std::size_t bytes)
+    : data_(takePages(bytes)), size_(data_ ? bytes : 0), failed_(bytes && !data_) {}
+
+MemoryBlock::~MemoryBlock() {
+    if (data_) givePages(data_, size_);
+}
+
+MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      failed_(std::exchange(other.failed_, false)) {}
+
+MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
+    if (this != &other) {
+        if (data_) givePages(data_, size_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        failed_ = std::exchange(other.failed_, false);
+    }
+    return *this;
+}
+
+bool MemoryBlock::resize(std::size_t bytes, std::size_t used) {
+    if (!data_) {
+        *this = MemoryBlock(bytes);
+        return data_ != nullptr;
+    }
+#if defined(__linux__)
+    (void)used;  // the pages move with their contents
+    void* moved = mremap(data_, size_, bytes, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) return false;
+    data_ = static_cast<unsigned char*>(moved);
+    size_ = bytes;
+    return true;
+#else
+    MemoryBlock bigger(bytes);
+    if (!bigger.data_) return false;
+    std::memcpy(bigger.data_, data_, std::min(used, bytes));
+    *this = std::move(bigger);
+    return true;
+#endif
+}
+
+MappedFile::MappedFile(const QString& path) : file_(std::make_unique<QFile>(path)) {
+    if (!file_->open(QIODevice::ReadOnly)) return;
+    const qint64 bytes = file_->size();
+    if (bytes <= 0) return;
+    uchar* mapped = file_->map(0, bytes);
+    if (!mapped) return;
+    data_ = mapped;
+    size_ = static_cast<std::size_t>(bytes);
+}
+
+MappedFile::~MappedFile() = default;  // the QFile unmaps as it goes
+
+void returnFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace finder

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+class QFile;
+
+namespace finder {
+
+// Memory for the catalogue's copy, taken from the system in large blocks of their own rather
+// than from the heap, so that a copy (or a build's scratch) that goes away gives its pages back
+// at once, and a heap fragmented by one build cannot keep the next one's peak. Where the system
+// has no such call the heap serves.
+class MemoryBlock {
+public:
+    MemoryBlock() = default;
+    // `bytes` zero bytes; only the pages written are ever taken from the system.
+    explicit MemoryBlock(std::size_t bytes);
+    ~MemoryBlock();
+    MemoryBlock(MemoryBlock&& other) noexcept;
+    MemoryBlock& operator=(MemoryBlock&& other) noexcept;
+    MemoryBlock(const MemoryBlock&) = delete;
+    MemoryBlock& operator=(const MemoryBlock&) = delete;
+
+    unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool ok() const { return !failed_; }
+    // Keeps the first `used` bytes and room for `bytes` in all, moving them when it must.
+    bool resize(std::size_t bytes, std::size_t used);
+
+private:
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool failed_ = false;
+};
+
+// An array of trivially copyable values in a MemoryBlock that grows without a copy where the
+// system can move pages (and by doubling elsewhere).
+template <typename T>
+class BlockArray {
+public:
+    explicit BlockArray(std::size_t capacity = 1024) : block_(capacity * sizeof(T)) {}
+    bool ok() const { return block_.ok(); }
+    std::size_t size() const { return size_; }
+    T* data() { return reinterpret_cast<T*>(block_.data()); }
+    const T* data() const { return reinterpret_cast<const T*>(block_.data()); }
+    T& operator[](std::size_t i) { return data()[i]; }
+    const T& operator[](std::size_t i) const { return data()[i]; }
+    bool push_back(const T& value) {
+        if ((size_ + 1) * sizeof(T) > block_.size() && !grow(size_ + 1)) return false;
+        data()[size_++] = value;
+        return true;
+    }
+    // Room for `count` more values, returned uninitialised (zero on first use).
+    T* append(std::size_t count) {
+        if ((size_ + count) * sizeof(T) > block_.size() && !grow(size_ + count)) return nullptr;
+        T* at = data() + size_;
+        size_ += count;
+        return at;
+    }
+    void release() {
+        block_ = MemoryBlock();
+        size_ = 0;
+    }
+    // The block itself, for a caller that keeps the values where they are.
+    MemoryBlock take() {
+        size_ = 0;
+        return std::move(block_);
+    }
+
+private:
+    bool grow(std::size_t atLeast) {
+        std::size_t capacity = std::max<std::size_t>(block_.size() / sizeof(T), 1024);
+        while (capacity < atLeast) capacity *= 2;
+        return block_.resize(capacity * sizeof(T), size_ * sizeof(T));
+    }
+    MemoryBlock block_;
+    std::size_t size_ = 0;
+};
+
+// A file mapped read-only into memory for as long as this lives.
+class MappedFile {
+public:
+    explicit MappedFile(const QString& path);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool ok() const { return data_ != nullptr; }
+
+private:
+    std::unique_ptr<QFile> file_;
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Gives the heap's free pages back to the system where the C library can (glibc's malloc_trim):
+// after a build, whose many small allocations (SQLite's, Qt's) leave holes in the heap.
+void returnFreeMemory();
+
+}  // namespace finder

@@ -1,0 +1,451 @@
+// The finder's copy after changes: answered from the copy with the changed rows read again by ID
+// (the overlay), folded in the background, built anew when the log is large (and the log then
+// trimmed), and kept in a cache file beside the database that a start maps back in, unless it
+// is damaged, old or another database's. Every answer is checked against SQLite's and against a
+// copy built from scratch.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <random>
+
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "finder/CatalogueSearch.h"
+#include "finder/ReferenceSearch.h"
+#include "finder/SnapshotCache.h"
+
+using finder::CatalogueSearch;
+using finder::ProductRow;
+using finder::SearchResult;
+
+namespace {
+
+const QString kInsert =
+    QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)");
+
+const std::pair<const char16_t*, const char16_t*> kWords[] = {
+    {u"网卡", u"wk"},    {u"无线", u"wx"}, {u"蓝牙", u"ly"},  {u"耳机", u"ej"},
+    {u"手机壳", u"sjk"}, {u"3M ", u"3M"},  {u"爱心", u"爱x"}, {u"包邮", u"by"},
+};
+
+const QString kQueries[] = {QStringLiteral("w"),   QStringLiteral("wk"),     QStringLiteral("网卡"),
+                            QStringLiteral("sjk"), QStringLiteral("wangka"), QStringLiteral("3m"),
+                            QStringLiteral("ej"),  QStringLiteral("zzqq"),   QStringLiteral("xyz")};
+
+bool sameRows(const SearchResult& got, const SearchResult& want) {
+    if (got.size() != want.size()) {
+        qWarning("got %d rows, want %d", got.size(), want.size());
+        return false;
+    }
+    for (int i = 0; i < got.size(); ++i)
+        if (got.id(i) != want.id(i) || got.name(i) != want.name(i) || got.key(i) != want.key(i) ||
+            got.link(i) != want.link(i)) {
+            qWarning("row %d: got id %lld, want id %lld", i, got.id(i), want.id(i));
+            return false;
+        }
+    return true;
+}
+
+bool sameRows(const SearchResult& got, const std::vector<ProductRow>& want) {
+    return sameRows(got, SearchResult(want));
+}
+
+bool waitForCopy(CatalogueSearch& search) {
+    if (search.indexReady()) return true;
+    QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
+    return loaded.wait(60000) && search.indexReady();
+}
+
+// A product as the import or the batch-edit window writes it, now and then an odd one: no key,
+// an empty name, a name with a NUL, a name stored as a BLOB.
+struct RandomProducts {
+    std::mt19937 random{20261230};
+    int next = 0;
+
+    int pick(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+    QVariantList values() {
+        QString name;
+        QString key;
+        for (int w = 1 + pick(3); w > 0; --w) {
+            const auto& word = kWords[pick(std::size(kWords))];
+            name += QString::fromUtf16(word.first);
+            key += QString::fromUtf16(word.second);
+        }
+        ++next;
+        QVariant keyValue = key;
+        QVariant nameValue = name;
+        switch (pick(12)) {
+            case 0:
+                keyValue = QVariant();
+                break;
+            case 1:
+                nameValue = QString();
+                break;
+            case 2:
+                nameValue = QString(name + QChar(0) + QStringLiteral("xyz"));
+                break;
+            case 3:
+                nameValue = name.toUtf8();  // a BLOB
+                break;
+            default:
+                break;
+        }
+        return {nameValue, keyValue, QStringLiteral("https://item.example/%1").arg(next)};
+    }
+};
+
+}  // namespace
+
+class TestChangeLog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void overlayEqualsAFreshBuild();
+    void theLogIsFoldedInTheBackground();
+    void aLargeLogRebuildsAndIsTrimmed();
+    void aRestoredOrTrimmedLogRebuilds();
+    void theCacheIsUsedAndFolded();
+    void aBadCacheIsIgnoredAndRebuilt_data();
+    void aBadCacheIsIgnoredAndRebuilt();
+    void aCacheThatCannotBeWrittenIsHarmless();
+
+private:
+    void fill(db::Database& db, int rows);
+    // Everything the finder can be asked, through `search`, equal to SQLite's rows and to a copy
+    // built from scratch (`fresh`, when given).
+    void compareAll(CatalogueSearch& search, CatalogueSearch* fresh, const char* where);
+    std::unique_ptr<CatalogueSearch> freshBuild();
+    qint64 logRows();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path_;
+    db::Database db_;
+    db::Database other_;
+    std::unique_ptr<db::Database> fresh_;
+    int freshCopies_ = 0;
+    RandomProducts products_;
+};
+
+void TestChangeLog::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    path_ = dir_->filePath(QStringLiteral("catalogue.db"));
+    QCOMPARE(db::createFromTemplate(path_), db::TemplateResult::Created);
+    QVERIFY(db_.OpenDatabase(path_));
+    QVERIFY(other_.OpenDatabase(path_));
+    fill(db_, 1500);
+}
+
+void TestChangeLog::cleanup() {
+    fresh_.reset();
+    other_.CloseDatabase();
+    db_.CloseDatabase();
+    dir_.reset();
+}
+
+void TestChangeLog::fill(db::Database& db, int rows) {
+    db::Transaction tx(db);
+    for (int i = 0; i < rows; ++i) QVERIFY(db.ExecuteSql(kInsert, products_.values()));
+    QVERIFY(tx.commit());
+}
+
+qint64 TestChangeLog::logRows() {
+    return db_.OpenRecordSet(QStringLiteral("select count(*) from 找链接变更记录"))
+        .ReadColumn(0)
+        .toLongLong();
+}
+
+std::unique_ptr<CatalogueSearch> TestChangeLog::freshBuild() {
+    // A copy built from the table itself, in a file of its own (so that its build trims nothing
+    // of this file's log, which the search under test reads).
+    const QString copy = dir_->filePath(QStringLiteral("fresh-%1.db").arg(++freshCopies_));
+    if (!other_.ExecuteSql(QStringLiteral("VACUUM INTO ?"), {copy})) return nullptr;
+    fresh_ = std::make_unique<db::Database>();
+    if (!fresh_->OpenDatabase(copy)) return nullptr;
+    auto fresh = std::make_unique<CatalogueSearch>(copy, *fresh_);
+    fresh->startLoading();
+    if (!waitForCopy(*fresh) || fresh->copyFromCache()) return nullptr;
+    return fresh;
+}
+
+void TestChangeLog::compareAll(CatalogueSearch& search, CatalogueSearch* fresh, const char* where) {
+    const std::vector<ProductRow> byKey = finder::allProductsByKey(db_);
+    for (const bool smart : {false, true}) {
+        search.setSmartPinyin(smart);
+        if (fresh) fresh->setSmartPinyin(smart);
+        for (const QString& query : kQueries) {
+            const SearchResult got = search.RunSearch(query);
+            QVERIFY2(got.fromSnapshot(), where);
+            const std::vector<ProductRow> today = finder::searchWithSql(db_, query);
+            QVERIFY2(sameRows(got, smart ? finder::withReadingRows(today, byKey, query) : today),
+                     qPrintable(QStringLiteral("%1: %2, smart %3").arg(where, query).arg(smart)));
+            if (fresh)
+                QVERIFY2(sameRows(got, fresh->RunSearch(query)),
+                         qPrintable(QStringLiteral("%1, fresh build: %2").arg(where, query)));
+        }
+    }
+    search.setSmartPinyin(true);
+    const SearchResult all = search.allByName();
+    QVERIFY2(all.fromSnapshot(), where);
+    QVERIFY2(sameRows(all, finder::allProductsByName(db_)), where);
+    if (fresh) QVERIFY2(sameRows(all, fresh->allByName()), where);
+}
+
+// Random inserts, updates (of names, keys, links and IDs) and deletes through another
+// connection, one at a time, in batches, and through the finder's own connection: after each,
+// the copy answers at once and exactly as SQLite and a copy built from scratch do.
+void TestChangeLog::overlayEqualsAFreshBuild() {
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForCopy(search));
+    std::mt19937& random = products_.random;
+    const auto anyId = [&] {
+        return db_.OpenRecordSet(QStringLiteral("select ID from 找链接 order by random() limit 1"))
+            .ReadColumn(0);
+    };
+    for (int step = 0; step < 60; ++step) {
+        db::Database& writer = step % 7 == 3 ? db_ : other_;
+        switch (random() % 8) {
+            case 0:
+            case 1:
+                QVERIFY(writer.ExecuteSql(kInsert, products_.values()));
+                break;
+            case 2: {
+                // A shop page: 40 products in one transaction.
+                db::Transaction tx(writer);
+                for (int i = 0; i < 40; ++i)
+                    QVERIFY(writer.ExecuteSql(kInsert, products_.values()));
+                QVERIFY(tx.commit());
+                break;
+            }
+            case 3: {
+                const QVariantList v = products_.values();
+                QVERIFY(writer.ExecuteSql(
+                    QStringLiteral("update 找链接 set 商品名称=?, 拼音=? where ID=?"),
+                    {v[0], v[1], anyId()}));
+                break;
+            }
+            case 4:
+                QVERIFY(writer.ExecuteSql(
+                    QStringLiteral("update 找链接 set 商品网址=商品网址||'#' where ID=?"),
+                    {anyId()}));
+                break;
+            case 5:
+                QVERIFY(writer.ExecuteSql(
+                    QStringLiteral(
+                        "update 找链接 set ID=(select max(ID) from 找链接)+1 where ID=?"),
+                    {anyId()}));
+                break;
+            case 6:
+                QVERIFY(
+                    writer.ExecuteSql(QStringLiteral("delete from 找链接 where ID=?"), {anyId()}));
+                break;
+            default:
+                QVERIFY(writer.ExecuteSql(
+                    QStringLiteral("delete from 找链接 where ID in (select ID from 找链接 order by"
+                                   " random() limit 5)")));
+                break;
+        }
+        if (&writer == &db_) search.catalogueChanged();
+        if (step % 15 == 14) {
+            // Against a copy built from scratch; the search's copy goes on as it is.
+            std::unique_ptr<CatalogueSearch> fresh = freshBuild();
+            QVERIFY(fresh);
+            compareAll(search, fresh.get(), qPrintable(QStringLiteral("step %1").arg(step)));
+        } else {
+            compareAll(search, nullptr, qPrintable(QStringLiteral("step %1").arg(step)));
+        }
+        if (QTest::currentTestFailed()) return;
+    }
+}
+
+// A change is taken in by a worker while nobody searches; the search then finds it done.
+void TestChangeLog::theLogIsFoldedInTheBackground() {
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForCopy(search));
+    QSignalSpy folded(&search, &CatalogueSearch::changesFolded);
+    QVERIFY(db_.ExecuteSql(kInsert, {QStringLiteral("后台折叠的网卡"), QStringLiteral("htzdwk"),
+                                     QStringLiteral("https://x/folded")}));
+    search.catalogueChanged();
+    QVERIFY(folded.wait(10000));
+    const SearchResult found = search.RunSearch(QStringLiteral("后台折叠"));
+    QVERIFY(found.fromSnapshot());
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.link(0), QStringLiteral("https://x/folded"));
+    // Another program's change is found by the copy's own look at the log.
+    QVERIFY(
+        other_.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址='https://x/folded'")));
+    QVERIFY(folded.wait(10000));
+    QCOMPARE(search.RunSearch(QStringLiteral("后台折叠")).size(), 0);
+}
+
+// Past a few thousand logged changes the copy is built anew in the background while the fold
+// goes on answering; then the log rows it holds are deleted, and 已清理至 says so.
+void TestChangeLog::aLargeLogRebuildsAndIsTrimmed() {
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForCopy(search));
+    QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
+    fill(other_, 5000);
+    QVERIFY(logRows() > 5000);
+    compareAll(search, nullptr, "folded");
+    QVERIFY(loaded.wait(60000));
+    compareAll(search, nullptr, "rebuilt");
+    const qint64 count = db::readChangeLog(db_.handle()).count;
+    QTRY_COMPARE_WITH_TIMEOUT(db::readChangeLog(db_.handle()).trimmedThrough, count, 20000);
+    QCOMPARE(logRows(), 0);
+    // What comes after the trim is logged and folded as before.
+    QVERIFY(other_.ExecuteSql(kInsert, products_.values()));
+    QCOMPARE(logRows(), 1);
+    compareAll(search, nullptr, "after the trim");
+}
+
+// A copy older than what the log still holds (another reader trimmed it, or a restore marked
+// everything as trimmed) cannot be brought up to date: SQLite answers, and a new copy is built.
+void TestChangeLog::aRestoredOrTrimmedLogRebuilds() {
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForCopy(search));
+    QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
+    QVERIFY(other_.ExecuteSql(kInsert, products_.values()));
+    QVERIFY(db::trimChangeLog(other_.handle(), db::readChangeLog(other_.handle()).count));
+    const SearchResult meanwhile = search.RunSearch(QStringLiteral("wk"));
+    QVERIFY(!meanwhile.fromSnapshot());
+    QVERIFY(sameRows(meanwhile, finder::searchWithSqlAndReadings(db_, QStringLiteral("wk"))));
+    QVERIFY(loaded.wait(60000));
+    compareAll(search, nullptr, "rebuilt");
+}
+
+// A start finds the copy in the cache file, stamped with the count it stands for, and folds what
+// changed since.
+void TestChangeLog::theCacheIsUsedAndFolded() {
+    {
+        CatalogueSearch first(path_, db_);
+        first.startLoading();
+        QVERIFY(waitForCopy(first));
+        QVERIFY(!first.copyFromCache());
+        // Written by the worker once it has delivered the copy; renamed into place whole.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(finder::snapshotCachePath(path_)), 20000);
+    }
+    const QString cache = finder::snapshotCachePath(path_);
+    QVERIFY(!cache.endsWith(QStringLiteral(".db")));
+    db::Database notADatabase;
+    QVERIFY(!notADatabase.OpenDatabase(cache));
+
+    QVERIFY(other_.ExecuteSql(kInsert, products_.values()));
+    QVERIFY(other_.ExecuteSql(QStringLiteral("delete from 找链接 where ID=5")));
+    CatalogueSearch second(path_, db_);
+    second.startLoading();
+    QVERIFY(waitForCopy(second));
+    QVERIFY(second.copyFromCache());
+    std::unique_ptr<CatalogueSearch> fresh = freshBuild();
+    QVERIFY(fresh);
+    compareAll(second, fresh.get(), "from the cache");
+}
+
+void TestChangeLog::aBadCacheIsIgnoredAndRebuilt_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("a byte changed") << QStringLiteral("flip");
+    QTest::newRow("cut short") << QStringLiteral("truncate");
+    QTest::newRow("only the header") << QStringLiteral("header");
+    QTest::newRow("empty") << QStringLiteral("empty");
+    QTest::newRow("another format") << QStringLiteral("format");
+    QTest::newRow("another database's") << QStringLiteral("foreign");
+    QTest::newRow("older than the log") << QStringLiteral("trimmed");
+}
+
+void TestChangeLog::aBadCacheIsIgnoredAndRebuilt() {
+    QFETCH(QString, damage);
+    const QString cache = finder::snapshotCachePath(path_);
+    if (damage == u"foreign") {
+        // The cache of another catalogue, put beside this one under this one's name.
+        const QString otherPath = dir_->filePath(QStringLiteral("other.db"));
+        QCOMPARE(db::createFromTemplate(otherPath), db::TemplateResult::Created);
+        db::Database otherDb;
+        QVERIFY(otherDb.OpenDatabase(otherPath));
+        fill(otherDb, 30);
+        CatalogueSearch build(otherPath, otherDb);
+        build.startLoading();
+        QVERIFY(waitForCopy(build));
+        // Written by the worker once it has delivered the copy; renamed into place whole.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(finder::snapshotCachePath(otherPath)), 20000);
+        QVERIFY(QFile::copy(finder::snapshotCachePath(otherPath), cache));
+    } else {
+        CatalogueSearch first(path_, db_);
+        first.startLoading();
+        QVERIFY(waitForCopy(first));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cache), 20000);
+    }
+    QVERIFY(QFile::exists(cache));
+    if (damage != u"foreign") {
+        QFile file(cache);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        if (damage == u"flip") {
+            QVERIFY(file.seek(size / 2));
+            char byte = 0;
+            QVERIFY(file.getChar(&byte));
+            QVERIFY(file.seek(size / 2));
+            QVERIFY(file.putChar(static_cast<char>(byte ^ 0x20)));
+        } else if (damage == u"truncate") {
+            QVERIFY(file.resize(size - 100));
+        } else if (damage == u"header") {
+            QVERIFY(file.resize(4096));
+        } else if (damage == u"empty") {
+            QVERIFY(file.resize(0));
+        } else if (damage == u"format") {
+            QVERIFY(file.seek(16));
+            QVERIFY(file.putChar(char(99)));
+        }
+    }
+    if (damage == u"trimmed") {
+        QVERIFY(other_.ExecuteSql(kInsert, products_.values()));
+        QVERIFY(db::trimChangeLog(other_.handle(), db::readChangeLog(other_.handle()).count));
+    }
+    const QByteArray before = [&] {
+        QFile f(cache);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForCopy(search));
+    QVERIFY(!search.copyFromCache());
+    compareAll(search, nullptr, qPrintable(damage));
+    // The cache is written anew, and the next start takes it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile f(cache);
+            return f.open(QIODevice::ReadOnly) && f.readAll() != before;
+        }(),
+        20000);
+    CatalogueSearch next(path_, db_);
+    next.startLoading();
+    QVERIFY(waitForCopy(next));
+    QTRY_VERIFY_WITH_TIMEOUT(next.copyFromCache(), 20000);
+    compareAll(next, nullptr, "the cache written anew");
+}
+
+// Where the cache cannot be written (here a folder stands in its place), the finder works as
+// without one, and the database is untouched.
+void TestChangeLog::aCacheThatCannotBeWrittenIsHarmless() {
+    const QString cache = finder::snapshotCachePath(path_);
+    QVERIFY(QDir().mkpath(cache));
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForCopy(search));
+    compareAll(search, nullptr, "no cache");
+    QVERIFY(other_.ExecuteSql(kInsert, products_.values()));
+    compareAll(search, nullptr, "no cache, after a change");
+    QVERIFY(QFileInfo(cache).isDir());
+}
+
+QTEST_MAIN(TestChangeLog)
+#include "test_change_log.moc"
