@@ -5,7 +5,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QOperatingSystemVersion>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <optional>
 
@@ -55,9 +57,19 @@ public:
     WriteProtect(const WriteProtect&) = delete;
     WriteProtect& operator=(const WriteProtect&) = delete;
 
+    // Windows has no write permission for a folder but its access list (the read-only flag
+    // means nothing there), so a folder still takes new files.
+    bool folderRefusesNewFiles() const {
+        QTemporaryFile probe(QDir(path_).filePath(QStringLiteral("probe-XXXXXX")));
+        return !probe.open();
+    }
+
 private:
     QString path_;
 };
+
+constexpr const char* kNoReadOnlyFolders =
+    "a folder cannot be made read-only here (on Windows only its access list can do that)";
 
 // Rebuilds `table` without `column`, keeping its rows, as an older or foreign file would be.
 bool dropColumn(const QString& path, const QString& table, const QString& column) {
@@ -110,7 +122,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(program));
         if (portable) QVERIFY(makeCatalogue(QDir(program).filePath(kFileName)));
         std::optional<WriteProtect> readOnly;
-        if (!programFolderWritable) readOnly.emplace(program);
+        if (!programFolderWritable) {
+            readOnly.emplace(program);
+            if (!readOnly->folderRefusesNewFiles()) QSKIP(kNoReadOnlyFolders);
+        }
 
         const QString path = db::databasePathIn(program, data, place);
         QCOMPARE(path, QDir(besideProgram ? program : data).filePath(kFileName));
@@ -123,11 +138,22 @@ private Q_SLOTS:
         QVERIFY(db.OpenDatabase(path));
     }
 
-    void thisProcessUsesTheUsersDataFolder() {
+    // Linux: the user's data folder; Windows: beside the program, as the test's own folder takes
+    // new files.
+    void thisProcessFollowsItsSystemsRule() {
         QTemporaryDir dir;
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("share")).toUtf8());
         QCoreApplication::setApplicationName(QStringLiteral("lanzhou"));
         const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(kFileName);
+        if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows) {
+            QCOMPARE(db::platformDatabasePlace(), DatabasePlace::ProgramFolderWhileWritable);
+            QCOMPARE(db::databasePath(), beside);
+            QCOMPARE(
+                QDir(QCoreApplication::applicationDirPath())
+                    .entryList({QStringLiteral(".lanzhou-probe-*")}, QDir::Files | QDir::Hidden),
+                QStringList());
+            return;
+        }
         const QString expected =
             QFileInfo::exists(beside)  // someone's portable copy beside the test binary
                 ? beside
@@ -155,7 +181,10 @@ private Q_SLOTS:
         const QByteArray before = fileHash(path);
         std::optional<WriteProtect> file, folderGuard;
         if (fileReadOnly) file.emplace(path);
-        if (folderReadOnly) folderGuard.emplace(folder);
+        if (folderReadOnly) {
+            folderGuard.emplace(folder);
+            if (!folderGuard->folderRefusesNewFiles()) QSKIP(kNoReadOnlyFolders);
+        }
         const bool writable = !fileReadOnly && !folderReadOnly;
         {
             db::Database db;
@@ -235,10 +264,10 @@ private Q_SLOTS:
             QVERIFY(!db::hasChangeCounter(db));
             QCOMPARE(db::catalogueChangeCount(db), -1);
         }
-        // SQLite made the log files with the database's read-only mode; while they stay so the
-        // file still opens read-only (and says so), and once the user gives them write
-        // permission back too it is writable again.
-        {
+        // SQLite's Unix VFS made the log files with the database's read-only mode; while they
+        // stay so the file still opens read-only (and says so), and once the user gives them
+        // write permission back too it is writable again. Its Windows VFS makes them writable.
+        if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows) {
             db::Database stillReadOnly;
             QVERIFY(stillReadOnly.OpenDatabase(path));
             QVERIFY(!stillReadOnly.isWritable());

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "platform/SoundAssets.h"
-#include "platform/SoundMidi.h"
+#include "platform/fluidsynth/SoundMidi.h"
 #include "platform/SoundSystem.h"
 
 using platform::SoundConfig;

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/SoundMidi.h"
+#include "platform/fluidsynth/SoundMidi.h"
 #include "platform/SoundSystem.h"
 
 using platform::SoundConfig;
