@@ -9,8 +9,9 @@
 // clang-format on
 
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -64,12 +65,15 @@ public:
         stop();
         // The sequencer would open anything and only fail once playing.
         if (!smf.startsWith("MThd")) return false;
-        auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                     QStringLiteral("/lanzhou-ring-XXXXXX.mid"));
-        if (!file->open() || file->write(smf) != smf.size() || !file->flush()) return false;
-        // Closed but kept: the sequencer opens it by name, and may want it to itself.
-        file->close();
-        const std::wstring path = QDir::toNativeSeparators(file->fileName()).toStdWString();
+        // A file of its own in a folder of its own: the sequencer opens it by name and wants it
+        // to itself, which a QTemporaryFile (its handle stays open until it goes) would not allow.
+        auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                      QStringLiteral("/lanzhou-ring-XXXXXX"));
+        if (!folder->isValid()) return false;
+        QFile file(folder->filePath(QStringLiteral("ring.mid")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(smf) != smf.size()) return false;
+        file.close();
+        const std::wstring path = QDir::toNativeSeparators(file.fileName()).toStdWString();
 
         MCI_OPEN_PARMSW open{};
         open.lpstrDeviceType = L"sequencer";
@@ -80,7 +84,7 @@ public:
             qCWarning(lcWinMidi) << "cannot open the MIDI sequencer:" << mciErrorText(error);
             return false;
         }
-        file_ = std::move(file);
+        folder_ = std::move(folder);
         device_ = MciDevice(open.wDeviceID);
         // Without MCI_WAIT: the call returns at once and the tune plays on by itself.
         MCI_PLAY_PARMS play{};
@@ -105,12 +109,12 @@ public:
 
     void stop() override {
         device_.close();  // the sequencer lets go of the file
-        file_.reset();    // which goes with it
+        folder_.reset();  // which goes with its folder
     }
 
 private:
-    // Declared file first, so the device is closed before the file is removed.
-    std::unique_ptr<QTemporaryFile> file_;
+    // Declared folder first, so the device is closed before the file is removed.
+    std::unique_ptr<QTemporaryDir> folder_;
     MciDevice device_;
 };
 

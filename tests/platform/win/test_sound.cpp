@@ -13,7 +13,8 @@
 namespace {
 
 QStringList ringFilesLeft() {
-    return QDir::temp().entryList({QStringLiteral("lanzhou-ring-*.mid")}, QDir::Files);
+    return QDir::temp().entryList({QStringLiteral("lanzhou-ring-*")},
+                                  QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 }  // namespace
@@ -36,21 +37,24 @@ private Q_SLOTS:
         QVERIFY(platform::createMidiPlayer({}));
     }
 
-    // The tune goes to a temporary file for the sequencer, and goes with the tune.
+    // The tune goes to a temporary file for the sequencer, and goes with the tune. Without a MIDI
+    // device (under Wine on a server) the sequencer opens and plays, silently.
     void theRingStartsStopsAndLeavesNothing() {
         const QStringList before = ringFilesLeft();
         std::unique_ptr<platform::MidiPlayer> player = platform::createMidiPlayer({});
         QVERIFY(!player->start("not a MIDI file"));
         QVERIFY(!player->playing());
         QCOMPARE(ringFilesLeft(), before);
-        // Without a MIDI device (as under Wine on a server) the start fails, and says so.
         const bool started = player->start(platform::defaultRingMidi());
-        if (started) QVERIFY(player->playing());
+        QVERIFY(started);
+        QVERIFY(player->playing());
+        QCOMPARE(ringFilesLeft().size(), before.size() + 1);
         player->stop();
         QVERIFY(!player->playing());
         QCOMPARE(ringFilesLeft(), before);
         // Again from the first note.
-        QCOMPARE(player->start(platform::defaultRingMidi()), started);
+        QVERIFY(player->start(platform::defaultRingMidi()));
+        QVERIFY(player->playing());
         player.reset();  // playing or not
         QCOMPARE(ringFilesLeft(), before);
     }
