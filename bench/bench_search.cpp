@@ -1,9 +1,12 @@
 // The finder's search on a synthetic shop catalogue of 10^5 and 10^6 products: the in-memory
-// scan against SQLite's LIKE on the same file, and the result list's reset and paint.
+// scan against SQLite's LIKE on the same file and against the plain reference matcher, the copy's
+// build and size, and the result list's reset and paint.
 //
-// Every search benchmark times one RunSearch per iteration and reports its median (p50_ms),
-// the median of the SQLite query (sql_p50_ms), their ratio and the row count; the rows are
-// checked equal to SQLite's. A summary table is printed at the end.
+// Every search benchmark times one RunSearch per iteration and reports its median (p50_ms).
+// "today" runs with smart pinyin off: the first rule alone, its rows checked equal to SQLite's.
+// "smart" runs with it on (the default): beside SQLite's LIKE (sql_p50_ms, today's query) and the
+// plain reference matcher over the rows in memory (ref_p50_ms), whose rows it must equal. Summary
+// tables, with the targets, are printed at the end.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,6 +29,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
+#include "finder/ReferenceSearch.h"
 #include "finder/ui/ResultModel.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
@@ -148,12 +152,16 @@ bool fillCatalogue(const QString& path, int rows) {
     return tx.commit();
 }
 
+std::map<int, Catalogue>& catalogues() {
+    static std::map<int, Catalogue> built;
+    return built;
+}
+
 // Built once per size, on first use.
 Catalogue& catalogue(int rows) {
-    static std::map<int, Catalogue> catalogues;
-    auto it = catalogues.find(rows);
-    if (it != catalogues.end()) return it->second;
-    Catalogue& c = catalogues[rows];
+    auto it = catalogues().find(rows);
+    if (it != catalogues().end()) return it->second;
+    Catalogue& c = catalogues()[rows];
     c.path = QDir(catalogueDir()).filePath(QStringLiteral("catalogue-%1.db").arg(rows));
     if (!QFileInfo::exists(c.path)) {
         const auto fillStart = Clock::now();
@@ -186,14 +194,44 @@ const char* const kQueries[][2] = {
 constexpr int kOneChar = 0;
 constexpr int kNoMatch = 6;
 
+// The second rule's queries: initials (target 10 ms at 10^6, 1.5 ms at 10^5) and 6 to 10 letters
+// of full or mixed pinyin (25 ms and 2.5 ms).
+struct SmartQuery {
+    const char* label;
+    const char* text;
+    double targetMs[2];  // at 10^5, at 10^6
+};
+const SmartQuery kSmartQueries[] = {
+    {"1 initial", "x", {1.5, 10}},
+    {"2 initials", "sj", {1.5, 10}},
+    {"4 initials", "cmdx", {1.5, 10}},
+    {"6 full", "wuxian", {2.5, 25}},
+    {"7 mixed", "lanyaej", {2.5, 25}},
+    {"8 mixed", "wxwangka", {2.5, 25}},
+    {"9 full", "lanyaerji", {2.5, 25}},
+    {"10 mixed", "chongdianb", {2.5, 25}},
+    // Not targets: a syllable prefix, which one character can take whole, and no match at all.
+    {"2, a syllable", "xi", {0, 0}},
+    {"no match", "qqzz", {0, 0}},
+};
+constexpr int kFourInitials = 2;
+constexpr int kEightMixed = 5;
+
 struct Figure {
     double fastMs = 0;
     double oneThreadMs = 0;
     double sqlMs = 0;
+    double refMs = 0;
+    double sqlReadMs = 0;  // SQLite with both rules, before the copy is ready
     int rows = 0;
+    int readRows = 0;  // found by the second rule alone
     bool same = false;
 };
 std::map<std::pair<int, int>, Figure>& figures() {
+    static std::map<std::pair<int, int>, Figure> f;
+    return f;
+}
+std::map<std::pair<int, int>, Figure>& smartFigures() {
     static std::map<std::pair<int, int>, Figure> f;
     return f;
 }
@@ -207,51 +245,114 @@ bool sameRows(const finder::SearchResult& got, const std::vector<finder::Product
 
 enum class Mode { Best, OneThread, SlowerPath };
 
-void BM_Search(benchmark::State& state, int query, Mode mode, finder::ScanPath path) {
-    const int size = static_cast<int>(state.range(0));
-    Catalogue& c = catalogue(size);
-    const QString text = QString::fromUtf8(kQueries[query][1]);
+// Times RunSearch: its median, and the median on one thread when asked.
+double timeRunSearch(benchmark::State& state, Catalogue& c, const QString& text, Mode mode,
+                     finder::ScanPath path, int* rows) {
     finder::setScanPath(path);
     if (mode == Mode::OneThread) finder::setParallelScanBytes(SIZE_MAX);
-
     std::vector<double> times;
-    int rows = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         finder::SearchResult result = c.search->RunSearch(text);
         times.push_back(msSince(start));
-        rows = result.size();
+        *rows = result.size();
         benchmark::DoNotOptimize(result);
         if (!result.fromSnapshot()) state.SkipWithError("the search did not use the snapshot");
     }
     finder::setScanPath(finder::bestScanPath());
     finder::setParallelScanBytes(std::size_t{1} << 20);
+    return median(times);
+}
+
+template <typename F>
+double medianOf(int runs, F&& f) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        f();
+        times.push_back(msSince(start));
+    }
+    return median(times);
+}
+
+void BM_Search(benchmark::State& state, int query, Mode mode, finder::ScanPath path) {
+    const int size = static_cast<int>(state.range(0));
+    Catalogue& c = catalogue(size);
+    const QString text = QString::fromUtf8(kQueries[query][1]);
+    c.search->setSmartPinyin(false);
+    int rows = 0;
+    const double p50 = timeRunSearch(state, c, text, mode, path, &rows);
 
     // The baseline: the same query through SQLite, a few times.
-    const int sqlRuns = size >= 1000000 ? 3 : 7;
-    std::vector<double> sqlTimes;
     std::vector<finder::ProductRow> want;
-    for (int i = 0; i < sqlRuns; ++i) {
-        const auto start = Clock::now();
-        want = finder::searchWithSql(*c.connection, text);
-        sqlTimes.push_back(msSince(start));
-    }
+    const double sqlMs = medianOf(size >= 1000000 ? 3 : 7,
+                                  [&] { want = finder::searchWithSql(*c.connection, text); });
     const bool same = sameRows(c.search->RunSearch(text), want);
+    c.search->setSmartPinyin(true);
     if (!same) state.SkipWithError("rows differ from SQLite's");
 
-    const double p50 = median(times);
     Figure& f = figures()[{size, query}];
     if (mode == Mode::Best) {
         f.fastMs = p50;
-        f.sqlMs = median(sqlTimes);
+        f.sqlMs = sqlMs;
         f.rows = rows;
         f.same = same;
     } else if (mode == Mode::OneThread) {
         f.oneThreadMs = p50;
     }
     state.counters["p50_ms"] = p50;
-    state.counters["sql_p50_ms"] = median(sqlTimes);
-    state.counters["speedup"] = p50 > 0 ? median(sqlTimes) / p50 : 0;
+    state.counters["sql_p50_ms"] = sqlMs;
+    state.counters["speedup"] = p50 > 0 ? sqlMs / p50 : 0;
+    state.counters["rows"] = rows;
+}
+
+// Every row in the finder's order, in memory, for the reference matcher.
+const std::vector<finder::ProductRow>& rowsByKey(int size) {
+    static std::map<int, std::vector<finder::ProductRow>> rows;
+    auto it = rows.find(size);
+    if (it == rows.end())
+        it = rows.emplace(size, finder::allProductsByKey(*catalogue(size).connection)).first;
+    return it->second;
+}
+
+void BM_SmartSearch(benchmark::State& state, int query, Mode mode, finder::ScanPath path) {
+    const int size = static_cast<int>(state.range(0));
+    Catalogue& c = catalogue(size);
+    const QString text = QString::fromUtf8(kSmartQueries[query].text);
+    c.search->setSmartPinyin(true);
+    int rows = 0;
+    const double p50 = timeRunSearch(state, c, text, mode, path, &rows);
+    Figure& f = smartFigures()[{size, query}];
+    if (mode != Mode::Best) {
+        if (mode == Mode::OneThread) f.oneThreadMs = p50;
+        state.counters["p50_ms"] = p50;
+        return;
+    }
+
+    // Beside it: today's query through SQLite, and the plain matcher over the rows in memory.
+    const int runs = size >= 1000000 ? 3 : 5;
+    std::vector<finder::ProductRow> today;
+    f.sqlMs = medianOf(runs, [&] { today = finder::searchWithSql(*c.connection, text); });
+    const std::vector<finder::ProductRow>& byKey = rowsByKey(size);
+    std::vector<finder::ProductRow> want;
+    f.refMs = medianOf(runs, [&] {
+        want = finder::withReadingRows(finder::plainLikeRows(byKey, text), byKey, text);
+    });
+    std::vector<finder::ProductRow> throughSql;
+    f.sqlReadMs =
+        medianOf(1, [&] { throughSql = finder::searchWithSqlAndReadings(*c.connection, text); });
+    const finder::SearchResult got = c.search->RunSearch(text);
+    // Equal to the reference, which begins with exactly today's SQLite rows.
+    f.same = sameRows(got, want) && sameRows(got, throughSql) &&
+             std::equal(today.begin(), today.end(), want.begin(),
+                        [](const auto& a, const auto& b) { return a.id == b.id; });
+    if (!f.same) state.SkipWithError("rows differ from the reference matcher's");
+    f.fastMs = p50;
+    f.rows = rows;
+    f.readRows = rows - static_cast<int>(today.size());
+    state.counters["p50_ms"] = p50;
+    state.counters["sql_p50_ms"] = f.sqlMs;
+    state.counters["ref_p50_ms"] = f.refMs;
     state.counters["rows"] = rows;
 }
 
@@ -287,16 +388,56 @@ void BM_SnapshotBuild(benchmark::State& state) {
         auto snapshot = finder::CatalogueSnapshot::load(handle.get(), never);
         benchmark::DoNotOptimize(snapshot);
     }
+    // The copy's size, with and without the reading view.
+    const double mib = 1024.0 * 1024.0;
+    state.counters["copy_MiB"] = static_cast<double>(c.snapshot->memoryBytes()) / mib;
+    state.counters["reading_MiB"] = static_cast<double>(c.snapshot->readingMemoryBytes()) / mib;
 }
 
 void printSummary() {
-    std::printf("\n%-9s %-11s %-10s %9s %11s %10s %7s %8s %s\n", "products", "query", "text",
+    std::printf("\nToday's rule (smart pinyin off): the in-memory scan against SQLite's LIKE\n");
+    std::printf("%-9s %-11s %-10s %9s %11s %10s %7s %8s %s\n", "products", "query", "text",
                 "p50 ms", "1 thread ms", "SQLite ms", "ratio", "rows", "rows equal");
     for (const auto& [key, f] : figures()) {
         if (f.fastMs <= 0) continue;
         std::printf("%-9d %-11s %-10s %9.3f %11.3f %10.1f %6.0fx %8d %s\n", key.first,
                     kQueries[key.second][0], kQueries[key.second][1], f.fastMs, f.oneThreadMs,
                     f.sqlMs, f.sqlMs / f.fastMs, f.rows, f.same ? "yes" : "NO");
+    }
+    std::printf(
+        "\nBoth rules (smart pinyin on): beside SQLite's LIKE (today's query) and the "
+        "reference matcher\n");
+    std::printf("%-9s %-14s %-11s %8s %7s %8s %9s %6s %9s %6s %10s %8s %7s %s\n", "products",
+                "query", "text", "p50 ms", "target", "1 thr ms", "SQLite ms", "ratio", "ref ms",
+                "ratio", "SQL+read", "rows", "read", "rows equal");
+    bool allMet = true;
+    for (const auto& [key, f] : smartFigures()) {
+        if (f.fastMs <= 0) continue;
+        const SmartQuery& q = kSmartQueries[key.second];
+        const double target = q.targetMs[key.first >= 1000000 ? 1 : 0];
+        const bool met = target <= 0 || f.fastMs <= target;
+        allMet = allMet && met && f.same;
+        char targetText[16] = "-";
+        if (target > 0)
+            std::snprintf(targetText, sizeof targetText, "%.1f%s", target, met ? "" : "!");
+        std::printf(
+            "%-9d %-14s %-11s %8.3f %7s %8.3f %9.1f %5.0fx %9.1f %5.0fx %10.1f %8d %7d %s\n",
+            key.first, q.label, q.text, f.fastMs, targetText, f.oneThreadMs, f.sqlMs,
+            f.sqlMs / f.fastMs, f.refMs, f.refMs / f.fastMs, f.sqlReadMs, f.rows, f.readRows,
+            f.same ? "yes" : "NO");
+    }
+    std::printf("targets %s\n", allMet ? "met" : "NOT met (marked !)");
+    for (const int size : {100000, 1000000}) {
+        const auto it = catalogues().find(size);
+        if (it == catalogues().end() || !it->second.snapshot) continue;
+        const auto& s = *it->second.snapshot;
+        const double all = static_cast<double>(s.memoryBytes());
+        const double reading = static_cast<double>(s.readingMemoryBytes());
+        std::printf(
+            "copy of %d rows: %.1f MiB, of which the reading view %.1f MiB (+%.0f%% over "
+            "%.1f MiB without it)\n",
+            size, all / 1048576, reading / 1048576, 100 * reading / (all - reading),
+            (all - reading) / 1048576);
     }
     const char* const paths[] = {"portable", "SSE2", "AVX2"};
     std::printf("scan: %s; two threads from 1 MiB of keys and names\n",
@@ -311,24 +452,46 @@ int main(int argc, char** argv) {
     const finder::ScanPath best = finder::bestScanPath();
     for (const int size : {100000, 1000000}) {
         const double minTime = size >= 1000000 ? 1.0 : 0.5;
+        for (int q = 0; q < static_cast<int>(std::size(kSmartQueries)); ++q)
+            for (const Mode mode : {Mode::Best, Mode::OneThread})
+                benchmark::RegisterBenchmark(
+                    (std::string(mode == Mode::Best ? "smart/" : "smart one thread/") +
+                     kSmartQueries[q].label)
+                        .c_str(),
+                    [q, mode, best](benchmark::State& s) { BM_SmartSearch(s, q, mode, best); })
+                    ->Arg(size)
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(minTime);
+        // The reading scanners for processors without AVX2, on an initials and a mixed query.
+        const std::pair<const char*, finder::ScanPath> slowerReading[] = {
+            {"smart SSE2/", finder::ScanPath::Sse2},
+            {"smart portable/", finder::ScanPath::Portable}};
+        for (const auto& [label, path] : slowerReading)
+            for (const int q : {kFourInitials, kEightMixed})
+                benchmark::RegisterBenchmark((std::string(label) + kSmartQueries[q].label).c_str(),
+                                             [q, path = path](benchmark::State& s) {
+                                                 BM_SmartSearch(s, q, Mode::SlowerPath, path);
+                                             })
+                    ->Arg(size)
+                    ->Unit(benchmark::kMillisecond);
         for (int q = 0; q < static_cast<int>(std::size(kQueries)); ++q)
             benchmark::RegisterBenchmark(
-                (std::string("search/") + kQueries[q][0]).c_str(),
+                (std::string("today/") + kQueries[q][0]).c_str(),
                 [q, best](benchmark::State& s) { BM_Search(s, q, Mode::Best, best); })
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(minTime);
         for (int q = 0; q < static_cast<int>(std::size(kQueries)); ++q)
             benchmark::RegisterBenchmark(
-                (std::string("search one thread/") + kQueries[q][0]).c_str(),
+                (std::string("today one thread/") + kQueries[q][0]).c_str(),
                 [q, best](benchmark::State& s) { BM_Search(s, q, Mode::OneThread, best); })
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(minTime);
         // The scanners for processors without AVX2.
         const std::pair<const char*, finder::ScanPath> slower[] = {
-            {"search SSE2/", finder::ScanPath::Sse2},
-            {"search portable/", finder::ScanPath::Portable}};
+            {"today SSE2/", finder::ScanPath::Sse2},
+            {"today portable/", finder::ScanPath::Portable}};
         for (const auto& [label, path] : slower)
             for (const int q : {kOneChar, kNoMatch})
                 benchmark::RegisterBenchmark((std::string(label) + kQueries[q][0]).c_str(),

@@ -17,10 +17,13 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   # The desktop test drives the real binary under a virtual X server.
   packages+=(xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick dbus dbus-x11 sqlite3)
-  # A sound server with a null sink, and its recorder, to hear the alarm ring without speakers.
-  packages+=(pulseaudio pulseaudio-utils)
+  # A sound server with a null sink, its recorder, and sox to measure what it recorded: the
+  # alarm ring is heard without speakers.
+  packages+=(pulseaudio pulseaudio-utils sox)
   # The clock's desktop test starts the program at a chosen date.
   packages+=(faketime)
+  # It reads the clock's texts through the accessibility bus, as a screen reader does.
+  packages+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
   # The package test builds the .deb (CPack finds the program's binaries with file and their
   # dependencies with dpkg-shlibdeps of dpkg-dev) and checks it as Debian and desktops do.
   packages+=(dpkg-dev file lintian desktop-file-utils appstream)

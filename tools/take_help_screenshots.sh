@@ -80,6 +80,10 @@ insert into 找链接 (商品名称, 拼音, 商品网址) values
   ('手机壳 透明防摔', 'sjk tmfs', 'http://item.example.com/item.htm?id=10010'),
   ('蓝牙耳机 降噪', 'lyej jz', 'http://item.example.com/item.htm?id=10011'),
   ('紫砂茶壶 手工', 'zsch sg', 'http://item.example.com/item.htm?id=10012');
+insert into 闹钟 (提醒类型, 提醒内容, 提醒日期, 提醒时间, 每月时间) values
+  ('每天提醒', '查看今天的订单并发货', '', '09:00:00', 0),
+  ('每月提醒', '对账', '01', '10:00:00', 1);
+update 显示时间 set 是否启动=1;
 SQL
 
 start
@@ -114,6 +118,10 @@ sleep 0.5
 shot "$edit" batch-edit
 xdotool windowactivate --sync "$edit" key alt+F4
 sleep 0.5
+
+# The desktop clock itself, opened at start.
+wait_for 50 visible "澜舟时钟" || fail "no clock window"
+shot "$(visible 澜舟时钟 | head -1)" clock-window
 
 # 显示时间: the clock's page, reached from the settings page's button 进入设置窗口 at the foot
 # of its last group.

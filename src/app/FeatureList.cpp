@@ -1,7 +1,7 @@
 #include "app/FeatureList.h"
 
 #include "about/ui/AboutFeature.h"
-#include "app/Placeholders.h"
+#include "alarms/ui/AlarmsFeature.h"
 #include "clock/ui/ClockFeature.h"
 #include "finder/ui/FinderFeatures.h"
 #include "import/ui/ImportFeature.h"
@@ -25,7 +25,7 @@ feature::FeatureList CreateFeatures(feature::Context& context) {
     add(features, importer::createFeature(context));
     add(features, settings::createFeature(context));
     add(features, deskclock::createFeature(context));
-    add(features, createPlaceholderFeatures(context));
+    add(features, alarms::createFeature(context));
     add(features, about::createFeature(context));
     return features;
 }

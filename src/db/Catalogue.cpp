@@ -1,13 +1,31 @@
 #include "db/Catalogue.h"
 
+#include "db/Backup.h"
 #include "db/Database.h"
 
 namespace db {
 
-bool EmptyCatalogue(Database& db) {
+EmptyResult EmptyCatalogue(Database& db) {
+    EmptyResult result;
     Transaction transaction(db);
-    return transaction.active() && db.ExecuteSql(QStringLiteral("delete from 找链接")) &&
-           db.ExecuteSql(QStringLiteral("delete from 找链接历史")) && transaction.commit();
+    if (!transaction.active()) {
+        result.error = db.lastError();
+        return result;
+    }
+    const BackupResult backup = BackUpDatabase(db.path(), BackupReason::BeforeDeleteAll);
+    if (!backup.ok()) {
+        result.status = EmptyResult::Status::BackupFailed;
+        result.error = backup.error;
+        return result;
+    }
+    result.backupPath = backup.path;
+    if (db.ExecuteSql(QStringLiteral("delete from 找链接")) &&
+        db.ExecuteSql(QStringLiteral("delete from 找链接历史")) && transaction.commit()) {
+        result.status = EmptyResult::Status::Emptied;
+        return result;
+    }
+    result.error = db.lastError();
+    return result;
 }
 
 }  // namespace db

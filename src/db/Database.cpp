@@ -83,13 +83,13 @@ bool Database::OpenDatabase(const QString& path) {
         CloseDatabase();
         return false;
     }
-    // A file from before the catalogue's change counter gains it, checked and made in one
-    // transaction. Where that cannot be done (read-only, locked), readers fall back to
-    // data_version, which moves with any change at all.
-    if (writable_ && !hasChangeCounter(*this)) {
+    // A file from an older version gains the catalogue's change counter and the settings
+    // columns that came later, checked and made in one transaction. Where that cannot be done
+    // (read-only, locked), readers fall back to data_version, which moves with any change at all,
+    // and the settings to their template values.
+    if (writable_ && needsUpgrade(*this)) {
         Transaction upgrade(*this);
-        if (upgrade.active() && hasProgramSchema(*this) && ensureChangeCounter(*this))
-            upgrade.commit();
+        if (upgrade.active() && hasProgramSchema(*this) && upgradeSchema(*this)) upgrade.commit();
     }
     return true;
 }

@@ -108,7 +108,8 @@ std::vector<ProgramColumn> allProgramColumns() {
     for (const SettingsTable& t : kSettingsTables) {
         const QString table = QString::fromUtf16(t.name);
         all.push_back({table, QStringLiteral("ID")});
-        for (const SettingColumn& c : t.columns) all.push_back({table, QString::fromUtf16(c.name)});
+        for (const SettingColumn& c : t.columns)
+            if (!c.addedLater) all.push_back({table, QString::fromUtf16(c.name)});
     }
     for (const auto& c : kCatalogueColumns)
         all.push_back({QString::fromUtf8(c.table), QString::fromUtf8(c.column)});
@@ -160,6 +161,8 @@ bool hasProgramSchema(Database& db) {
     });
 }
 
+namespace {
+
 bool hasChangeCounter(Database& db) {
     RecordSet rs =
         db.OpenRecordSet(QStringLiteral("select count(*) from sqlite_master where name in"
@@ -167,9 +170,36 @@ bool hasChangeCounter(Database& db) {
     return rs.ok() && !rs.IsEof() && rs.ReadColumn(0).toLongLong() == 4;
 }
 
-bool ensureChangeCounter(Database& db) {
+// The settings columns added after a file was made that the file still lacks.
+std::vector<std::pair<QString, const SettingColumn*>> missingLaterColumns(Database& db) {
+    std::vector<std::pair<QString, const SettingColumn*>> missing;
+    for (const SettingsTable& t : kSettingsTables) {
+        const QString table = QString::fromUtf16(t.name);
+        for (const SettingColumn& c : t.columns) {
+            if (!c.addedLater) continue;
+            RecordSet rs =
+                db.OpenRecordSet(QStringLiteral("select 1 from pragma_table_info(?) where name=?"),
+                                 {table, QString::fromUtf16(c.name)});
+            if (rs.ok() && rs.IsEof()) missing.push_back({table, &c});
+        }
+    }
+    return missing;
+}
+
+}  // namespace
+
+bool needsUpgrade(Database& db) {
+    return !hasChangeCounter(db) || !missingLaterColumns(db).empty();
+}
+
+bool upgradeSchema(Database& db) {
     for (const char* sql : kChangeCounter)
         if (!db.ExecuteSql(QString::fromUtf8(sql))) return false;
+    for (const auto& [table, c] : missingLaterColumns(db))
+        if (!db.ExecuteSql(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") +
+                           QString::fromUtf16(c->name) + u' ' +
+                           QString::fromLatin1(c->declaration)))
+            return false;
     return true;
 }
 

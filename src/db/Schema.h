@@ -20,10 +20,12 @@ std::span<const ProgramColumn> programColumns();
 // Reads only.
 bool hasProgramSchema(Database& db);
 
-// Whether the counter of catalogue changes (a table and its three triggers) is there.
-bool hasChangeCounter(Database& db);
-// Makes the counter where it is missing.
-bool ensureChangeCounter(Database& db);
+// Whether a file made by an older version lacks what the program adds to such files when it
+// opens them for writing: the counter of catalogue changes (a table and its three triggers) and
+// settings columns that came later.
+bool needsUpgrade(Database& db);
+// Adds what is missing; run inside one transaction with the schema check.
+bool upgradeSchema(Database& db);
 // How many changes 找链接 has seen, whoever made them; -1 where the file has no counter (an
 // older file opened read-only).
 qint64 catalogueChangeCount(Database& db);

@@ -30,6 +30,9 @@ struct SettingColumn {
     SettingKind kind;
     const char* declaration;  // SQL type and constraints
     QVariant templateValue;   // null: NULL
+    // Files made before the column existed lack it: it is added when such a file is next opened
+    // for writing, and the schema check does not ask for it (the template value holds meanwhile).
+    bool addedLater = false;
 };
 
 // The columns of 设置 and of 显示时间, in table order.
@@ -113,6 +116,9 @@ public:
     // The key chosen with 保存热键; nothing when the stored codes are not numbers.
     std::optional<HotKey> savedHotKey() const;
     bool setSavedHotKey(HotKey key);
+    // Search by every common reading of a hanzi and by full pinyin, after the key's rows.
+    bool smartPinyin() const { return flag(u"拼音智能匹配"); }
+    bool setSmartPinyin(bool on) { return writeFlag(u"拼音智能匹配", on); }
 };
 
 // The row of 显示时间: the desktop clock's place and look.

@@ -11,6 +11,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "finder/ReadingScan.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
 
@@ -66,19 +67,30 @@ struct ColumnIndex {
     int id = -1, name = -1, key = -1, link = -1;
 };
 
+ProductRow readRow(sqlite3_stmt* stmt, ColumnIndex c) {
+    auto text = [stmt](int column) { return column < 0 ? QString() : columnText(stmt, column); };
+    ProductRow row;
+    row.id = c.id < 0 ? 0 : sqlite3_column_int64(stmt, c.id);
+    row.name = text(c.name);
+    row.key = text(c.key);
+    row.link = text(c.link);
+    return row;
+}
+
 std::vector<ProductRow> readRows(sqlite3_stmt* stmt, ColumnIndex c) {
     std::vector<ProductRow> rows;
-    auto text = [stmt](int column) { return column < 0 ? QString() : columnText(stmt, column); };
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ProductRow row;
-        row.id = c.id < 0 ? 0 : sqlite3_column_int64(stmt, c.id);
-        row.name = text(c.name);
-        row.key = text(c.key);
-        row.link = text(c.link);
-        rows.push_back(std::move(row));
-    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) rows.push_back(readRow(stmt, c));
     // A failing step ends the walk: what was read so far is what the list shows.
     return rows;
+}
+
+bool bindPattern(sqlite3_stmt* stmt, int count, const QString& text, QByteArray& pattern) {
+    pattern = '%' + text.toUtf8() + '%';
+    for (int i = 1; i <= count; ++i)
+        if (sqlite3_bind_text(stmt, i, pattern.constData(), static_cast<int>(pattern.size()),
+                              SQLITE_STATIC) != SQLITE_OK)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -87,13 +99,37 @@ std::vector<ProductRow> searchWithSql(db::Database& db, const QString& text) {
     Statement stmt = prepare(db.handle(),
                              "select ID, 商品名称, 拼音, 商品网址 from 找链接"
                              " where 拼音 like ? or 商品名称 like ? order by 拼音 asc, ID asc");
-    if (!stmt) return {};
-    const QByteArray pattern = '%' + text.toUtf8() + '%';
-    for (int i = 1; i <= 2; ++i)
-        if (sqlite3_bind_text(stmt.get(), i, pattern.constData(), static_cast<int>(pattern.size()),
-                              SQLITE_STATIC) != SQLITE_OK)
-            return {};
+    QByteArray pattern;
+    if (!stmt || !bindPattern(stmt.get(), 2, text, pattern)) return {};
     return readRows(stmt.get(), {0, 1, 2, 3});
+}
+
+std::vector<ProductRow> searchWithSqlAndReadings(db::Database& db, const QString& text) {
+    const ReadingNeedle readings(text);
+    if (!readings.canMatch()) return searchWithSql(db, text);
+    // One walk in the finder's order gives both: the rows of searchWithSql's condition, flagged,
+    // and the others, whose names are read here.
+    Statement stmt = prepare(db.handle(),
+                             "select ID, 商品名称, 拼音, 商品网址,"
+                             " (拼音 like ?1 or 商品名称 like ?1) is 1 from 找链接"
+                             " order by 拼音 asc, ID asc");
+    QByteArray pattern;
+    if (!stmt || !bindPattern(stmt.get(), 1, text, pattern)) return {};
+    std::vector<ProductRow> rows;
+    std::vector<ProductRow> readOnly;
+    sqlite3_stmt* st = stmt.get();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (sqlite3_column_int(st, 4)) {
+            rows.push_back(readRow(st, {0, 1, 2, 3}));
+            continue;
+        }
+        const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
+        if (readings.matchesName(name, bytes)) readOnly.push_back(readRow(st, {0, 1, 2, 3}));
+    }
+    rows.insert(rows.end(), std::make_move_iterator(readOnly.begin()),
+                std::make_move_iterator(readOnly.end()));
+    return rows;
 }
 
 std::vector<ProductRow> allProductsByName(db::Database& db) {
@@ -112,6 +148,13 @@ std::vector<ProductRow> allProductsByName(db::Database& db) {
             c.link = i;
     }
     return readRows(stmt.get(), c);
+}
+
+std::vector<ProductRow> allProductsByKey(db::Database& db) {
+    Statement stmt = prepare(
+        db.handle(), "select ID, 商品名称, 拼音, 商品网址 from 找链接 order by 拼音 asc, ID asc");
+    if (!stmt) return {};
+    return readRows(stmt.get(), {0, 1, 2, 3});
 }
 
 // ---- CatalogueSearch ----
@@ -179,6 +222,72 @@ std::shared_ptr<const CatalogueSnapshot> loadSnapshot(const QString& path,
 }
 
 }  // namespace
+
+// Below one row in this many, scanning only the values the rows' letters leave is faster than
+// scanning all of them (measured on the benchmark's catalogue).
+constexpr std::size_t kFewRowsToContain = 32;
+constexpr std::size_t kFewRowsToRead = 16;
+// A catalogue scanned by two threads is cut into this many pieces.
+constexpr std::size_t kScanPieces = 8;
+
+// The rows of [begin, end) that contain the needle, and with `readings` the others whose name
+// reads as it, each in key order.
+void scanPart(const CatalogueSnapshot& s, const Needle& needle, const ReadingNeedle* readings,
+              uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
+              std::vector<uint32_t>& read) {
+    // One letter or digit is settled by the rows' letters: the first keystroke of most
+    // searches, and the one that finds the most rows. A reading of one letter is too.
+    const int likeBit = likeLetterBit(needle);
+    if (likeBit >= 0) {
+        const bool letter = likeBit < CatalogueSnapshot::kLikeDigitBit;
+        scanLetterRows(s, likeBit,
+                       readings && letter ? CatalogueSnapshot::kReadingLetterBit + likeBit : -1,
+                       begin, end, contained, read);
+        if (readings && !letter)
+            scanReadingRows(s, *readings, begin, end, contained.data(),
+                            contained.data() + contained.size(), read);
+        return;
+    }
+    // Otherwise the rows' letters pick the values worth reading: only those with every letter
+    // of the needle can contain it (an all-letter needle rules out nearly every name, whose
+    // letters are in its key), only names with the letters every reading of it begins a
+    // character with can read as it. When few are left, only they are touched; when many are,
+    // one scan of all costs less than one of each (and touches much the same memory).
+    const uint64_t likeNeed = likeLetters(needle);
+    const uint64_t readNeed = readings ? uint64_t{readings->requiredLetters()}
+                                             << CatalogueSnapshot::kReadingLetterBit
+                                       : 0;
+    const std::size_t rows = end - begin;
+    std::vector<uint32_t> keyRows;
+    std::vector<uint32_t> nameRows;
+    {
+        std::vector<uint32_t> may;
+        const auto scanOne = [&](Field field, const uint64_t* letters,
+                                 std::vector<uint32_t>& found) {
+            if (likeNeed &&
+                fewRowsWithLetters(letters, begin, end, likeNeed, rows / kFewRowsToContain, may))
+                scanFieldList(s, field, needle, may.data(), may.data() + may.size(), found);
+            else
+                scanField(s, field, needle, begin, end, found);
+        };
+        scanOne(Field::Key, s.keyLetters(), keyRows);
+        scanOne(Field::Name, s.nameLetters(), nameRows);
+    }
+    appendUnion(keyRows, nameRows, contained);
+    if (!readings) return;
+    // Those the first rule found are not read again.
+    std::vector<uint32_t> mayRead;
+    if (readNeed && fewRowsWithLetters(s.nameLetters(), begin, end, readNeed,
+                                       rows / kFewRowsToRead + contained.size(), mayRead)) {
+        const auto kept = std::set_difference(mayRead.begin(), mayRead.end(), contained.begin(),
+                                              contained.end(), mayRead.begin());
+        scanReadingRowList(s, *readings, mayRead.data(), mayRead.data() + (kept - mayRead.begin()),
+                           read);
+    } else {
+        scanReadingRows(s, *readings, begin, end, contained.data(),
+                        contained.data() + contained.size(), read);
+    }
+}
 
 struct CatalogueSearch::Impl {
     struct Build {
@@ -259,21 +368,52 @@ struct CatalogueSearch::Impl {
         if (accepted) Q_EMIT q->indexLoaded();
     }
 
-    std::vector<uint32_t> scan(const CatalogueSnapshot& s, const Needle& needle) {
+    // The rows containing the needle in key order, then, with `readings`, the other rows whose
+    // name reads as it, in key order too.
+    std::vector<uint32_t> scan(const CatalogueSnapshot& s, const Needle& needle,
+                               const ReadingNeedle* readings) {
+        const auto both = [&](uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
+                              std::vector<uint32_t>& read) {
+            scanPart(s, needle, readings, begin, end, contained, read);
+        };
         std::vector<uint32_t> rows;
+        std::vector<uint32_t> read;
         const uint32_t count = s.size();
         if (count < 2 || s.textSize() < parallelScanBytes()) {
-            scanRows(s, needle, 0, count, rows);
+            both(0, count, rows, read);
+            rows.insert(rows.end(), read.begin(), read.end());
             return rows;
         }
-        // Split at the row boundary nearest to half the bytes; the halves come back in order.
-        const std::size_t* starts = s.rowStarts();
-        const auto mid = static_cast<uint32_t>(
-            std::upper_bound(starts, starts + count + 1, starts[count] / 2) - starts - 1);
-        std::vector<uint32_t> upper;
-        helper.runAlongside([&] { scanRows(s, needle, mid, count, upper); },
-                            [&] { scanRows(s, needle, 0, mid, rows); });
-        rows.insert(rows.end(), upper.begin(), upper.end());
+        // Two threads take the pieces (of about equal bytes) one at a time, so that neither
+        // waits for the other when one part of the catalogue costs more than another; the
+        // pieces' rows come back in order.
+        const std::size_t total = s.textSize();
+        uint32_t bounds[kScanPieces + 1] = {};
+        bounds[kScanPieces] = count;
+        for (std::size_t k = 1; k < kScanPieces; ++k) {
+            uint32_t lo = bounds[k - 1];
+            uint32_t hi = count;  // textBefore(lo) <= target < textBefore(hi)
+            const std::size_t target = total / kScanPieces * k;
+            while (hi - lo > 1) {
+                const uint32_t m = lo + (hi - lo) / 2;
+                (s.textBefore(m) <= target ? lo : hi) = m;
+            }
+            bounds[k] = lo;
+        }
+        std::vector<uint32_t> pieceRows[kScanPieces];
+        std::vector<uint32_t> pieceRead[kScanPieces];
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < kScanPieces;)
+                both(bounds[k], bounds[k + 1], pieceRows[k], pieceRead[k]);
+        };
+        helper.runAlongside(work, work);
+        std::size_t found = 0;
+        for (std::size_t k = 0; k < kScanPieces; ++k)
+            found += pieceRows[k].size() + pieceRead[k].size();
+        rows.reserve(found);
+        for (const auto& piece : pieceRows) rows.insert(rows.end(), piece.begin(), piece.end());
+        for (const auto& piece : pieceRead) rows.insert(rows.end(), piece.begin(), piece.end());
         return rows;
     }
 
@@ -286,6 +426,7 @@ struct CatalogueSearch::Impl {
     qint64 seenVersion = -2;    // data_version as last read; -2 before the first look
     bool loadingStarted = false;
     bool rebuildWanted = false;
+    bool smartPinyin = true;
     std::unique_ptr<Build> build;
     ScanHelper helper;
 };
@@ -318,9 +459,24 @@ SearchResult CatalogueSearch::RunSearch(const QString& text) {
     // Wildcards are SQLite's to interpret; LIKE stops reading its pattern at a NUL.
     const bool plain =
         !utf8.isEmpty() && !utf8.contains('%') && !utf8.contains('_') && !utf8.contains('\0');
-    if (!plain || !impl_->current()) return SearchResult(searchWithSql(impl_->connection, text));
-    return SearchResult(impl_->snapshot, impl_->scan(*impl_->snapshot, makeNeedle(utf8)));
+    // Until the copy is ready, SQLite answers with both rules as well, so that the first
+    // keystrokes find what later ones will.
+    const bool readings = plain && impl_->smartPinyin;
+    if (!plain || !impl_->current())
+        return SearchResult(readings ? searchWithSqlAndReadings(impl_->connection, text)
+                                     : searchWithSql(impl_->connection, text));
+    if (!readings)
+        return SearchResult(impl_->snapshot,
+                            impl_->scan(*impl_->snapshot, makeNeedle(utf8), nullptr));
+    const ReadingNeedle readingNeedle(text);
+    return SearchResult(impl_->snapshot,
+                        impl_->scan(*impl_->snapshot, makeNeedle(utf8),
+                                    readingNeedle.canMatch() ? &readingNeedle : nullptr));
 }
+
+void CatalogueSearch::setSmartPinyin(bool on) { impl_->smartPinyin = on; }
+
+bool CatalogueSearch::smartPinyin() const { return impl_->smartPinyin; }
 
 SearchResult CatalogueSearch::allByName() {
     if (impl_->pollVersion()) impl_->markChanged();

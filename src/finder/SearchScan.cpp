@@ -258,15 +258,132 @@ Needle makeNeedle(const QByteArray& utf8) {
     return needle;
 }
 
-void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t beginRow,
-              uint32_t endRow, std::vector<uint32_t>& out) {
+namespace {
+
+const unsigned char* textOf(const CatalogueSnapshot& snapshot, Field field) {
+    return field == Field::Key ? snapshot.keyText() : snapshot.nameText();
+}
+
+const std::size_t* startsOf(const CatalogueSnapshot& snapshot, Field field) {
+    return field == Field::Key ? snapshot.keyStarts() : snapshot.nameStarts();
+}
+
+}  // namespace
+
+void scanField(const CatalogueSnapshot& snapshot, Field field, const Needle& needle,
+               uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& out) {
     if (beginRow >= endRow || needle.folded.empty()) return;
     // The rows gather in a vector of this thread's own: two scanning threads appending to
     // vectors whose ends share a cache line run slower together than one alone.
     std::vector<uint32_t> rows;
     rows.swap(out);
-    chooseScanner(needle)(snapshot.text(), snapshot.rowStarts(), beginRow, endRow, needle, rows);
+    chooseScanner(needle)(textOf(snapshot, field), startsOf(snapshot, field), beginRow, endRow,
+                          needle, rows);
     rows.swap(out);
+}
+
+void scanFieldList(const CatalogueSnapshot& snapshot, Field field, const Needle& needle,
+                   const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out) {
+    if (rows == rowsEnd || needle.folded.empty()) return;
+    std::vector<uint32_t> found;  // this thread's own, as in scanField
+    found.swap(out);
+    const Scanner scan = chooseScanner(needle);
+    const unsigned char* text = textOf(snapshot, field);
+    const std::size_t* starts = startsOf(snapshot, field);
+    while (rows != rowsEnd) {
+        const uint32_t from = *rows++;
+        uint32_t to = from + 1;
+        while (rows != rowsEnd && *rows == to) ++to, ++rows;
+        scan(text, starts, from, to, needle, found);
+    }
+    found.swap(out);
+}
+
+void appendUnion(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                 std::vector<uint32_t>& out) {
+    if (b.empty()) {
+        out.insert(out.end(), a.begin(), a.end());
+        return;
+    }
+    const std::size_t kept = out.size();
+    out.resize(kept + a.size() + b.size());
+    const auto end = std::set_union(a.begin(), a.end(), b.begin(), b.end(),
+                                    out.begin() + static_cast<std::ptrdiff_t>(kept));
+    out.erase(end, out.end());
+}
+
+void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t beginRow,
+              uint32_t endRow, std::vector<uint32_t>& out) {
+    std::vector<uint32_t> keys;
+    std::vector<uint32_t> names;
+    scanField(snapshot, Field::Key, needle, beginRow, endRow, keys);
+    scanField(snapshot, Field::Name, needle, beginRow, endRow, names);
+    appendUnion(keys, names, out);
+}
+
+uint64_t likeLetters(const Needle& needle) {
+    uint64_t mask = 0;
+    for (const char ch : needle.folded) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isLowerLetter(c))
+            mask |= uint64_t{1} << (CatalogueSnapshot::kLikeLetterBit + (c - 'a'));
+        if (c >= '0' && c <= '9')
+            mask |= uint64_t{1} << (CatalogueSnapshot::kLikeDigitBit + (c - '0'));
+    }
+    return mask;
+}
+
+bool fewRowsWithLetters(const uint64_t* letters, uint32_t beginRow, uint32_t endRow, uint64_t need,
+                        std::size_t few, std::vector<uint32_t>& out) {
+    out.clear();
+    for (uint32_t row = beginRow; row < endRow; ++row) {
+        if ((letters[row] & need) != need) continue;
+        if (out.size() + 1 >= few) return false;
+        out.push_back(row);
+    }
+    return true;
+}
+
+int likeLetterBit(const Needle& needle) {
+    if (needle.folded.size() != 1) return -1;
+    const auto c = static_cast<unsigned char>(needle.folded[0]);
+    if (isLowerLetter(c)) return CatalogueSnapshot::kLikeLetterBit + (c - 'a');
+    if (c >= '0' && c <= '9') return CatalogueSnapshot::kLikeDigitBit + (c - '0');
+    return -1;
+}
+
+void scanLetterRows(const CatalogueSnapshot& snapshot, int likeBit, int readingBit,
+                    uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& contained,
+                    std::vector<uint32_t>& read) {
+    if (beginRow >= endRow) return;
+    const uint64_t* keyLetters = snapshot.keyLetters();
+    const uint64_t* nameLetters = snapshot.nameLetters();
+    // Written unconditionally and kept by moving the end: most rows of a one-letter search
+    // match, and a branch per row would be mispredicted a third of the time.
+    const std::size_t n = endRow - beginRow;
+    const std::size_t keptContained = contained.size();
+    const std::size_t keptRead = read.size();
+    contained.resize(keptContained + n);
+    uint32_t* c = contained.data() + keptContained;
+    if (readingBit < 0) {
+        for (uint32_t row = beginRow; row < endRow; ++row) {
+            *c = row;
+            c += ((keyLetters[row] | nameLetters[row]) >> likeBit) & 1;
+        }
+    } else {
+        read.resize(keptRead + n);
+        uint32_t* r = read.data() + keptRead;
+        for (uint32_t row = beginRow; row < endRow; ++row) {
+            const uint64_t name = nameLetters[row];
+            const uint64_t like = ((keyLetters[row] | name) >> likeBit) & 1;
+            *c = row;
+            c += like;
+            *r = row;
+            r += ((name >> readingBit) & 1) & ~like;
+        }
+        read.resize(static_cast<std::size_t>(r - read.data()));
+    }
+    contained.resize(static_cast<std::size_t>(c - contained.data()));
 }
 
 ScanPath bestScanPath() {

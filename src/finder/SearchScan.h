@@ -25,6 +25,37 @@ Needle makeNeedle(const QByteArray& utf8);
 void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t beginRow,
               uint32_t endRow, std::vector<uint32_t>& out);
 
+// The same for one of the two values.
+enum class Field { Key, Name };
+void scanField(const CatalogueSnapshot& snapshot, Field field, const Needle& needle,
+               uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& out);
+// And for the rows of the sorted list [rows, rowsEnd) alone.
+void scanFieldList(const CatalogueSnapshot& snapshot, Field field, const Needle& needle,
+                   const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out);
+// Appends the rows of either sorted list to `out`, in order, each once.
+void appendUnion(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                 std::vector<uint32_t>& out);
+
+// The ASCII letters and digits of the needle as bits of CatalogueSnapshot::keyLetters() and
+// nameLetters(): a value lacking one of them cannot contain it.
+uint64_t likeLetters(const Needle& needle);
+
+// Puts in `out` the rows of [beginRow, endRow) whose `letters` include all of `need`, if they
+// are fewer than `few`; returns false, as soon as it is clear, when they are not.
+bool fewRowsWithLetters(const uint64_t* letters, uint32_t beginRow, uint32_t endRow, uint64_t need,
+                        std::size_t few, std::vector<uint32_t>& out);
+
+// For a needle of one ASCII letter or digit, the bit of the rows' letters that says a value
+// contains it; -1 for any other needle.
+int likeLetterBit(const Needle& needle);
+
+// The rows scanRows finds for such a needle, from the rows' letters alone, appended to
+// `contained`; with `readingBit` >= 0, the other rows whose name has that bit are appended to
+// `read`.
+void scanLetterRows(const CatalogueSnapshot& snapshot, int likeBit, int readingBit,
+                    uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& contained,
+                    std::vector<uint32_t>& read);
+
 // The ways of scanning, fastest last. The best one the processor has is chosen at start;
 // tests and benchmarks may pick a slower one to compare.
 enum class ScanPath { Portable, Sse2, Avx2 };

@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
 #include "db/Sqlite.h"
+#include "finder/ReadingScan.h"
 
 namespace finder {
 
@@ -153,6 +155,50 @@ std::size_t searchableLength(const unsigned char* bytes, std::size_t length, Val
     return nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes) : length;
 }
 
+// The ASCII letters and digits of a value, as CatalogueSnapshot::keyLetters() holds them.
+uint64_t likeLettersOf(const unsigned char* bytes, std::size_t length) {
+    static const auto table = [] {
+        std::array<uint64_t, 256> t{};
+        for (int c = 0; c < 26; ++c) {
+            t['a' + c] = t['A' + c] = uint64_t{1} << (CatalogueSnapshot::kLikeLetterBit + c);
+        }
+        for (int d = 0; d < 10; ++d)
+            t['0' + d] = uint64_t{1} << (CatalogueSnapshot::kLikeDigitBit + d);
+        return t;
+    }();
+    uint64_t mask = 0;
+    for (std::size_t i = 0; i < length; ++i) mask |= table[bytes[i]];
+    return mask;
+}
+
+// The reading codes of a run of rows, each row's ending with kRowEndCode.
+struct ReadingPart {
+    std::vector<uint16_t> codes;  // sized beforehand for the valid UTF-8 of the rows
+    std::size_t used = 0;
+    std::vector<uint32_t> starts;   // where each row's codes begin
+    std::vector<uint32_t> letters;  // readingLettersOf each row
+
+    void add(const unsigned char* name, std::size_t length, std::vector<uint16_t>& scratch) {
+        starts.push_back(static_cast<uint32_t>(used));
+        // Valid UTF-8 has one character for each byte that does not continue one; a name QString
+        // repairs may have more (never more than its bytes), and makes room for itself.
+        const std::size_t room = codes.size() - used;
+        std::size_t written;
+        if (length < room) {
+            written = writeReadingCodes(name, length, codes.data() + used);
+        } else {
+            scratch.resize(length);
+            written = writeReadingCodes(name, length, scratch.data());
+            if (written + 1 > room) codes.resize(used + written + 1);
+            std::copy_n(scratch.begin(), written,
+                        codes.begin() + static_cast<std::ptrdiff_t>(used));
+        }
+        letters.push_back(readingLettersOf(codes.data() + used, written));
+        used += written;
+        codes[used++] = kRowEndCode;
+    }
+};
+
 // Bytes appended one value after another; the offsets say where each value begins.
 struct Pool {
     std::vector<unsigned char> bytes;
@@ -253,31 +299,99 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
 
     const std::size_t count = entries.size();
-    s.text_.resize(keys.bytes.size() + names.bytes.size() + 2 * count + kPadding, kSeparator);
-    s.rowStart_.resize(count + 1);
-    s.keyLength_.resize(count);
+    s.keyText_.resize(keys.bytes.size() + count + kPadding, kSeparator);
+    s.nameText_.resize(names.bytes.size() + count + kPadding, kSeparator);
+    s.keyStart_.resize(count + 1);
+    s.nameStart_.resize(count + 1);
+    s.keyLetters_.resize(count);
+    s.nameLetters_.resize(count);
     s.ids_.resize(count);
     s.linkRow_.resize(count);
     std::vector<uint32_t> sortedIndexOf(count);
-    unsigned char* out = s.text_.data();
-    std::size_t at = 0;
+    unsigned char* keyOut = s.keyText_.data();
+    unsigned char* nameOut = s.nameText_.data();
+    std::size_t keyAt = 0;
+    std::size_t nameAt = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const uint32_t row = entries[i].row;
-        s.rowStart_[i] = at;
         s.ids_[i] = ids[row];
         s.linkRow_[i] = row;
         sortedIndexOf[row] = static_cast<uint32_t>(i);
+        s.keyStart_[i] = keyAt;
+        const std::size_t keyLength = keys.length(row);
         // A catalogue added by hand has no keys at all, and an empty pool has no buffer: memcpy
         // must not see its null pointer, even for no bytes.
-        const std::size_t keyLength = keys.length(row);
-        if (keyLength) std::memcpy(out + at, keys.at(row), keyLength);
-        at += keyLength + 1;  // the separator is already there
-        s.keyLength_[i] = static_cast<uint32_t>(keyLength);
+        if (keyLength) std::memcpy(keyOut + keyAt, keys.at(row), keyLength);
+        keyAt += keyLength + 1;  // the separator is already there
+        s.nameStart_[i] = nameAt;
         const std::size_t nameLength = names.length(row);
-        if (nameLength) std::memcpy(out + at, names.at(row), nameLength);
-        at += nameLength + 1;
+        if (nameLength) std::memcpy(nameOut + nameAt, names.at(row), nameLength);
+        nameAt += nameLength + 1;
     }
-    s.rowStart_[count] = at;
+    s.keyStart_[count] = keyAt;
+    s.nameStart_[count] = nameAt;
+
+    // The rows' letters and the reading view, from each whole name (what the list shows), in the
+    // same order: read from the text (in that order already) rather than from the pools a row at
+    // a time, and here rather than in the copy above, which waits on memory all over the pools
+    // and would have fewer of its reads in flight with any work added. One half of the rows on a
+    // second thread.
+    const auto encodeRows = [&](std::size_t first, std::size_t last) {
+        ReadingPart part;
+        std::size_t characters = 0;  // a bound on the codes; see ReadingPart::add
+        for (const unsigned char* b = nameOut + s.nameStart_[first];
+             b < nameOut + s.nameStart_[last]; ++b)
+            characters += (*b & 0xC0) != 0x80;
+        part.codes.resize(characters);
+        part.starts.reserve(last - first);
+        part.letters.reserve(last - first);
+        std::vector<uint16_t> scratch;
+        for (std::size_t i = first; i < last; ++i) {
+            const unsigned char* name = nameOut + s.nameStart_[i];
+            std::size_t length = s.nameStart_[i + 1] - s.nameStart_[i] - 1;
+            s.keyLetters_[i] =
+                likeLettersOf(keyOut + s.keyStart_[i], s.keyStart_[i + 1] - s.keyStart_[i]);
+            s.nameLetters_[i] = likeLettersOf(name, length);
+            const auto whole =
+                wholeNames.empty() ? wholeNames.end() : wholeNames.find(entries[i].row);
+            if (whole != wholeNames.end()) {
+                name = reinterpret_cast<const unsigned char*>(whole->second.constData());
+                length = static_cast<std::size_t>(whole->second.size());
+            }
+            part.add(name, length, scratch);
+        }
+        part.codes.resize(part.used);
+        return part;
+    };
+    const std::size_t half = count / 2;
+    ReadingPart upper;
+    ReadingPart lower;
+    {
+        std::thread second;
+        const auto encodeUpper = [&] { upper = encodeRows(half, count); };
+        try {
+            second = std::thread(encodeUpper);
+        } catch (const std::system_error&) {
+            encodeUpper();
+        }
+        lower = encodeRows(0, half);
+        if (second.joinable()) second.join();
+    }
+    const std::size_t used = lower.used + upper.used;
+    if (used > UINT32_MAX - kPadding) return nullptr;      // past 32-bit positions
+    s.readingCodes_.resize(used + kPadding, kRowEndCode);  // vector loads reach past the end
+    std::copy(lower.codes.begin(), lower.codes.end(), s.readingCodes_.begin());
+    std::copy(upper.codes.begin(), upper.codes.end(),
+              s.readingCodes_.begin() + static_cast<std::ptrdiff_t>(lower.used));
+    s.readingStart_.resize(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool low = i < half;
+        const ReadingPart& part = low ? lower : upper;
+        const std::size_t j = low ? i : i - half;
+        s.readingStart_[i] = static_cast<uint32_t>(part.starts[j] + (low ? 0 : lower.used));
+        s.nameLetters_[i] |= uint64_t{part.letters[j]} << kReadingLetterBit;
+    }
+    s.readingStart_[count] = static_cast<uint32_t>(used);
     s.links_ = std::move(links.bytes);
     s.linkStart_ = std::move(links.starts);
     for (const auto& [row, bytes] : wholeKeys)
@@ -289,15 +403,37 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
     return snapshot;
 }
 
+namespace {
+
+template <typename T>
+std::size_t bytesOfVector(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+
+}  // namespace
+
+std::size_t CatalogueSnapshot::readingMemoryBytes() const {
+    return bytesOfVector(readingCodes_) + bytesOfVector(readingStart_) +
+           bytesOfVector(keyLetters_) + bytesOfVector(nameLetters_);
+}
+
+std::size_t CatalogueSnapshot::memoryBytes() const {
+    std::size_t shown = 0;
+    for (const auto& [index, text] : shownText_)
+        shown += sizeof(index) + sizeof(text) + static_cast<std::size_t>(text.size()) * 2;
+    return bytesOfVector(keyText_) + bytesOfVector(keyStart_) + bytesOfVector(nameText_) +
+           bytesOfVector(nameStart_) + bytesOfVector(links_) + bytesOfVector(linkStart_) +
+           bytesOfVector(linkRow_) + bytesOfVector(ids_) + bytesOfVector(nameOrder_) + shown +
+           readingMemoryBytes();
+}
+
 QString CatalogueSnapshot::name(uint32_t row) const {
     if (!shownText_.empty()) {
         const auto it = shownText_.find(uint64_t{row} * 2 + kName);
         if (it != shownText_.end()) return it->second;
     }
-    const std::size_t begin = rowStart_[row] + keyLength_[row] + 1;
-    const std::size_t end = rowStart_[row + 1] - 1;
-    return QString::fromUtf8(reinterpret_cast<const char*>(text_.data() + begin),
-                             static_cast<qsizetype>(end - begin));
+    return QString::fromUtf8(reinterpret_cast<const char*>(nameText_.data() + nameStart_[row]),
+                             static_cast<qsizetype>(nameStart_[row + 1] - nameStart_[row] - 1));
 }
 
 QString CatalogueSnapshot::key(uint32_t row) const {
@@ -305,8 +441,8 @@ QString CatalogueSnapshot::key(uint32_t row) const {
         const auto it = shownText_.find(uint64_t{row} * 2 + kKey);
         if (it != shownText_.end()) return it->second;
     }
-    return QString::fromUtf8(reinterpret_cast<const char*>(text_.data() + rowStart_[row]),
-                             static_cast<qsizetype>(keyLength_[row]));
+    return QString::fromUtf8(reinterpret_cast<const char*>(keyText_.data() + keyStart_[row]),
+                             static_cast<qsizetype>(keyStart_[row + 1] - keyStart_[row] - 1));
 }
 
 QString CatalogueSnapshot::link(uint32_t row) const {

@@ -219,6 +219,10 @@ void ImportJob::prepare() {
         waitForLock();
         return;
     }
+    if (write.status == WriteOutcome::Status::BackupFailed) {
+        endWith(Outcome::BackupFailed, write);
+        return;
+    }
     if (!write.done()) {
         endWith(Outcome::PrepareFailed, write);
         return;
@@ -315,7 +319,9 @@ void ImportJob::end(Outcome outcome) {
     summary.pagesStarted = pagesStarted_;
     summary.fetchFailure = refusal_;
     summary.databaseFull = lastWrite_.errorCode == SQLITE_FULL;
-    summary.databaseError = lastWrite_.error;
+    const bool backupFailed = lastWrite_.status == WriteOutcome::Status::BackupFailed;
+    summary.databaseError = backupFailed ? QString() : lastWrite_.error;
+    summary.backupError = backupFailed ? lastWrite_.error : QString();
     stop();
     Q_EMIT finished(outcome, summary);
 }

@@ -51,6 +51,7 @@ struct ImportSummary {
     FetchFailure fetchFailure = FetchFailure::None;  // for Outcome::FetchRefused
     bool databaseFull = false;  // the write failed for want of room (disk or size limit)
     QString databaseError;      // SQLite's message, for the database outcomes
+    QString backupError;        // why the copy before the emptying failed, for BackupFailed
 };
 
 // Imports every product of a marketplace shop into 找链接 on its own database connection, so
@@ -70,6 +71,7 @@ public:
         FetchRefused,    // a fetch failed in a way no retry mends (summary.fetchFailure)
         ReadFailed,      // the catalogue could not be read
         PrepareFailed,   // emptying the catalogue or keeping the shop name failed; none stored
+        BackupFailed,    // the copy before a fresh import's emptying failed; nothing deleted
         StoreFailed,     // a page could not be stored; the pages before it stay
         DatabaseLocked,  // another connection kept the write lock past the limit
     };

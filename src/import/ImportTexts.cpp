@@ -73,6 +73,10 @@ QString ClosingText(ImportJob::Outcome outcome, const ImportSummary& summary) {
                                    ? QStringLiteral("清空数据库失败，导入已中止，未导入任何商品！")
                                    : QStringLiteral("无法写入数据库，导入已中止，未导入任何商品！"),
                                databaseLines(summary));
+        case Outcome::BackupFailed:
+            return withDetails(
+                QStringLiteral("备份数据库失败，数据库没有被清空，导入已中止，未导入任何商品！"),
+                summary.backupError.isEmpty() ? QStringList{} : QStringList{summary.backupError});
         case Outcome::StoreFailed:
             return withDetails(summary.databaseFull
                                    ? QStringLiteral("磁盘或数据库已满，无法保存商品，导入已中止！")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "db/Backup.h"
 #include "db/Database.h"
 #include "db/Settings.h"
 #include "text/PinyinKey.h"
@@ -222,6 +223,11 @@ StoredPage StorePageItems(db::Database& db, const std::vector<ShopItem>& items, 
 WriteOutcome PrepareCatalogue(db::Database& db, bool freshImport, const QString& shopName) {
     WriteTransaction transaction(db);
     if (!transaction.active()) return transaction.outcome();
+    if (freshImport) {
+        const db::BackupResult backup =
+            db::BackUpDatabase(db.path(), db::BackupReason::BeforeFreshImport);
+        if (!backup.ok()) return {WriteOutcome::Status::BackupFailed, 0, backup.error};
+    }
     if (freshImport && (!db.ExecuteSql(QStringLiteral("delete from 找链接")) ||
                         !db.ExecuteSql(QStringLiteral("delete from 找链接历史"))))
         return transaction.fail();

@@ -70,9 +70,11 @@ private:
 
 // How a write to the database went. Busy: another connection holds the write lock, nothing
 // was written, and the same write may be tried again later. Failed: the database refused it
-// (full, read-only, a trigger, a broken file); nothing was written.
+// (full, read-only, a trigger, a broken file); nothing was written. BackupFailed: the copy that
+// comes before an emptying could not be made, so nothing was written; `error` says why in the
+// user's words.
 struct WriteOutcome {
-    enum class Status { Done, Busy, Failed };
+    enum class Status { Done, Busy, Failed, BackupFailed };
     Status status = Status::Failed;
     int errorCode = 0;  // SQLite's primary result code of the failure (SQLITE_FULL, …)
     QString error;      // SQLite's message for it
@@ -95,7 +97,9 @@ StoredPage StorePageItems(db::Database& db, const std::vector<ShopItem>& items, 
                           QSet<QString>& runLinks);
 
 // Readies the catalogue for a run in one transaction: for a fresh import both 找链接 and
-// 找链接历史 are emptied; the shop name is kept in 设置.网店名称 either way.
+// 找链接历史 are emptied, once the database has been copied into its backup folder (under the
+// transaction's write lock, so the copy holds what the emptying removes); the shop name is kept
+// in 设置.网店名称 either way.
 WriteOutcome PrepareCatalogue(db::Database& db, bool freshImport, const QString& shopName);
 
 // How many different links of `items` this run has not met yet.

@@ -113,7 +113,7 @@ show_start_failure() {
   cat "$artifacts/lanzhou.log"
 }
 # A first start on a fresh account may build the font cache first.
-wait_for 300 visible "温馨提示" || { show_start_failure; fail "no first-run hint"; }
+wait_for 600 visible "温馨提示" || { show_start_failure; fail "no first-run hint"; }
 [ -f "$db" ] || fail "no database in the user's data folder"
 [ "$(ls "$root/usr/bin")" = "lanzhou" ] || fail "something was written beside the program: $(ls "$root/usr/bin")"
 xdotool windowactivate --sync "$(visible 温馨提示 | head -1)" key Return

@@ -171,8 +171,13 @@ private Q_SLOTS:
             QStringList links;
         };
         const QList<Case> cases{
-            {QStringLiteral("wk"), {QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
-            {QStringLiteral("WK"), {QStringLiteral("http://a/1"), QStringLiteral("http://a/2")}},
+            // The row without a key is read by the pinyin of its name, after the rows of the key.
+            {QStringLiteral("wk"),
+             {QStringLiteral("http://a/1"), QStringLiteral("http://a/2"),
+              QStringLiteral("http://a/3")}},
+            {QStringLiteral("WK"),
+             {QStringLiteral("http://a/1"), QStringLiteral("http://a/2"),
+              QStringLiteral("http://a/3")}},
             // The row without a key sorts first, as SQLite sorts NULL.
             {QStringLiteral("网卡"),
              {QStringLiteral("http://a/3"), QStringLiteral("http://a/1"),
@@ -440,6 +445,34 @@ private Q_SLOTS:
         // Placing it is not a move of the user's: the stored text stays.
         w.flushPosition();
         QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口横坐标")), x);
+    }
+
+    // 拼音智能匹配 on the settings page: on, a product is found by the readings people type; off,
+    // by its stored key and name alone. It takes effect at once and is kept.
+    void theSmartPinyinSwitchChangesWhatIsFound() {
+        MessageLog log;
+        AppFixture app;
+        app.addProducts(
+            {{QStringLiteral("银行卡套"), QStringLiteral("yxkt"), QStringLiteral("http://a/1")}});
+        QVERIFY(app.start());
+        auto page = testsupport::finderOf(*app.window);
+        auto* box = testsupport::unitOf<QCheckBox>(*app.window, u"选择框拼音智能匹配");
+        QVERIFY(box->isChecked());
+        page->编辑框模糊查找->setText(QStringLiteral("yhkt"));
+        QCOMPARE(listColumn(page, 1), QStringList{QStringLiteral("http://a/1")});
+        box->click();
+        QCOMPARE(listColumn(page, 1), QStringList());
+        QCOMPARE(page->透明标签查找提示->text(), QStringLiteral("没有找到相关商品"));
+        QCOMPARE(settingText(app.dbPath, QStringLiteral("拼音智能匹配")), QStringLiteral("0"));
+
+        app.window.reset();
+        QVERIFY(app.start());
+        page = testsupport::finderOf(*app.window);
+        QVERIFY(!testsupport::unitOf<QCheckBox>(*app.window, u"选择框拼音智能匹配")->isChecked());
+        page->编辑框模糊查找->setText(QStringLiteral("yhkt"));
+        QCOMPARE(listColumn(page, 1), QStringList());
+        page->编辑框模糊查找->setText(QStringLiteral("yxkt"));
+        QCOMPARE(listColumn(page, 1), QStringList{QStringLiteral("http://a/1")});
     }
 
     void closeHidesAndTheHotKeyToggles() {

@@ -13,8 +13,12 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "db/Settings.h"
 #include "db/Sqlite.h"
 #include "support/Unprivileged.h"
+#include "support/WriteProtect.h"
+
+using testsupport::WriteProtect;
 
 using db::DatabasePlace;
 
@@ -43,30 +47,6 @@ bool makeCatalogue(const QString& path) {
            db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 商品网址) values (?, ?)"),
                          {QStringLiteral("中国结"), QStringLiteral("http://item.example/1")});
 }
-
-// Takes write permission away from a file or folder for the scope; gives it back so that the
-// temporary folder can be removed.
-class WriteProtect {
-public:
-    explicit WriteProtect(QString path) : path_(std::move(path)) {
-        QFile::setPermissions(path_,
-                              QFile::permissions(path_) & ~(QFile::WriteOwner | QFile::WriteUser |
-                                                            QFile::WriteGroup | QFile::WriteOther));
-    }
-    ~WriteProtect() { QFile::setPermissions(path_, QFile::permissions(path_) | QFile::WriteOwner); }
-    WriteProtect(const WriteProtect&) = delete;
-    WriteProtect& operator=(const WriteProtect&) = delete;
-
-    // Windows has no write permission for a folder but its access list (the read-only flag
-    // means nothing there), so a folder still takes new files.
-    bool folderRefusesNewFiles() const {
-        QTemporaryFile probe(QDir(path_).filePath(QStringLiteral("probe-XXXXXX")));
-        return !probe.open();
-    }
-
-private:
-    QString path_;
-};
 
 constexpr const char* kNoReadOnlyFolders =
     "a folder cannot be made read-only here (on Windows only its access list can do that)";
@@ -237,14 +217,15 @@ private Q_SLOTS:
         // A file that is ours is opened as usual: one from before the catalogue's change
         // counter gains it (recreating 找链接 here took its triggers). One that is not ours
         // stays byte for byte as it was.
-        if (ours) QVERIFY(db::hasChangeCounter(db));
+        if (ours) QVERIFY(!db::needsUpgrade(db));
         db.CloseDatabase();
         if (!ours) QCOMPARE(fileHash(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
     }
 
-    // A file from before the catalogue's change counter gains it when opened; the counter then
-    // moves with every insert, update and delete of 找链接, whoever makes them.
+    // A file from before the catalogue's change counter and the smart-pinyin switch gains both
+    // when opened; the counter then moves with every insert, update and delete of 找链接, whoever
+    // makes them, and the switch is on.
     void anOlderFileGainsTheChangeCounter() {
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
@@ -252,8 +233,9 @@ private Q_SLOTS:
         {
             db::Database old;
             QVERIFY(old.OpenDatabase(path));
-            for (const char* sql : {"drop trigger 找链接_增", "drop trigger 找链接_改",
-                                    "drop trigger 找链接_删", "drop table 找链接变更"})
+            for (const char* sql :
+                 {"drop trigger 找链接_增", "drop trigger 找链接_改", "drop trigger 找链接_删",
+                  "drop table 找链接变更", "alter table 设置 drop column 拼音智能匹配"})
                 QVERIFY(old.ExecuteSql(QString::fromUtf8(sql)));
         }
         {
@@ -261,8 +243,11 @@ private Q_SLOTS:
             WriteProtect readOnly(path);
             db::Database db;
             QVERIFY(db.OpenDatabase(path));
-            QVERIFY(!db::hasChangeCounter(db));
+            QVERIFY(db::needsUpgrade(db));
             QCOMPARE(db::catalogueChangeCount(db), -1);
+            db::GeneralSettings settings(db);
+            QVERIFY(settings.load());
+            QVERIFY(settings.smartPinyin());  // the template's value while the column is missing
         }
         // SQLite's Unix VFS made the log files with the database's read-only mode; while they
         // stay so the file still opens read-only (and says so), and once the user gives them
@@ -278,7 +263,10 @@ private Q_SLOTS:
                 QFile::setPermissions(log, QFile::permissions(log) | QFile::WriteOwner);
         db::Database db;
         QVERIFY(db.OpenDatabase(path));
-        QVERIFY(db::hasChangeCounter(db));
+        QVERIFY(!db::needsUpgrade(db));
+        QCOMPARE(
+            db.OpenRecordSet(QStringLiteral("select 拼音智能匹配 from 设置")).ReadColumn(0).toInt(),
+            1);
         const qint64 start = db::catalogueChangeCount(db);
         QCOMPARE(start, 0);
         QCOMPARE(

@@ -46,6 +46,9 @@ display=":$(cat "$work/display")"
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")
+# The accessibility bus, through which the test reads the clock's texts as a screen reader would.
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+  >/dev/null 2>&1 || fail "no accessibility bus"
 openbox >"$artifacts/openbox.log" 2>&1 &
 pids+=($!)
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
@@ -247,4 +250,107 @@ kill -TERM $app
 wait $app
 [ -d "$lock_dir" ] || fail "the folder in place of the lock file was removed"
 rmdir "$lock_dir"
+step "the desktop clock, started at a chosen date, shows its time, week day, date and lunar date"
+sqlite3 "$db" "update 显示时间 set 是否启动=1" || fail "cannot switch the clock on"
+( cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec faketime '2011-10-01 09:05:03' ./lanzhou ) \
+  >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 visible "澜舟时钟" || fail "the clock window did not open at start"
+clock_texts() { /usr/bin/python3 "$(dirname "$0")/window_texts.py" 澜舟时钟; }
+wait_for 100 clock_texts || fail "the clock's texts cannot be read"
+texts=$(clock_texts)
+echo "$texts" | grep -qE '^09:05:(0[3-9]|1[0-9])$' || fail "clock time: $texts"
+echo "$texts" | grep -qx '星期六 2011年10月01日' || fail "clock date: $texts"
+echo "$texts" | grep -qx '农 历：2011年09月05日' || fail "clock lunar date: $texts"
+import -window root "$artifacts/clock.png"
+# faketime passes no signal on: the program it started is ended itself.
+kill -TERM "$(pgrep -P $app)"
+wait $app
+
+step "an alarm set on the 闹钟 page a few seconds ahead rings once: tray balloon, box and sound"
+# A sound server of the test's own whose one sink is a null sink: its monitor is what a user
+# would have heard from the speakers.
+pulse=$work/pulse
+mkdir -p "$pulse"
+printf '%s\n' "load-module module-native-protocol-unix auth-anonymous=1 socket=$pulse/native" \
+  "load-module module-null-sink sink_name=speakers rate=44100" "set-default-sink speakers" \
+  >"$pulse/server.pa"
+HOME=$pulse XDG_CONFIG_HOME=$pulse/config PULSE_RUNTIME_PATH=$pulse/run PULSE_STATE_PATH=$pulse/state \
+  pulseaudio -n -F "$pulse/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  --log-level=error >"$artifacts/pulseaudio.log" 2>&1 &
+pids+=($!)
+wait_for 100 test -S "$pulse/native" || fail "the sound server did not start"
+export PULSE_SERVER=unix:$pulse/native
+heard=$work/heard.raw
+parec --device=speakers.monitor --format=s16le --rate=44100 --channels=1 --raw >"$heard" \
+  2>"$artifacts/parec.log" &
+pids+=($!)
+wait_for 100 test -s "$heard" || fail "nothing recorded from the sound server"
+# The loudest sample of a recording, from byte $2 on, in 0..1.
+peak() { tail -c +"$(($2 + 1))" "$1" | sox -t raw -r 44100 -e signed -b 16 -c 1 - -n stat 2>&1 |
+  awk '/^Maximum amplitude/ { print $3 }'; }
+box_count() { xdotool search --onlyvisible --name "闹铃提醒。。。" 2>/dev/null | wc -l; }
+
+( cd "$work" && exec ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 main_visible || fail "no window for the alarm test"
+win=$(main_visible | head -1)
+xdotool windowactivate --sync "$win"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+# 闹钟 is the fifth button of the navigation band (left 2, 44 apart, 43 x 48, from 28 down).
+xdotool mousemove $((X + 2 + 4 * 44 + 21)) $((Y + 28 + 24)) click 1
+sleep 0.5
+# The page gives the type box the focus: Down chooses 每天提醒 and moves on to the content.
+xdotool key Down
+sleep 0.3
+xdotool type --delay 40 "e2e ring"
+due=$(date -d '+12 seconds' +%H:%M:%S)
+IFS=: read -r hh mm ss <<<"$due"
+for part in "$hh" "$mm" "$ss"; do
+  xdotool key Tab
+  sleep 0.2
+  xdotool type --delay 80 "$part"  # a closed combo box finds its item as digits are typed
+  sleep 0.5
+done
+import -window root "$artifacts/alarm-page.png"
+xdotool key Tab space
+wait_for 30 bash -c "[ \"\$(sqlite3 '$db' \"select 提醒类型 || ' ' || 提醒时间 from 闹钟 where 提醒内容='e2e ring'\")\" = '每天提醒 $due' ]" ||
+  fail "the page did not store the alarm for $due: $(sqlite3 "$db" 'select * from 闹钟')"
+mark=$(stat -c %s "$heard")
+[ "$(box_count)" -eq 0 ] || fail "an alarm box before the alarm"
+wait_for 250 bash -c "[ \$(xdotool search --onlyvisible --name '闹铃提醒。。。' 2>/dev/null | wc -l) -ge 1 ]" ||
+  fail "no alarm box by $due (now $(date +%T))"
+rang=$(date +%s)
+[ "$rang" -ge "$(date -d "$due" +%s)" ] || fail "the alarm rang before $due"
+sleep 2
+import -window root "$artifacts/alarm-rings.png"
+# The tray balloon: a window of the program's own beside the tray icon at the bottom right.
+balloon=""
+for w in $(xdotool search --onlyvisible --class lanzhou); do
+  [ "$w" = "$win" ] && continue
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  name=$(xdotool getwindowname "$w" 2>/dev/null)
+  [ "$name" = "闹铃提醒。。。" ] && continue
+  [ $((Y + HEIGHT)) -gt 600 ] && [ $((X + WIDTH)) -gt 700 ] && balloon=$w
+done
+[ -n "$balloon" ] || fail "no tray balloon beside the tray icon"
+level=$(peak "$heard" "$mark")
+awk -v l="${level:-0}" 'BEGIN { exit !(l > 0.01) }' || fail "the ring was not heard (peak ${level:-none})"
+before=$(head -c "$mark" "$heard" | sox -t raw -r 44100 -e signed -b 16 -c 1 - -n stat 2>&1 |
+  awk '/^Maximum amplitude/ { print $3 }')
+awk -v l="${before:-1}" 'BEGIN { exit !(l < 0.001) }' || fail "sound before the alarm (peak $before)"
+echo "   heard at peak $level after silence at $before"
+# Once: no second box and no second ring in the seconds after.
+sleep 4
+[ "$(box_count)" -eq 1 ] || fail "$(box_count) alarm boxes for one alarm"
+[ "$(sqlite3 "$db" "select count(*) from 闹钟 where 提醒内容='e2e ring'")" = 1 ] || fail "the daily alarm was removed"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '闹铃提醒。。。' | head -1)" key Return
+wait_for 30 bash -c "[ \$(xdotool search --onlyvisible --name '闹铃提醒。。。' 2>/dev/null | wc -l) -eq 0 ]" ||
+  fail "确定 did not close the alarm box"
+kill -TERM $app
+wait $app
+code=$?
+[ $code -eq 0 ] || fail "the alarm run ended with code $code"
 echo "e2e: 1 passed, 0 failed"

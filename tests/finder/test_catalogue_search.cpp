@@ -8,6 +8,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
+#include "finder/ReferenceSearch.h"
 #include "finder/ui/ResultModel.h"
 #include "finder/SearchScan.h"
 
@@ -64,8 +65,8 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanupTestCase();
-    void fastPathEqualsSql_data();
-    void fastPathEqualsSql();
+    void fastPathEqualsSqlAndReference_data();
+    void fastPathEqualsSqlAndReference();
     void changeThroughAnotherConnectionShowsAtNextSearch();
     void writeThroughOwnConnectionAfterCatalogueChanged();
     void buildOvertakenByAChangeIsNotUsed();
@@ -158,7 +159,7 @@ void TestCatalogueSearch::init() {
 
 void TestCatalogueSearch::cleanupTestCase() { db_.CloseDatabase(); }
 
-void TestCatalogueSearch::fastPathEqualsSql_data() {
+void TestCatalogueSearch::fastPathEqualsSqlAndReference_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<bool>("fast");
 
@@ -186,35 +187,59 @@ void TestCatalogueSearch::fastPathEqualsSql_data() {
     QTest::newRow("keys alike for 16 bytes and more") << QStringLiteral("qq") << true;
     QTest::newRow("10,000 characters, found") << longName() << true;
     QTest::newRow("10,000 characters, not found") << (longName().chopped(1) + u"x") << true;
+    // The reading rule on top: full syllables, mixed, vowel-initial hanzi, a name stored as a
+    // BLOB (网卡), the part of a name after its NUL, a long name.
+    QTest::newRow("syllables") << QStringLiteral("wangka") << true;
+    QTest::newRow("syllables and initials") << QStringLiteral("wuxianwk") << true;
+    QTest::newRow("vowel hanzi by its vowel") << QStringLiteral("axin") << true;
+    QTest::newRow("brand and syllables") << QStringLiteral("3Mwangka") << true;
+    QTest::newRow("emoji and initials") << QStringLiteral("😀sjk") << true;
+    QTest::newRow("read after a NUL") << QStringLiteral("cxyz") << true;
+    QTest::newRow("long reading") << QStringLiteral("wangka").repeated(20) << true;
     QTest::newRow("percent wildcard") << QStringLiteral("w%k") << false;
     QTest::newRow("underscore wildcard") << QStringLiteral("网_") << false;
     QTest::newRow("lone percent") << QStringLiteral("%") << false;
     QTest::newRow("NUL") << (QStringLiteral("abc") + QChar(0)) << false;
 }
 
-void TestCatalogueSearch::fastPathEqualsSql() {
+void TestCatalogueSearch::fastPathEqualsSqlAndReference() {
     QFETCH(QString, query);
     QFETCH(bool, fast);
     CatalogueSearch search(path_, db_);
+    // Smart pinyin off: today's rows. On: today's rows, then the names that read as the text;
+    // a text with wildcards (one that does not take the fast path) keeps today's rows alone.
+    const std::vector<ProductRow> today = finder::searchWithSql(db_, query);
+    const std::vector<ProductRow> withReadings =
+        fast ? finder::withReadingRows(today, finder::allProductsByKey(db_), query) : today;
+    auto want = [&](bool smart) { return smart ? withReadings : today; };
+
     // Before the copy exists, SQLite answers.
-    QVERIFY(!search.RunSearch(query).fromSnapshot());
+    for (const bool smart : {false, true}) {
+        search.setSmartPinyin(smart);
+        const SearchResult got = search.RunSearch(query);
+        QVERIFY(!got.fromSnapshot());
+        QVERIFY2(sameRows(got, want(smart)), smart ? "smart, SQLite" : "today, SQLite");
+    }
     search.startLoading();
     QVERIFY(waitForIndex(search));
 
-    const std::vector<ProductRow> want = finder::searchWithSql(db_, query);
     // Every scanner this processor has, on one thread and split over two.
-    for (const auto path :
-         {finder::ScanPath::Portable, finder::ScanPath::Sse2, finder::ScanPath::Avx2}) {
-        finder::setScanPath(path);
-        if (finder::scanPath() != path) continue;
-        for (const std::size_t parallelFrom : {std::size_t{1} << 30, std::size_t{0}}) {
-            finder::setParallelScanBytes(parallelFrom);
-            const SearchResult got = search.RunSearch(query);
-            QCOMPARE(got.fromSnapshot(), fast);
-            QVERIFY2(sameRows(got, want),
-                     qPrintable(QStringLiteral("scan path %1, parallel from %2")
-                                    .arg(static_cast<int>(path))
-                                    .arg(parallelFrom)));
+    for (const bool smart : {false, true}) {
+        search.setSmartPinyin(smart);
+        for (const auto path :
+             {finder::ScanPath::Portable, finder::ScanPath::Sse2, finder::ScanPath::Avx2}) {
+            finder::setScanPath(path);
+            if (finder::scanPath() != path) continue;
+            for (const std::size_t parallelFrom : {std::size_t{1} << 30, std::size_t{0}}) {
+                finder::setParallelScanBytes(parallelFrom);
+                const SearchResult got = search.RunSearch(query);
+                QCOMPARE(got.fromSnapshot(), fast);
+                QVERIFY2(sameRows(got, want(smart)),
+                         qPrintable(QStringLiteral("smart %1, scan path %2, parallel from %3")
+                                        .arg(smart)
+                                        .arg(static_cast<int>(path))
+                                        .arg(parallelFrom)));
+            }
         }
     }
 }

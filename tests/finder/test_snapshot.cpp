@@ -70,6 +70,7 @@ private Q_SLOTS:
         QVERIFY(other.ExecuteSql(
             insert, {QStringLiteral("红茶"), QStringLiteral("hc"), QStringLiteral("http://t/1")}));
         finder::CatalogueSearch search(path, finderConnection);
+        search.setSmartPinyin(false);  // the stored keys alone, so each change shows in the count
         search.startLoading();
         QTRY_VERIFY(search.indexReady());
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <algorithm>
+#include <functional>
 
 #include "clock/ClockTexts.h"
 #include "clock/SecondTicker.h"
@@ -185,39 +186,32 @@ void ClockWindow::setTextColour(LookPart part, const QColor& colour) {
     for (EffectLabel* line : {透明标签星期, 透明标签农历}) line->setTextColour(colour);
 }
 
-void ClockWindow::setFontName(LookPart part, const QString& name) {
+void ClockWindow::forPart(LookPart part, const std::function<void(EffectLabel*)>& apply) {
+    // The week and the lunar lines always look alike.
     if (part == LookPart::Time) {
-        标签时间->setFontName(name);
+        apply(标签时间);
     } else {
-        for (EffectLabel* line : {透明标签星期, 透明标签农历}) line->setFontName(name);
+        for (EffectLabel* line : {透明标签星期, 透明标签农历}) apply(line);
     }
+}
+
+void ClockWindow::setFontName(LookPart part, const QString& name) {
+    forPart(part, [&](EffectLabel* label) { label->setFontName(name); });
     relayout();
 }
 
 void ClockWindow::setEffect(LookPart part, TextEffect effect) {
-    if (part == LookPart::Time) {
-        标签时间->setEffect(effect);
-    } else {
-        for (EffectLabel* line : {透明标签星期, 透明标签农历}) line->setEffect(effect);
-    }
+    forPart(part, [&](EffectLabel* label) { label->setEffect(effect); });
     relayout();
 }
 
 void ClockWindow::setBold(LookPart part, bool bold) {
-    if (part == LookPart::Time) {
-        标签时间->setBold(bold);
-    } else {
-        for (EffectLabel* line : {透明标签星期, 透明标签农历}) line->setBold(bold);
-    }
+    forPart(part, [&](EffectLabel* label) { label->setBold(bold); });
     relayout();
 }
 
 void ClockWindow::setFontSize(LookPart part, int size) {
-    if (part == LookPart::Time) {
-        标签时间->setHeldSize(size);
-    } else {
-        for (EffectLabel* line : {透明标签星期, 透明标签农历}) line->setHeldSize(size);
-    }
+    forPart(part, [&](EffectLabel* label) { label->setHeldSize(size); });
     relayout();
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "clock/ClockLook.h"
@@ -73,6 +74,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The label of the time, or the two lines of the week and lunar date.
+    void forPart(LookPart part, const std::function<void(EffectLabel*)>& apply);
     void buildMenu();
     void setDraggable(bool on);
     void relayout();

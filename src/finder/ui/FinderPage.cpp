@@ -109,6 +109,13 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, db::Genera
 
 void FinderPage::LoadState() {
     选择框自动隐藏->setChecked(settings_.autoHide());
+    search_->setSmartPinyin(settings_.smartPinyin());
+    // The switch on the settings page takes effect at once: the list shows the search again.
+    connect(&settings_, &db::SettingsRow::changed, this, [this](const QString& column) {
+        if (column != u"拼音智能匹配") return;
+        search_->setSmartPinyin(settings_.smartPinyin());
+        if (!编辑框模糊查找->text().isEmpty()) RunSearch(编辑框模糊查找->text());
+    });
     ShowHistory();
     // Searches go through SQLite until the copy is ready; start-up does not wait for it.
     search_->startLoading();

@@ -11,8 +11,10 @@
 
 #include "db/Catalogue.h"
 #include "finder/CatalogueEdits.h"
+#include "finder/CatalogueFile.h"
 #include "finder/CatalogueSearch.h"
 #include "finder/ui/AddProductWindow.h"
+#include "finder/ui/CatalogueFileBar.h"
 #include "finder/ui/ProductGrid.h"
 #include "platform/ui/MessageBox.h"
 
@@ -79,6 +81,7 @@ ProductEditor::ProductEditor(const QString& databasePath, CatalogueSearch* searc
     按钮删除商品->setObjectName(QStringLiteral("按钮删除商品"));
     按钮删除全部 = new QPushButton(QStringLiteral("删除全部商品"), this);
     按钮删除全部->setObjectName(QStringLiteral("按钮删除全部"));
+    fileBar_ = new CatalogueFileBar(databasePath_, model_, this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(透明标签2);
@@ -89,6 +92,7 @@ ProductEditor::ProductEditor(const QString& databasePath, CatalogueSearch* searc
     top->addWidget(选择框是否修改网址);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(透明标签1, 1);
+    bottom->addWidget(fileBar_);
     bottom->addWidget(按钮添加商品);
     bottom->addWidget(按钮删除商品);
     bottom->addWidget(按钮删除全部);
@@ -107,6 +111,8 @@ ProductEditor::ProductEditor(const QString& databasePath, CatalogueSearch* searc
     connect(按钮添加商品, &QPushButton::clicked, this, &ProductEditor::OpenAddProductWindow);
     connect(按钮删除商品, &QPushButton::clicked, this, &ProductEditor::DeleteOneProduct);
     connect(按钮删除全部, &QPushButton::clicked, this, &ProductEditor::DeleteAllProducts);
+    connect(fileBar_, &CatalogueFileBar::importStarted, this, [this] { setEditingEnabled(false); });
+    connect(fileBar_, &CatalogueFileBar::importFinished, this, &ProductEditor::FileImportFinished);
 
     模糊查找编辑框修改->setFocus();
     if (!外部数据库.OpenDatabase(databasePath_)) {
@@ -116,7 +122,8 @@ ProductEditor::ProductEditor(const QString& databasePath, CatalogueSearch* searc
         for (QWidget* w :
              {static_cast<QWidget*>(高级表格), static_cast<QWidget*>(模糊查找编辑框修改),
               static_cast<QWidget*>(选择框是否修改网址), static_cast<QWidget*>(按钮添加商品),
-              static_cast<QWidget*>(按钮删除商品), static_cast<QWidget*>(按钮删除全部)})
+              static_cast<QWidget*>(按钮删除商品), static_cast<QWidget*>(按钮删除全部),
+              static_cast<QWidget*>(fileBar_)})
             w->setEnabled(false);
     }
     FillProductGrid(QString());
@@ -198,8 +205,16 @@ void ProductEditor::DeleteOneProduct() {
 
 void ProductEditor::DeleteAllProducts() {
     if (!askOkCancel(QStringLiteral("确定删除数据库全部数据吗?"))) return;
-    // Catalogue and history go together or not at all.
-    if (!db::EmptyCatalogue(外部数据库)) {
+    // Catalogue and history go together or not at all, and only once they have a copy.
+    const db::EmptyResult emptied = db::EmptyCatalogue(外部数据库);
+    if (emptied.status == db::EmptyResult::Status::BackupFailed) {
+        setStatus(kDeleteFailed);
+        platform::MessageBox::show(
+            QStringLiteral("备份数据库失败，没有删除任何商品！\r\n\r\n") + emptied.error,
+            platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+        return;
+    }
+    if (!emptied.ok()) {
         setStatus(kDeleteFailed);
         return;
     }
@@ -212,7 +227,24 @@ void ProductEditor::DeleteAllProducts() {
                                platform::Icon::Information);
 }
 
+void ProductEditor::setEditingEnabled(bool enabled) {
+    for (QWidget* w : {static_cast<QWidget*>(高级表格), static_cast<QWidget*>(按钮添加商品),
+                       static_cast<QWidget*>(按钮删除商品), static_cast<QWidget*>(按钮删除全部)})
+        w->setEnabled(enabled);
+    if (!enabled && addWindow_) addWindow_->close();
+}
+
+void ProductEditor::FileImportFinished(const FileImportResult& result) {
+    setEditingEnabled(true);
+    if (!result.stored()) return;
+    // The rows came through the import's own connection: the grid shows them from a fresh read.
+    FillProductGrid(模糊查找编辑框修改->text());
+    setStatus(QStringLiteral("表格导入完成，新增商品数量：%1").arg(result.added));
+    Q_EMIT catalogueChanged();
+}
+
 AddProductWindow* ProductEditor::OpenAddProductWindow() {
+    if (fileBar_->importRunning()) return nullptr;
     if (addWindow_) {
         addWindow_->raise();
         addWindow_->activateWindow();

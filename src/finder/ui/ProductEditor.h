@@ -15,7 +15,9 @@ class QTableView;
 namespace finder {
 
 class AddProductWindow;
+class CatalogueFileBar;
 class CatalogueSearch;
+struct FileImportResult;
 class ProductGridModel;
 struct ProductRow;
 
@@ -38,6 +40,7 @@ public:
 
     // Shows the add-product window, modal to this one, and returns it; the window returns at
     // once (no nested event loop). An add-product window already open is raised and returned.
+    // Nothing while a file import runs.
     AddProductWindow* OpenAddProductWindow();
 
 public Q_SLOTS:
@@ -56,6 +59,9 @@ private:
     void ShowProductCount();
     void setStatus(const QString& text);
     int selectedRow() const;
+    // While a file import writes, nothing else here writes: the grid and the buttons rest.
+    void setEditingEnabled(bool enabled);
+    void FileImportFinished(const FileImportResult& result);
 
     QString databasePath_;
     db::Database 外部数据库;
@@ -72,6 +78,8 @@ private:
     QPushButton* 按钮添加商品 = nullptr;
     QPushButton* 按钮删除商品 = nullptr;
     QPushButton* 按钮删除全部 = nullptr;
+    // 导出表格, 导入表格 and the import's progress.
+    CatalogueFileBar* fileBar_ = nullptr;
     QPointer<AddProductWindow> addWindow_;
 
     // Name and link of the row whose editor opened, so that an edit that changed nothing is not

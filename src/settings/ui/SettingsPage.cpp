@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "db/Settings.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
 #include "settings/HotKeyChoice.h"
+#include "settings/ui/RestoreDialog.h"
 
 namespace settings {
 
@@ -24,7 +27,7 @@ using ui::unit;
 
 QGridLayout* groupGrid(QGroupBox* group) {
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(8, 9, 8, 5);
+    grid->setContentsMargins(8, 8, 8, 3);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
     return grid;
@@ -103,7 +106,7 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     alarm->setColumnStretch(1, 1);
 
     // What a copy puts on the clipboard.
-    分组框复制选项 = unit<QGroupBox>(u"分组框复制选项", this, QStringLiteral("复制选项"));
+    分组框复制选项 = unit<QGroupBox>(u"分组框复制选项", this, QStringLiteral("查找与复制"));
     标签复制商品名称 =
         unit<QLabel>(u"标签复制商品名称", 分组框复制选项, QStringLiteral("是否复制商品名称："));
     是否选择商品名称 =
@@ -119,6 +122,11 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     copy->addWidget(是否选择商品名称, 0, 1);
     copy->addWidget(标签复制商品网址, 1, 0);
     copy->addWidget(复制商品网址, 1, 1);
+    // How the finder reads what is typed: every common reading of a hanzi and full pinyin, or the
+    // stored initials alone.
+    选择框拼音智能匹配 = unit<QCheckBox>(u"选择框拼音智能匹配", 分组框复制选项,
+                                         QStringLiteral("拼音智能匹配（多音字、全拼）"));
+    copy->addWidget(选择框拼音智能匹配, 2, 0, 1, 2);
     copy->setColumnStretch(1, 1);
 
     // The desktop clock's settings live on their own page.
@@ -130,6 +138,15 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     clock->addWidget(按钮显示时间设置, 0, 0);
     clock->setColumnStretch(1, 1);
 
+    // The catalogue's backups, kept beside the database. The page is full: the button shares
+    // the last row with the clock's group and takes no height of its own.
+    按钮恢复备份 = unit<QToolButton>(u"按钮恢复备份", this);
+    按钮恢复备份->setText(QStringLiteral("恢复备份…"));
+    按钮恢复备份->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    按钮恢复备份->setToolTip(
+        QStringLiteral("恢复商品数据的备份。删除全部商品、全新导入网店之前，以及每天第一次启动时，"
+                       "都会自动备份数据库，保留最近10份。"));
+
     // Group titles sit on the frame line, as on a classic dialog: the page holds five groups
     // in a small window.
     setStyleSheet(QStringLiteral(
@@ -138,17 +155,27 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
         " left: 8px; padding: 0 3px; color: #1a5fb4; }"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(5, 3, 5, 4);
-    layout->setSpacing(4);
-    for (QGroupBox* group :
-         {分组框快捷键, 分组框是否最前, 分组框闹铃信息框, 分组框复制选项, 分组框显示时间})
+    layout->setContentsMargins(5, 2, 5, 2);
+    layout->setSpacing(2);
+    for (QGroupBox* group : {分组框快捷键, 分组框是否最前, 分组框闹铃信息框, 分组框复制选项})
         layout->addWidget(group);
+    auto* lastRow = new QHBoxLayout;
+    lastRow->setSpacing(4);
+    lastRow->addWidget(分组框显示时间, 1);
+    // Level with the clock group's button, above the group's bottom margin and frame.
+    auto* backupColumn = new QVBoxLayout;
+    backupColumn->addStretch(1);
+    backupColumn->addWidget(按钮恢复备份);
+    backupColumn->addSpacing(6);
+    lastRow->addLayout(backupColumn);
+    layout->addLayout(lastRow);
     layout->addStretch(1);
 
     // `clicked` comes from the user only: loading the stored states with setChecked stores
     // nothing.
     db::GeneralSettings& settings = context_.settings;
     connect(保存热键, &QPushButton::clicked, this, &SettingsPage::SaveHotKey);
+    connect(按钮恢复备份, &QToolButton::clicked, this, &SettingsPage::OpenRestoreDialog);
     connect(选择框是否最前, &QCheckBox::clicked, this, [this, &settings](bool on) {
         context_.shell.setAlwaysOnTop(on);
         stored(settings.setAlwaysOnTop(on));
@@ -163,6 +190,8 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
                                        autostart.location(),
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
     });
+    connect(选择框拼音智能匹配, &QCheckBox::clicked, this,
+            [this, &settings](bool on) { stored(settings.setSmartPinyin(on)); });
     connect(是否选择商品名称, &QCheckBox::clicked, this,
             [this, &settings](bool on) { stored(settings.setCopyProductName(on)); });
     connect(选择框闹铃信息框, &QCheckBox::clicked, this,
@@ -173,9 +202,23 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     });
 }
 
+void SettingsPage::OpenRestoreDialog() {
+    if (auto* open = findChild<RestoreDialog*>(QStringLiteral("恢复备份窗口"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new RestoreDialog(context_, this);
+    dialog->setObjectName(QStringLiteral("恢复备份窗口"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->open();
+}
+
 void SettingsPage::LoadState() {
     const db::GeneralSettings& settings = context_.settings;
     选择框是否最前->setChecked(settings.alwaysOnTop());
+    选择框拼音智能匹配->setChecked(settings.smartPinyin());
     选择框开机自动启动->setChecked(platform::Autostart().isEnabled());
     是否选择商品名称->setChecked(settings.copyProductName());
     选择框闹铃信息框->setChecked(settings.alarmMessageBox());

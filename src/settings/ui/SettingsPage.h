@@ -9,6 +9,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace feature {
 struct Context;
@@ -29,6 +30,8 @@ public:
     void SaveHotKey();
     // The key the lists choose now (a text not in the lists keeps the previous choice).
     db::HotKey chosenHotKey() const { return hotKey_; }
+    // 恢复备份…: opens the list of backups (without a nested event loop).
+    void OpenRestoreDialog();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,9 +69,12 @@ private:
     QCheckBox* 是否选择商品名称;
     QLabel* 标签复制商品网址;
     QCheckBox* 复制商品网址;
+    QCheckBox* 选择框拼音智能匹配;
 
     QGroupBox* 分组框显示时间;
     QPushButton* 按钮显示时间设置;
+
+    QToolButton* 按钮恢复备份;
 };
 
 }  // namespace settings

@@ -1,0 +1,205 @@
+// The catalogue in and out of files at 10^5 products. Targets: an import of 10^5 rows (read,
+// decode, parse, key, duplicate test and store, one transaction) at most 2 s; an export of the
+// grid's 10^5 rows at most 1 s. Also what a backup of such a catalogue costs (before every
+// delete-all and fresh import) and a restore of one.
+#include <benchmark/benchmark.h>
+
+#include <unicode/ucnv.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+
+#include "db/Backup.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "finder/CatalogueFile.h"
+#include "finder/CatalogueSearch.h"
+#include "text/PinyinKey.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+
+const char16_t* const kWords[] = {u"网卡", u"无线", u"蓝牙", u"耳机", u"手机壳", u"充电器",
+                                  u"数据线", u"保护膜", u"爱心", u"包邮", u"正品", u"促销",
+                                  u"加厚", u"女款", u"男士", u"儿童"};
+
+// Names as a shop's look: a brand, four words, a size, now and then a quote or a comma.
+std::vector<finder::ProductRow> shopRows() {
+    std::vector<finder::ProductRow> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        QString name = QStringLiteral("3M ");
+        for (int w = 0; w < 4; ++w) name += QString::fromUtf16(kWords[(i * 7 + w * 3) % 16]);
+        name += QStringLiteral(" %1号").arg(i % 97);
+        if (i % 50 == 0) name += QStringLiteral(" \"特价\", 限时");
+        finder::ProductRow row;
+        row.id = i + 1;
+        row.name = name;
+        row.key = texts::PinyinKeyForName(name);
+        row.link = QStringLiteral("https://item.taobao.com/item.htm?id=%1").arg(600000000000LL + i);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QByteArray csvOf(const std::vector<finder::ProductRow>& rows) {
+    return finder::CatalogueCsv(static_cast<int>(rows.size()),
+                                [&](int r) { return rows[static_cast<size_t>(r)]; });
+}
+
+QByteArray gbkOf(const QString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open("GBK", &status);
+    QByteArray out(text.size() * 2 + 16, '\0');
+    const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
+                                      reinterpret_cast<const UChar*>(text.utf16()),
+                                      static_cast<int32_t>(text.size()), &status);
+    ucnv_close(conv);
+    out.truncate(U_SUCCESS(status) ? n : 0);
+    return out;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A database holding `rows`, stored the way an import stores them.
+bool fillDatabase(const QString& path, const std::vector<finder::ProductRow>& rows) {
+    if (db::createFromTemplate(path) != db::TemplateResult::Created) return false;
+    db::Database db;
+    if (!db.OpenDatabase(path)) return false;
+    db::Transaction tx(db);
+    for (const auto& r : rows)
+        if (!db.ExecuteSql(
+                QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                {r.name, r.key, r.link}))
+            return false;
+    return tx.commit();
+}
+
+// Arg 0: a UTF-8 CSV as exported into an empty catalogue; 1: the same file in GBK; 2: the
+// UTF-8 file again into a catalogue that holds every row already (each one a duplicate).
+void BM_ImportFile100k(benchmark::State& state) {
+    const std::vector<finder::ProductRow> rows = shopRows();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("商品.csv"));
+    QByteArray bytes = csvOf(rows);
+    if (state.range(0) == 1) bytes = gbkOf(QString::fromUtf8(bytes.mid(3)));
+    if (bytes.isEmpty() || !writeFile(file, bytes)) {
+        state.SkipWithError("file not written");
+        return;
+    }
+    const QString full = dir.filePath(QStringLiteral("full.db"));
+    if (state.range(0) == 2 && !fillDatabase(full, rows)) {
+        state.SkipWithError("database not filled");
+        return;
+    }
+    int n = 0;
+    finder::FileImportResult result;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = dir.filePath(QStringLiteral("db%1.db").arg(++n));
+        const bool ready = state.range(0) == 2 ? QFile::copy(full, path)
+                                               : db::createFromTemplate(path) ==
+                                                     db::TemplateResult::Created;
+        state.ResumeTiming();
+        if (!ready) {
+            state.SkipWithError("no database");
+            return;
+        }
+        const std::atomic<bool> stop{false};
+        result = finder::ImportCatalogueFile(file, path, stop);
+        if (result.status != finder::FileImportResult::Status::Imported ||
+            result.added + result.alreadyThere != kRows) {
+            state.SkipWithError("file not imported");
+            return;
+        }
+    }
+    state.counters["added"] = result.added;
+    state.counters["already_there"] = result.alreadyThere;
+    state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ImportFile100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The grid's rows into a CSV file: arg 0 from rows in memory (the grid holds them), 1 read from
+// the database first.
+void BM_ExportFile100k(benchmark::State& state) {
+    const std::vector<finder::ProductRow> rows = shopRows();
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("bench.db"));
+    if (state.range(0) == 1 && !fillDatabase(dbPath, rows)) {
+        state.SkipWithError("database not filled");
+        return;
+    }
+    db::Database db;
+    if (state.range(0) == 1 && !db.OpenDatabase(dbPath)) {
+        state.SkipWithError("database not opened");
+        return;
+    }
+    const QString file = dir.filePath(QStringLiteral("导出.csv"));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const std::vector<finder::ProductRow> shown =
+            state.range(0) == 1 ? finder::allProductsByName(db) : rows;
+        const QByteArray csv = csvOf(shown);
+        QString error;
+        if (shown.size() != size_t(kRows) || !finder::WriteCatalogueFile(file, csv, &error)) {
+            state.SkipWithError("not exported");
+            return;
+        }
+        size = csv.size();
+    }
+    state.counters["file_MiB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ExportFile100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What a delete-all or a fresh import waits for before it empties a catalogue of 10^5 rows.
+void BM_BackUp100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
+    if (!fillDatabase(path, shopRows())) {
+        state.SkipWithError("database not filled");
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const db::BackupResult r = db::BackUpDatabase(
+            path, db::BackupReason::Daily, QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(++n));
+        if (r.status != db::BackupResult::Status::Written) {
+            state.SkipWithError("no backup");
+            return;
+        }
+    }
+    state.counters["db_MiB"] = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_BackUp100k)->Unit(benchmark::kMillisecond);
+
+// A restore of 10^5 rows over a catalogue of 10^5 others, its own backup of them included.
+void BM_Restore100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
+    if (!fillDatabase(path, shopRows())) {
+        state.SkipWithError("database not filled");
+        return;
+    }
+    const db::BackupResult saved = db::BackUpDatabase(
+        path, db::BackupReason::Daily, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+    int n = 0;
+    for (auto _ : state) {
+        const db::RestoreResult r = db::RestoreBackup(
+            path, saved.path, QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(++n));
+        if (r.status != db::RestoreResult::Status::Restored || r.products != kRows) {
+            state.SkipWithError("not restored");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_Restore100k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,80 @@
+#include "alarms/AlarmRules.h"
+
+#include "db/Database.h"
+#include "text/DateText.h"
+
+namespace alarms {
+
+namespace {
+
+bool timeMatches(const AlarmEntry& alarm, const QDateTime& at) {
+    return alarm.time == texts::FormatTimeText(at);
+}
+
+bool isMonthly(const AlarmEntry& alarm) { return alarm.type == kMonthly; }
+
+}  // namespace
+
+bool MatchesOneTime(const AlarmEntry& alarm, const QDateTime& at) {
+    return timeMatches(alarm, at) && alarm.date == texts::FormatDateText(at);
+}
+
+bool MatchesDaily(const AlarmEntry& alarm, const QDateTime& at) {
+    return timeMatches(alarm, at) && alarm.date.isEmpty();
+}
+
+bool MatchesDayOfMonth(const AlarmEntry& alarm, const QDateTime& at) {
+    // The day field of the date text: always two digits, whatever the year.
+    return timeMatches(alarm, at) && isMonthly(alarm) && alarm.dayOfMonth &&
+           alarm.date == QStringLiteral("%1").arg(at.date().day(), 2, 10, QLatin1Char('0'));
+}
+
+bool MatchesMonthEnd(const AlarmEntry& alarm, const QDateTime& at) {
+    if (!timeMatches(alarm, at) || !isMonthly(alarm) || alarm.dayOfMonth) return false;
+    const QDate day = at.date();
+    return day.daysInMonth() - db::leadingNumber(alarm.date) == day.day();
+}
+
+std::optional<AlarmKind> MatchAlarm(const AlarmEntry& alarm, const QDateTime& at) {
+    if (MatchesOneTime(alarm, at)) return AlarmKind::OneTime;
+    if (MatchesDaily(alarm, at)) return AlarmKind::Daily;
+    if (MatchesDayOfMonth(alarm, at)) return AlarmKind::DayOfMonth;
+    if (MatchesMonthEnd(alarm, at)) return AlarmKind::MonthEnd;
+    return std::nullopt;
+}
+
+QString ReminderLine(AlarmKind kind, const AlarmEntry& alarm) {
+    switch (kind) {
+        case AlarmKind::OneTime:
+            return QStringLiteral("临时提醒：") + alarm.content;
+        case AlarmKind::Daily:
+            return QStringLiteral("每天提醒：") + alarm.content;
+        case AlarmKind::DayOfMonth:
+            return QStringLiteral("每月") + alarm.date + QStringLiteral("日提醒：") + alarm.content;
+        case AlarmKind::MonthEnd:
+            break;
+    }
+    return QStringLiteral("每月底前") + alarm.date + QStringLiteral("天：") + alarm.content;
+}
+
+QString LateReminderLine(AlarmKind kind, const AlarmEntry& alarm, const QDateTime& due) {
+    return ReminderLine(kind, alarm) + QStringLiteral("（原定") + texts::FormatDateText(due) +
+           u' ' + texts::FormatTimeText(due) + QStringLiteral("）");
+}
+
+QString AlarmBoxText(AlarmKind kind, const AlarmEntry& alarm) {
+    const QString lead = kind == AlarmKind::MonthEnd ? QStringLiteral("岚铺临时提醒：")
+                                                     : QStringLiteral("岚铺提醒您：");
+    return lead + alarm.content + QStringLiteral("！");
+}
+
+bool IsChimeTime(const QDateTime& at) { return texts::FormatTimeText(at).mid(3) == u"00:00"; }
+
+QString ChimeBalloonText(const QDateTime& now) {
+    return QStringLiteral(
+               " *****整点报时****\r\n\r\n<font color=blue>现在时间：</font><b><font "
+               "color=red>") +
+           texts::FormatTimeText(now);
+}
+
+}  // namespace alarms

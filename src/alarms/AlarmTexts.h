@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include "alarms/AlarmEntry.h"
+
+namespace alarms {
+
+// What a click on an alarm of the list shows: three lines (CR LF between them) by the type the
+// list shows (`listedType`) and the stored row; empty for a type the program does not know.
+QString DescribeAlarm(QStringView listedType, const AlarmEntry& alarm);
+
+// How many bytes `text` takes in the program's Chinese code page: one for ASCII, two for any
+// other character, four for one outside the Basic Multilingual Plane.
+int GbkLength(QStringView text);
+// The end of `text` that takes at most `bytes` bytes in that code page.
+QString LastGbkBytes(QStringView text, int bytes);
+
+// The tray balloon takes at most this many bytes of text where the platform limits it.
+inline constexpr int kTrayTextLimit = 255;
+// `text` (lines with CR LF between them) cut to `limit` bytes by dropping its oldest lines; a
+// newest line that alone is too long keeps its beginning.
+QString FitTrayText(const QString& text, int limit = kTrayTextLimit);
+
+}  // namespace alarms

@@ -1,0 +1,63 @@
+#include "alarms/ui/AlarmsFeature.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "alarms/AlarmScheduler.h"
+#include "alarms/MissedAlarms.h"
+#include "alarms/ui/AlarmAnnouncer.h"
+#include "alarms/ui/AlarmPage.h"
+#include "platform/Services.h"
+#include "platform/ui/MessageBox.h"
+
+namespace alarms {
+
+namespace {
+
+class AlarmsFeature final : public feature::Feature {
+public:
+    explicit AlarmsFeature(feature::Context& context)
+        : context_(context),
+          scheduler_(context.connection, context.settings, *context.services.clock, this),
+          announcer_(context, scheduler_, this) {}
+
+    std::optional<feature::Navigation> navigation() const override {
+        return feature::Navigation{4, QStringLiteral("按钮闹钟"), QStringLiteral("闹钟"),
+                                   QStringLiteral("闹钟"), QStringLiteral(":/skin/nav_alarm.svg")};
+    }
+    std::optional<feature::Page> page() const override { return feature::Page::Alarms; }
+    QWidget* createPage(QWidget* parent) override {
+        page_ = new AlarmPage(context_, scheduler_, parent);
+        connect(&scheduler_, &AlarmScheduler::oneTimeAlarmRemoved, page_,
+                &AlarmPage::RemoveListedAlarm);
+        return page_;
+    }
+    void loadState() override {
+        if (page_) page_->LoadState();
+        scheduler_.ReloadAlarmCache();
+        scheduler_.start();
+        // Told once the window is up, so start-up is not held by a box.
+        if (const QString missed = MissedAlarmsText(scheduler_.missedAtStart()); !missed.isEmpty())
+            QTimer::singleShot(0, this, [missed] {
+                platform::MessageBox::show(missed, QStringLiteral("闹铃提醒。。。"),
+                                           platform::Icon::Information);
+            });
+    }
+    void shown(feature::ShowReason) override {
+        if (page_) page_->OnTabEntry();
+    }
+
+private:
+    feature::Context& context_;
+    AlarmScheduler scheduler_;
+    AlarmAnnouncer announcer_;
+    QPointer<AlarmPage> page_;
+};
+
+}  // namespace
+
+std::unique_ptr<feature::Feature> createFeature(feature::Context& context) {
+    return std::make_unique<AlarmsFeature>(context);
+}
+
+}  // namespace alarms

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "finder/CatalogueFile.h"
+
+namespace finder {
+
+// Runs ImportCatalogueFile on a worker thread with a connection of its own, so a large file
+// never stalls the window: reading, decoding and storing happen there, and progress and the end
+// come back through the event loop. Stopping is taken at once; the run then ends without storing
+// anything and reports Stopped.
+class CatalogueFileImport : public QObject {
+    Q_OBJECT
+public:
+    explicit CatalogueFileImport(QString databasePath, QObject* parent = nullptr);
+    // A run still going is stopped and waited for; it stores nothing.
+    ~CatalogueFileImport() override;
+
+    // False while a run goes.
+    bool start(const QString& filePath);
+    void stop();
+    bool isRunning() const { return run_ != nullptr; }
+
+Q_SIGNALS:
+    // Thousandths of the whole work.
+    void progressChanged(int permille);
+    void finished(const finder::FileImportResult& result);
+
+private:
+    struct Run {
+        std::atomic<bool> stop{false};
+        std::thread thread;
+    };
+    void finish(Run* run, const FileImportResult& result);
+
+    QString databasePath_;
+    std::unique_ptr<Run> run_;
+};
+
+}  // namespace finder
+
+Q_DECLARE_METATYPE(finder::FileImportResult)
