@@ -18,6 +18,7 @@
 #include "support/Unprivileged.h"
 #include "support/WriteProtect.h"
 
+using testsupport::kNoReadOnlyFolders;
 using testsupport::WriteProtect;
 
 using db::DatabasePlace;
@@ -47,9 +48,6 @@ bool makeCatalogue(const QString& path) {
            db.ExecuteSql(QStringLiteral("insert into 找链接 (商品名称, 商品网址) values (?, ?)"),
                          {QStringLiteral("中国结"), QStringLiteral("http://item.example/1")});
 }
-
-constexpr const char* kNoReadOnlyFolders =
-    "a folder cannot be made read-only here (on Windows only its access list can do that)";
 
 // Rebuilds `table` without `column`, keeping its rows, as an older or foreign file would be.
 bool dropColumn(const QString& path, const QString& table, const QString& column) {

@@ -7,6 +7,10 @@
 
 namespace testsupport {
 
+// Why a test of a folder that refuses new files is skipped where folders cannot be made so.
+inline constexpr const char* kNoReadOnlyFolders =
+    "a folder cannot be made read-only here (on Windows only its access list can do that)";
+
 // Takes write permission away from a file or folder for the scope and gives it back, so that
 // the temporary folder can be removed. Under root it means something only after
 // dropRootFileAccess() (support/Unprivileged.h).
