@@ -5,8 +5,9 @@
 # Qt for Windows is not packaged in Debian, so Qt and every library the program links are built
 # here from Debian's own source packages (apt-get source), once, into a cache outside the source
 # tree. Each library has a stamp file in the cache: a step whose stamp is present is skipped.
-# Qt SVG and FluidSynth are not among them: the Windows program draws PNG renderings of its SVG
-# pictures and plays its built-in ring on Windows' own MIDI synthesiser.
+# Qt SVG and FluidSynth are not among them (Debian's mirror has no tarballs of their source
+# packages): the Windows program draws PNG renderings of its SVG pictures and plays its built-in
+# ring on Windows' own MIDI synthesiser, and every run says so (FALLBACK lines).
 #
 #   bash scripts/windows.sh            everything: tools, libraries, the program, the zip, and
 #                                      the checks under Wine (about 25 minutes the first time)
@@ -67,6 +68,8 @@ HOST_PACKAGES=(
   qt6-translations-l10n
   # The zip, and the checks of the program under Wine: its window, screenshots, the hot key.
   zip unzip xdotool imagemagick x11-utils util-linux
+  # The tests' offscreen platform reads its fonts from one folder: these CJK fonts.
+  fonts-noto-cjk
 )
 
 install_deps() {
@@ -151,6 +154,46 @@ fetch_source() {
   (cd "$dir" && dpkg-source -q -x "$@" "$dsc" tree >&2 2>>"$LOGS/fetch-$pkg.log")
   echo "$got" >"$dir/.unpacked"
   echo "$dir/tree"
+}
+
+# --- Qt SVG and FluidSynth ------------------------------------------------------------------
+
+# The Windows program would draw its SVG pictures with Qt SVG and play its built-in ring with
+# FluidSynth, from Debian's qt6-svg and fluidsynth source packages. Debian's mirror answered 404
+# for both packages' tarballs while this build was made, so the Windows program is made without
+# them: PNG renderings of the SVG pictures and a .ico (resources/windows, the same resource
+# names), and the ring on Windows' own MIDI synthesiser through the MCI sequencer (no soundfont
+# in the zip). fallbacks says so on every run, and when its source package downloads it still
+# says that this build does not use it.
+FALLBACKS=(
+  "qt6-svg|PNG renderings of the SVG pictures (resources/windows) and a .ico instead of Qt SVG"
+  "fluidsynth|the built-in ring on Windows' own MIDI synthesiser (MCI sequencer), no soundfont in the zip"
+)
+
+# fallbacks [probe]: with probe, tries to download each source package again (into the cache,
+# as fetch_source would) and records the answer; without, reports the last recorded answer, so
+# that the test command's check stays off the network.
+fallbacks() {
+  local entry pkg instead note log
+  for entry in "${FALLBACKS[@]}"; do
+    pkg="${entry%%|*}" instead="${entry#*|}" note="$STAMPS/$pkg.fallback"
+    if [ "${1:-}" = probe ]; then
+      log="$LOGS/fetch-$pkg.log"
+      mkdir -p "$SRC/$pkg"
+      if (cd "$SRC/$pkg" && apt-get source -qq --download-only "$pkg" >"$log" 2>&1); then
+        echo "its source package downloads now ($(date -u +%F)), but this build does not use it" >"$note"
+      else
+        local why
+        why="$(sed -n 's|^E: Failed to fetch .*/\([^/ ]*\) *\([0-9][0-9][0-9] .*\) \[IP.*|\1: \2|p' "$log" | tr -s ' ' | head -n 1)"
+        echo "its source package cannot be downloaded (${why:-see $log}; checked $(date -u +%F))" >"$note"
+      fi
+    fi
+    if [ -f "$note" ]; then
+      echo "FALLBACK for $pkg: $(cat "$note"); the Windows program uses $instead"
+    else
+      echo "FALLBACK for $pkg: not looked for yet; the Windows program uses $instead"
+    fi
+  done
 }
 
 # --- Steps ----------------------------------------------------------------------------------
@@ -647,7 +690,7 @@ main() {
   [ $# -gt 0 ] && shift
   case "$cmd" in
     deps) install_deps ;;
-    list) list_libs ;;
+    list) list_libs && fallbacks ;;
     run) run_wine "$@" ;;
     _build) "build_$1" ;;
     _under_wine) under_wine "$@" ;;
@@ -659,6 +702,8 @@ main() {
       [ "$cmd" = all ] && install_deps
       if [ "$cmd" != all ] && ! libs_ready; then install_deps; fi
       for l in "${LIBS[@]}"; do step "$l" || failed+=("$l"); done
+      say "Without Qt SVG and FluidSynth"
+      fallbacks probe
       if [ ${#failed[@]} -gt 0 ]; then
         list_libs
         echo "Not built: ${failed[*]} (see $LOGS)" >&2
@@ -674,6 +719,7 @@ main() {
         return 0
       fi
       install_deps
+      fallbacks
       build_program
       package_program
       test_program
