@@ -695,6 +695,8 @@ main() {
     _build) "build_$1" ;;
     _under_wine) under_wine "$@" ;;
     libs)
+      # apt-get source needs the deb-src entry and the tools.
+      install_deps
       [ $# -gt 0 ] || set -- "${LIBS[@]}"
       for l in "$@"; do step "$l"; done
       ;;
