@@ -544,13 +544,18 @@ under_wine() {
   # One Wine server for every test program, so that each starts in a moment.
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
+  # Wine starts its services and its desktop with the first program that needs them, and they
+  # keep that program's output open as long as the server runs: the first test's output pipe
+  # never closed, and ctest waited for it until the test's time ran out. Started here, they
+  # hold nothing of ctest's.
+  wine wineboot </dev/null >/dev/null 2>&1 || true
   [ "${1:-}" = zip-only ] && { check_zip; return; }
   say "The tests under Wine"
   local start
   start="$(date +%s)"
-  # -j4: every test is a Wine process; more of them only make each slower. Now and then a test
-  # program under Wine does not end after its last test has passed: a test that runs out of
-  # time runs once more.
+  # -j4: every test is a Wine process; more of them only make each slower. A test that runs out
+  # of time runs once more, and fails only then: under Wine a stray process now and then holds
+  # a test's output open after it has ended.
   ctest --test-dir "$OUT" --output-on-failure --no-tests=error -j 4 --repeat after-timeout:2
   echo "tests passed in $(($(date +%s) - start)) s"
   check_zip
