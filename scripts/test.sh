@@ -32,4 +32,6 @@ ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE 
 # The Windows build, where this machine keeps the cross-built Qt that scripts/windows.sh makes
 # once: the program, its tests and its zip's program under Wine. Without that Qt it says so and
 # builds nothing, so the test command never builds Qt.
+windows_start=$(date +%s)
 bash scripts/windows.sh check
+echo "Windows check: $(($(date +%s) - windows_start)) s"

@@ -732,7 +732,7 @@ main() {
       test_program
       ;;
     *)
-      sed -n '2,31p' "$0"
+      sed -n '2,/^set -euo/{/^#/p}' "$0"
       return 2
       ;;
   esac
