@@ -26,17 +26,51 @@ add_custom_command(OUTPUT ${_gen}/help.stamp
   COMMENT "Copying the help page into the build folder")
 add_custom_target(lanzhou_help ALL DEPENDS ${_gen}/help.stamp)
 
-# The PNG icons are rendered from the SVG by hand and committed (see tools/render_icons.cpp), so
-# a build needs no renderer of its own; tests/about checks they still match the SVG.
-add_executable(lanzhou_render_icons EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tools/render_icons.cpp)
-target_link_libraries(lanzhou_render_icons PRIVATE Qt6::Gui Qt6::Svg)
-add_custom_target(icons
-  COMMAND lanzhou_render_icons ${PROJECT_SOURCE_DIR}/resources/icons/lanzhou.svg
-          ${PROJECT_SOURCE_DIR}/resources/icons/hicolor
-  COMMENT "Rendering resources/icons/hicolor from resources/icons/lanzhou.svg")
+# The PNG icons, and the PNG pictures and .ico of a Windows build, are rendered from the SVGs by
+# hand and committed (see tools/render_icons.cpp, tools/render_pictures.cpp), so a build needs no
+# renderer of its own; tests/about checks they still match the SVGs. The renderers need Qt SVG,
+# which a Windows build does not have.
+if(NOT WIN32)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
+  add_executable(lanzhou_render_icons EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tools/render_icons.cpp)
+  target_link_libraries(lanzhou_render_icons PRIVATE Qt6::Gui Qt6::Svg)
+  add_custom_target(icons
+    COMMAND lanzhou_render_icons ${PROJECT_SOURCE_DIR}/resources/icons/lanzhou.svg
+            ${PROJECT_SOURCE_DIR}/resources/icons/hicolor
+    COMMENT "Rendering resources/icons/hicolor from resources/icons/lanzhou.svg")
+  add_executable(lanzhou_render_pictures EXCLUDE_FROM_ALL
+                 ${PROJECT_SOURCE_DIR}/tools/render_pictures.cpp)
+  target_link_libraries(lanzhou_render_pictures PRIVATE Qt6::Gui Qt6::Svg)
+  add_custom_target(windows_pictures
+    COMMAND lanzhou_render_pictures ${PROJECT_SOURCE_DIR}/resources
+    COMMENT "Rendering resources/windows from the SVG pictures")
+endif()
 
 if(WIN32)
-  # A Windows copy keeps its help beside the program.
+  # A Windows copy keeps its help beside the program, and Qt's Chinese translations (the standard
+  # buttons and dialogs) in translations/ beside it, where app::InstallChineseTranslations looks
+  # first. A .qm file is the same on every system: these are the build machine's, of the same Qt
+  # version (Debian's qt6-translations-l10n); qt_zh_CN.qm only names qtbase's and qtmultimedia's.
+  set(LANZHOU_QT_TRANSLATIONS "${QT_HOST_PATH}/share/qt6/translations" CACHE PATH
+      "Folder of Qt's .qm files (of the host Qt)")
+  set(_qm_files "")
+  foreach(_catalogue qt qtbase qtmultimedia)
+    set(_qm ${LANZHOU_QT_TRANSLATIONS}/${_catalogue}_zh_CN.qm)
+    if(NOT EXISTS ${_qm})
+      message(FATAL_ERROR "${_qm} is missing (Debian: qt6-translations-l10n)")
+    endif()
+    list(APPEND _qm_files ${_qm})
+  endforeach()
+  # Also in the build folder, so the program and the tests run from there find them the same way.
+  set(_qm_build ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/translations)
+  add_custom_command(OUTPUT ${_gen}/translations.stamp
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_qm_build}
+    COMMAND ${CMAKE_COMMAND} -E copy ${_qm_files} ${_qm_build}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_gen}/translations.stamp
+    DEPENDS ${_qm_files}
+    COMMENT "Copying Qt's Chinese translations beside the program")
+  add_custom_target(lanzhou_translations ALL DEPENDS ${_gen}/translations.stamp)
+  install(FILES ${_qm_files} DESTINATION ${CMAKE_INSTALL_BINDIR}/translations)
   install(DIRECTORY ${_help_src}/ DESTINATION ${CMAKE_INSTALL_BINDIR}/help)
   return()
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build (with the desktop
-# test and the benchmarks compiled), then the AddressSanitizer + UBSan build.
+# test and the benchmarks compiled), then the AddressSanitizer + UBSan build, then the Windows
+# build under Wine where its cross-built Qt is cached.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --test
@@ -27,3 +28,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE e2e
+
+# The Windows build, where this machine keeps the cross-built Qt that scripts/windows.sh makes
+# once: the program, its tests and its zip's program under Wine. Without that Qt it says so and
+# builds nothing, so the test command never builds Qt.
+windows_start=$(date +%s)
+bash scripts/windows.sh check
+echo "Windows check: $(($(date +%s) - windows_start)) s"

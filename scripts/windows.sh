@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Windows x86-64 cross build on Debian 12 with MinGW-w64.
+# Windows x86-64 cross build on Debian 12 with MinGW-w64: the program, its zip, and its checks
+# under Wine.
 #
 # Qt for Windows is not packaged in Debian, so Qt and every library the program links are built
 # here from Debian's own source packages (apt-get source), once, into a cache outside the source
 # tree. Each library has a stamp file in the cache: a step whose stamp is present is skipped.
+# Qt SVG and FluidSynth are not among them (Debian's mirror has no tarballs of their source
+# packages): the Windows program draws PNG renderings of its SVG pictures and plays its built-in
+# ring on Windows' own MIDI synthesiser, and every run says so (FALLBACK lines).
 #
-#   bash scripts/windows.sh            install tools, fetch sources, build every library
+#   bash scripts/windows.sh            everything: tools, libraries, the program, the zip, and
+#                                      the checks under Wine (about 25 minutes the first time)
+#   bash scripts/windows.sh package    the libraries (once), the program and the zip
+#   bash scripts/windows.sh test       the program and the zip, the tests under Wine, and the
+#                                      zip's program started under Wine
+#   bash scripts/windows.sh check      what the test command runs: "test" when the cached Qt is
+#                                      there, otherwise nothing (it never builds Qt)
 #   bash scripts/windows.sh deps       only install the Debian packages and the deb-src entry
 #   bash scripts/windows.sh libs NAME  build the named libraries only (in the given order)
 #   bash scripts/windows.sh list       the libraries, their state and build times
 #   bash scripts/windows.sh run X.exe  run a cross-built program under Wine (headless unless
 #                                      DISPLAY is set), with the cached DLLs on its path
 #
+# The program builds into build-windows/ of the work tree; the zip is
+# build-windows/lanzhou-<version>-windows-x86_64.zip, and the screenshots of the checks are kept
+# in build-windows/windows-check/.
+#
 # LANZHOU_WIN_CACHE   cache folder (default ~/.cache/lanzhou-windows)
+# LANZHOU_WIN_BUILD   the program's build folder (default build-windows in the work tree)
 # LANZHOU_WIN_JOBS    parallel compile jobs (default 6; the machine is shared)
 # LANZHOU_WIN_KEEP_BUILD=1  keep each library's build tree after it is installed
 set -euo pipefail
@@ -25,6 +40,7 @@ BUILD="$CACHE/build"
 LOGS="$CACHE/logs"
 STAMPS="$CACHE/stamps"
 JOBS="${LANZHOU_WIN_JOBS:-6}"
+OUT="${LANZHOU_WIN_BUILD:-$ROOT/build-windows}"
 TRIPLE=x86_64-w64-mingw32
 # The cross Qt records the toolchain file's path in its own qt.toolchain.cmake, so the libraries
 # are built with a copy kept in the cache, which stays valid wherever the work tree goes.
@@ -33,7 +49,7 @@ QT_VERSION=6.4.2
 NICE=(nice -n 19)
 
 # Build order; each name has a build_NAME function below.
-LIBS=(zlib pcre2 sqlite3 icu qtbase qtshadertools qtsvg qtmultimedia libffi gettext glib fluidsynth)
+LIBS=(zlib pcre2 sqlite3 icu qtbase qtshadertools qtmultimedia)
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -46,8 +62,14 @@ say() { printf '\n== %s\n' "$*"; }
 HOST_PACKAGES=(
   g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 mingw-w64-tools mingw-w64-x86-64-dev
   wine wine64 xvfb xauth
-  cmake ninja-build meson pkg-config dpkg-dev build-essential python3 perl tcl
+  cmake ninja-build pkg-config dpkg-dev build-essential python3 perl tcl
   qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev
+  # Qt's Chinese translations go into the zip as they are (a .qm file is the same everywhere).
+  qt6-translations-l10n
+  # The zip, and the checks of the program under Wine: its window, screenshots, the hot key.
+  zip unzip xdotool imagemagick x11-utils util-linux
+  # The tests' offscreen platform reads its fonts from one folder: these CJK fonts.
+  fonts-noto-cjk
 )
 
 install_deps() {
@@ -58,6 +80,7 @@ install_deps() {
   add_deb_src
   if [ ${#missing[@]} -gt 0 ]; then
     say "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
   # Qt, std::thread and std::mutex need the posix thread model. The compiler names ending in
@@ -96,8 +119,8 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
+    $sudo apt-get update -qq
   fi
-  $sudo apt-get update -qq
 }
 
 # --- Sources --------------------------------------------------------------------------------
@@ -131,6 +154,46 @@ fetch_source() {
   (cd "$dir" && dpkg-source -q -x "$@" "$dsc" tree >&2 2>>"$LOGS/fetch-$pkg.log")
   echo "$got" >"$dir/.unpacked"
   echo "$dir/tree"
+}
+
+# --- Qt SVG and FluidSynth ------------------------------------------------------------------
+
+# The Windows program would draw its SVG pictures with Qt SVG and play its built-in ring with
+# FluidSynth, from Debian's qt6-svg and fluidsynth source packages. Debian's mirror answered 404
+# for both packages' tarballs while this build was made, so the Windows program is made without
+# them: PNG renderings of the SVG pictures and a .ico (resources/windows, the same resource
+# names), and the ring on Windows' own MIDI synthesiser through the MCI sequencer (no soundfont
+# in the zip). fallbacks says so on every run, and when its source package downloads it still
+# says that this build does not use it.
+FALLBACKS=(
+  "qt6-svg|PNG renderings of the SVG pictures (resources/windows) and a .ico instead of Qt SVG"
+  "fluidsynth|the built-in ring on Windows' own MIDI synthesiser (MCI sequencer), no soundfont in the zip"
+)
+
+# fallbacks [probe]: with probe, tries to download each source package again (into the cache,
+# as fetch_source would) and records the answer; without, reports the last recorded answer, so
+# that the test command's check stays off the network.
+fallbacks() {
+  local entry pkg instead note log
+  for entry in "${FALLBACKS[@]}"; do
+    pkg="${entry%%|*}" instead="${entry#*|}" note="$STAMPS/$pkg.fallback"
+    if [ "${1:-}" = probe ]; then
+      log="$LOGS/fetch-$pkg.log"
+      mkdir -p "$SRC/$pkg"
+      if (cd "$SRC/$pkg" && apt-get source -qq --download-only "$pkg" >"$log" 2>&1); then
+        echo "its source package downloads now ($(date -u +%F)), but this build does not use it" >"$note"
+      else
+        local why
+        why="$(sed -n 's|^E: Failed to fetch .*/\([^/ ]*\) *\([0-9][0-9][0-9] .*\) \[IP.*|\1: \2|p' "$log" | tr -s ' ' | head -n 1)"
+        echo "its source package cannot be downloaded (${why:-see $log}; checked $(date -u +%F))" >"$note"
+      fi
+    fi
+    if [ -f "$note" ]; then
+      echo "FALLBACK for $pkg: $(cat "$note"); the Windows program uses $instead"
+    else
+      echo "FALLBACK for $pkg: not looked for yet; the Windows program uses $instead"
+    fi
+  done
 }
 
 # --- Steps ----------------------------------------------------------------------------------
@@ -297,7 +360,6 @@ qt_module() { # qt_module NAME SOURCE-PACKAGE [cmake options]
 }
 
 build_qtshadertools() { qt_module qtshadertools qt6-shadertools; }
-build_qtsvg() { qt_module qtsvg qt6-svg; }
 build_qtmultimedia() {
   # Windows Media Foundation backend only; no FFmpeg, no Qt Quick. Qt's FindWMF asks for Mf,
   # Mfplat, ... as Windows spells them; MinGW's import libraries are lower case, and Linux
@@ -327,82 +389,109 @@ build_qtmultimedia() {
     -DCMAKE_CXX_FLAGS="-I$shims"
 }
 
-build_libffi() {
-  local src
-  src="$(fetch_source libffi)"
-  rm -rf "$BUILD/libffi" && mkdir -p "$BUILD/libffi" && cd "$BUILD/libffi"
-  (
-    autotools_env
-    "${NICE[@]}" "$src/configure" --host="$TRIPLE" --prefix="$PREFIX" --enable-shared --disable-static \
-      --disable-docs --disable-multi-os-directory
-    "${NICE[@]}" make -j "$JOBS"
-    make install
-  )
+# --- The program ----------------------------------------------------------------------------
+
+# Whether every library the program links has been built into the cache.
+libs_ready() {
+  local l
+  for l in "${LIBS[@]}"; do [ -f "$STAMPS/$l.done" ] || return 1; done
 }
 
-# glib needs libintl; its fallback (proxy-libintl) would be downloaded by meson. Debian's
-# gettext source gives the real one; only its runtime library is built.
-build_gettext() {
-  local src
-  # Debian's patches change Makefile.am files and expect autoreconf; none of them touches the
-  # runtime library, so the tarball is used as released, its generated files intact.
-  src="$(fetch_source gettext --skip-patches)"
-  rm -rf "$BUILD/gettext" && mkdir -p "$BUILD/gettext" && cd "$BUILD/gettext"
-  (
-    autotools_env
-    "${NICE[@]}" "$src/gettext-runtime/configure" --host="$TRIPLE" --prefix="$PREFIX" \
-      --enable-shared --disable-static --disable-libasprintf --disable-java --disable-csharp \
-      --with-included-gettext --enable-threads=windows --without-libiconv-prefix
-    "${NICE[@]}" make -C intl -j "$JOBS"
-    make -C intl install
-  )
+# The program and its tests, built against the cache with warnings as errors.
+build_program() {
+  say "The program: building in $OUT (log: $OUT/build.log)"
+  local start
+  start="$(date +%s)"
+  mkdir -p "$OUT"
+  if ! { cmake -S "$ROOT" -B "$OUT" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+      -DLANZHOU_WIN_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DLANZHOU_WERROR=ON \
+      -DLANZHOU_TESTS=ON -DLANZHOU_BENCH=OFF -DLANZHOU_SANITIZE=OFF &&
+    "${NICE[@]}" cmake --build "$OUT" -j "$JOBS"; } >"$OUT/build.log" 2>&1; then
+    echo "The program did not build; last lines of $OUT/build.log:" >&2
+    tail -n 30 "$OUT/build.log" >&2
+    return 1
+  fi
+  echo "built in $(($(date +%s) - start)) s"
 }
 
-build_glib() {
-  local src
-  src="$(fetch_source glib2.0)"
-  rm -rf "$BUILD/glib"
-  local cross="$BUILD/glib-cross.ini"
-  cat >"$cross" <<EOF
-[binaries]
-c = '$TRIPLE-gcc-posix'
-cpp = '$TRIPLE-g++-posix'
-ar = '$TRIPLE-ar'
-strip = '$TRIPLE-strip'
-windres = '$TRIPLE-windres'
-pkgconfig = 'pkg-config'
-exe_wrapper = 'wine'
-
-[properties]
-pkg_config_libdir = '$PREFIX/lib/pkgconfig'
-c_args = ['-I$PREFIX/include']
-c_link_args = ['-L$PREFIX/lib']
-cpp_args = ['-I$PREFIX/include']
-cpp_link_args = ['-L$PREFIX/lib']
-
-[host_machine]
-system = 'windows'
-cpu_family = 'x86_64'
-cpu = 'x86_64'
-endian = 'little'
-EOF
-  PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" "${NICE[@]}" meson setup "$BUILD/glib" "$src" \
-    --cross-file "$cross" --prefix "$PREFIX" --buildtype release --wrap-mode nodownload \
-    -Dtests=false -Dinstalled_tests=false -Dgtk_doc=false -Dman=false -Dnls=disabled \
-    -Dlibelf=disabled -Dselinux=disabled -Dxattr=false -Dsysprof=disabled
-  "${NICE[@]}" ninja -C "$BUILD/glib" -j "$JOBS"
-  ninja -C "$BUILD/glib" install
+# The folders a DLL the program loads may come from: the cache, then the MinGW runtime.
+dll_folders() {
+  echo "$PREFIX/bin"
+  dirname "$("$TRIPLE-g++-posix" -print-file-name=libstdc++-6.dll)"
+  echo "/usr/$TRIPLE/lib"
 }
 
-build_fluidsynth() {
-  local src
-  src="$(fetch_source fluidsynth)"
-  # Sound out through Windows' own APIs only; MIDI files are played from memory by the program.
-  local off=(libsndfile pulseaudio pipewire jack alsa oss portaudio sdl2 readline dbus ipv6 network
-    lash ladspa libinstpatch openmp) on=(dsound wasapi waveout winmidi) args=() o
-  for o in "${off[@]}"; do args+=("-Denable-$o=OFF"); done
-  for o in "${on[@]}"; do args+=("-Denable-$o=ON"); done
-  cmake_cross fluidsynth "$src" -DBUILD_SHARED_LIBS=ON "${args[@]}"
+# copy_imports FOLDER: copies into FOLDER every DLL that a program or DLL under it imports and
+# that comes from dll_folders, and what those import in turn, as found by the MinGW objdump. A
+# DLL found in none of them is Windows' own; the list of those is written to system-dlls.txt.
+copy_imports() {
+  local dest="$1" todo name found dir changed=1
+  local -A seen=()
+  local system=()
+  mapfile -t folders < <(dll_folders)
+  while [ "$changed" = 1 ]; do
+    changed=0
+    mapfile -t todo < <(find "$dest" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 |
+      xargs -0 -r "$TRIPLE-objdump" -p | sed -n 's/^[[:space:]]*DLL Name: //p' | tr -d '\r' | sort -uf)
+    for name in "${todo[@]}"; do
+      [ -n "${seen[${name,,}]:-}" ] && continue
+      seen[${name,,}]=1
+      [ -n "$(find "$dest" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
+      found=""
+      for dir in "${folders[@]}"; do
+        found="$(find "$dir" -maxdepth 1 -iname "$name" -print -quit 2>/dev/null)"
+        [ -n "$found" ] && break
+      done
+      if [ -n "$found" ]; then
+        cp "$found" "$dest/"
+        changed=1
+      else
+        system+=("$name")
+      fi
+    done
+  done
+  printf '%s\n' "${system[@]}" | sort -f >"$OUT/system-dlls.txt"
+}
+
+# The plugins Qt loads at run time, which no import table names: the Windows platform and its
+# style, the image readers (the .ico, JPEG and GIF), TLS through Windows' own Schannel, and
+# Media Foundation for the chime and MP3 rings.
+QT_PLUGINS=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll
+  imageformats/qjpeg.dll imageformats/qgif.dll tls/qschannelbackend.dll tls/qcertonlybackend.dll
+  multimedia/windowsmediaplugin.dll)
+
+zip_name() {
+  local version
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OUT/CMakeCache.txt")"
+  echo "lanzhou-$version"
+}
+
+# The zip: lanzhou.exe with the help page and Qt's Chinese translations as cmake --install lays
+# them out, Qt's plugins, every DLL they import, and a qt.conf that keeps Qt's lookups in the
+# program's folder. No soundfont: without FluidSynth the built-in ring plays on Windows' own MIDI
+# synthesiser.
+package_program() {
+  local name stage zip plugin
+  name="$(zip_name)"
+  zip="$OUT/$name-windows-x86_64.zip"
+  stage="$OUT/package/$name"
+  say "The zip: $zip"
+  rm -rf "$OUT/package" "$zip"
+  mkdir -p "$stage"
+  cmake --install "$OUT" --prefix "$OUT/package/install" >/dev/null
+  cp -r "$OUT/package/install/bin/." "$stage/"
+  for plugin in "${QT_PLUGINS[@]}"; do
+    mkdir -p "$stage/$(dirname "$plugin")"
+    cp "$PREFIX/plugins/$plugin" "$stage/$plugin"
+  done
+  copy_imports "$stage"
+  printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$stage/qt.conf"
+  find "$stage" -type f \( -iname '*.exe' -o -iname '*.dll' \) -exec "$TRIPLE-strip" --strip-unneeded {} +
+  (cd "$OUT/package" && zip -q -r -9 -X "$zip" "$name")
+  echo "$(du -h "$zip" | cut -f1) zipped, $(du -sh "$stage" | cut -f1) unpacked:"
+  (cd "$OUT/package" && unzip -Z1 "$zip" | grep -v '/$' | sed "s|^$name/|  |" | grep -v '^  help/')
+  echo "  help/ ($(find "$stage/help" -type f | wc -l) files)"
+  echo "Windows' own DLLs it imports: $(tr '\n' ' ' <"$OUT/system-dlls.txt")"
 }
 
 # --- Wine -----------------------------------------------------------------------------------
@@ -435,6 +524,155 @@ run_wine() {
   fi
 }
 
+# --- Checks under Wine -----------------------------------------------------------------------
+
+wine_env() {
+  export WINEPREFIX="${WINEPREFIX:-$CACHE/wine}" WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot --init >/dev/null 2>&1 || true
+  fi
+}
+
+# The tests and the zip's program under Wine, on the virtual X display xvfb-run gives them.
+test_program() {
+  xvfb-run -a -s "-screen 0 1280x800x24" bash "$ROOT/scripts/windows.sh" _under_wine
+}
+
+under_wine() {
+  wine_env
+  # One Wine server for every test program, so that each starts in a moment.
+  wineserver -p
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  # Wine starts its services and its desktop with the first program that needs them, and they
+  # keep that program's output open as long as the server runs: the first test's output pipe
+  # never closed, and ctest waited for it until the test's time ran out. Started here, they
+  # hold nothing of ctest's.
+  wine wineboot </dev/null >/dev/null 2>&1 || true
+  [ "${1:-}" = zip-only ] && { check_zip; return; }
+  say "The tests under Wine"
+  local start
+  start="$(date +%s)"
+  # -j4: every test is a Wine process; more of them only make each slower. A test that runs out
+  # of time runs once more, and fails only then: under Wine a stray process now and then holds
+  # a test's output open after it has ended.
+  ctest --test-dir "$OUT" --output-on-failure --no-tests=error -j 4 --repeat after-timeout:2
+  echo "tests passed in $(($(date +%s) - start)) s"
+  check_zip
+}
+
+# wait_for TEXT [SECONDS]: the id of a shown window whose title holds TEXT, once there is one.
+wait_for() {
+  local i w
+  for ((i = 0; i < ${2:-60} * 2; i++)); do
+    w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+# gone TEXT [SECONDS]: true once no shown window's title holds TEXT.
+gone() {
+  local i
+  for ((i = 0; i < ${2:-10} * 2; i++)); do
+    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+# ended PID [SECONDS]: true once the process has ended.
+ended() {
+  local i
+  for ((i = 0; i < ${2:-30} * 2; i++)); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.5
+  done
+  return 1
+}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The zip unpacked in a fresh folder and its program started with nothing but the zip and Wine's
+# own Windows DLLs on its path: its window comes up, its database is made beside it, the hot key
+# (RegisterHotKey) hides and shows it, a second start brings the first forward and ends, the
+# session's end ends it; unpacked where it may not write, it keeps its database in AppData.
+check_zip() {
+  local name zip work dir main tray db appdata box first
+  name="$(zip_name)"
+  zip="$OUT/$name-windows-x86_64.zip"
+  work="$OUT/windows-check"
+  say "The zip's program under Wine (screenshots: $work)"
+  rm -rf "$work"
+  mkdir -p "$work/writable"
+  unzip -q "$zip" -d "$work/writable"
+  dir="$work/writable/$name"
+  unset WINEPATH
+  (cd "$dir" && exec wine lanzhou.exe >"$work/lanzhou.log" 2>&1) &
+  first=$!
+  disown  # Wine ends it with the session: no word from the shell about that
+
+  box="$(wait_for "温馨提示")" || fail "no first-run message from lanzhou.exe (see $work/lanzhou.log)"
+  import -window root "$work/first-run.png"
+  db="$dir/岚铺数据库.db"
+  [ -f "$db" ] || fail "no database beside the program in a folder it may write"
+  echo "database made beside the program: ${db#"$OUT/"}"
+  xdotool windowfocus "$box"
+  xdotool key Return
+  main="$(wait_for "澜舟" 30)" || fail "the main window does not come up"
+  sleep 1
+  import -window root "$work/main-window.png"
+  echo "main window up: $(xdotool getwindowname "$main"), $(xdotool getwindowgeometry "$main" | sed -n 's/ *Geometry: //p')"
+
+  # Wine sees keys only while one of its windows has the keyboard (it has no global key grab):
+  # the key marked ~ goes to the main window, then to Wine's tray window.
+  xdotool windowfocus "$main"
+  xdotool key grave
+  gone "澜舟" || fail "the hot key ~ did not hide the window"
+  tray="$(xdotool search --name "Wine System Tray" | head -n 1)"
+  [ -n "$tray" ] || fail "no tray window"
+  xdotool windowfocus "$tray"
+  xdotool key grave
+  main="$(wait_for "澜舟" 10)" || fail "the hot key ~ did not show the window again"
+  echo "hot key ~ (RegisterHotKey): hides and shows the window"
+
+  local before
+  before="$(date +%s)"
+  (cd "$dir" && timeout 30 wine lanzhou.exe >>"$work/lanzhou.log" 2>&1) ||
+    fail "a second start did not end by itself"
+  [ "$(xdotool search --onlyvisible --name "澜舟" | wc -l)" = 1 ] || fail "two copies run"
+  echo "second start: brought the first forward and ended in $(($(date +%s) - before)) s"
+
+  timeout 60 wine wineboot --end-session >/dev/null 2>&1 || true
+  ended "$first" || fail "the program outlived the session"
+  echo "the session's end ended it"
+
+  # Where it may not write, the database goes to the user's AppData. Root writes anywhere, so
+  # this copy and the Wine server, which opens the files for it, run without that power: their
+  # capability bounding set lacks CAP_DAC_OVERRIDE.
+  appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)"
+  [ -n "$appdata" ] || fail "no AppData folder"
+  rm -rf "$appdata/lanzhou"
+  mkdir -p "$work/read-only"
+  unzip -q "$zip" -d "$work/read-only"
+  dir="$work/read-only/$name"
+  chmod -R a-w "$dir"
+  local user=(setpriv --inh-caps=-dac_override,-dac_read_search
+    --bounding-set=-dac_override,-dac_read_search)
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  "${user[@]}" wineserver -p
+  (cd "$dir" && exec "${user[@]}" wine lanzhou.exe >"$work/lanzhou-read-only.log" 2>&1) &
+  first=$!
+  disown
+  wait_for "温馨提示" >/dev/null || { chmod -R u+w "$dir"; fail "no first-run message from the read-only copy"; }
+  import -window root "$work/read-only-first-run.png"
+  chmod -R u+w "$dir"
+  [ ! -e "$dir/岚铺数据库.db" ] || fail "a database beside a program in a read-only folder"
+  [ -f "$appdata/lanzhou/岚铺数据库.db" ] || fail "no database in AppData for the read-only copy"
+  echo "read-only folder: database made in ${appdata#"$WINEPREFIX/"}/lanzhou"
+  timeout 60 "${user[@]}" wine wineboot --end-session >/dev/null 2>&1 || true
+  ended "$first" || fail "the read-only copy outlived the session"
+}
+
 # --- Main -----------------------------------------------------------------------------------
 
 list_libs() {
@@ -457,24 +695,44 @@ main() {
   [ $# -gt 0 ] && shift
   case "$cmd" in
     deps) install_deps ;;
-    list) list_libs ;;
+    list) list_libs && fallbacks ;;
     run) run_wine "$@" ;;
     _build) "build_$1" ;;
+    _under_wine) under_wine "$@" ;;
     libs)
+      # apt-get source needs the deb-src entry and the tools.
+      install_deps
       [ $# -gt 0 ] || set -- "${LIBS[@]}"
       for l in "$@"; do step "$l"; done
       ;;
-    all)
-      install_deps
+    package | test | all)
+      [ "$cmd" = all ] && install_deps
+      if [ "$cmd" != all ] && ! libs_ready; then install_deps; fi
       for l in "${LIBS[@]}"; do step "$l" || failed+=("$l"); done
-      list_libs
+      say "Without Qt SVG and FluidSynth"
+      fallbacks probe
       if [ ${#failed[@]} -gt 0 ]; then
+        list_libs
         echo "Not built: ${failed[*]} (see $LOGS)" >&2
         return 1
       fi
+      build_program
+      package_program
+      [ "$cmd" = package ] || test_program
+      ;;
+    check)
+      if ! libs_ready; then
+        echo "Windows check skipped: no cross-built Qt in $CACHE (bash scripts/windows.sh builds it once)"
+        return 0
+      fi
+      install_deps
+      fallbacks
+      build_program
+      package_program
+      test_program
       ;;
     *)
-      sed -n '2,19p' "$0"
+      sed -n '2,/^set -euo/{/^#/p}' "$0"
       return 2
       ;;
   esac

@@ -4,12 +4,14 @@
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "db/Schema.h"
+#include "platform/ProcessSetup.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "platform/Termination.h"
 #include "platform/ui/MessageBox.h"
 
 int main(int argc, char** argv) {
+    platform::prepareProcess();
     QApplication app(argc, argv);
     // Also names the data folder the database lives in (~/.local/share/lanzhou).
     QApplication::setApplicationName(QStringLiteral("lanzhou"));

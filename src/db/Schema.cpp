@@ -325,13 +325,24 @@ DatabasePlace platformDatabasePlace() {
                : DatabasePlace::DataFolderUnlessPortable;
 }
 
+namespace {
+
+// Whether a file can be made in `folder`, found by making one: Qt reads no Windows access list by
+// default, so a folder under C:\Program Files, where a user may not write, passes for writable.
+bool takesNewFiles(const QString& folder) {
+    if (!QFileInfo(folder).isDir()) return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".lanzhou-probe-XXXXXX")));
+    return probe.open();
+}
+
+}  // namespace
+
 QString databasePathIn(const QString& programDir, const QString& dataDir, DatabasePlace place) {
     const QString fileName = QString::fromUtf16(kDatabaseFileName);
     const QString beside = QDir(programDir).filePath(fileName);
     // A copy beside the program is a portable installation, wherever it runs.
     if (QFileInfo::exists(beside) || dataDir.isEmpty()) return beside;
-    const QFileInfo dir(programDir);
-    if (place == DatabasePlace::ProgramFolderWhileWritable && dir.isDir() && dir.isWritable())
+    if (place == DatabasePlace::ProgramFolderWhileWritable && takesNewFiles(programDir))
         return beside;
     return QDir(dataDir).filePath(fileName);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "import/PageText.h"
+#include "platform/SystemProxy.h"
 
 namespace importer {
 
@@ -135,14 +136,7 @@ public:
             });
             return;
         }
-        if (proxy) {
-            nam_.setProxy(*proxy);
-        } else {
-            const QList<QNetworkProxy> proxies =
-                QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-            nam_.setProxy(proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy)
-                                            : proxies.first());
-        }
+        nam_.setProxy(proxy ? *proxy : platform::systemProxyFor(url));
 
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kAgentString));

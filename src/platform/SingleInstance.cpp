@@ -76,8 +76,10 @@ bool SingleInstance::askRunningCopy() const {
     if (!socket.waitForConnected(kAnswerMs)) return false;
     socket.write(activationMessage());
     socket.waitForBytesWritten(kAnswerMs);
-    socket.disconnectFromServer();
+    // The running copy hangs up once it has read the line. Hanging up first could take the line
+    // with it where a pipe drops what its reader has not read yet (Wine's pipes do).
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kAnswerMs);
+    socket.disconnectFromServer();
     return true;
 }
 

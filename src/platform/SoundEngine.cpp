@@ -1,15 +1,11 @@
 #include "platform/SoundEngine.h"
 
 #include <QAudioOutput>
-#include <QLoggingCategory>
 #include <QMediaPlayer>
 #include <QSoundEffect>
 #include <QUrl>
 
 #include "platform/SoundAssets.h"
-#include "platform/SoundMidi.h"
-
-Q_LOGGING_CATEGORY(lcEngine, "lanzhou.sound.engine", QtWarningMsg)
 
 namespace platform {
 
@@ -26,23 +22,20 @@ SoundEngine::~SoundEngine() {
     midi_.reset();
 }
 
-MidiSynth* SoundEngine::midi() {
+MidiPlayer* SoundEngine::midi() {
     if (!midiTried_) {
         midiTried_ = true;
-        const QString soundFont = findSoundFont(config_.soundFonts);
-        if (soundFont.isEmpty())
-            qCWarning(lcEngine, "no General MIDI soundfont found; the built-in ring is silent");
-        midi_ = MidiSynth::create(soundFont, config_.ringGain);
+        midi_ = createMidiPlayer(config_);
     }
     return midi_.get();
 }
 
 void SoundEngine::playDefaultRing() {
-    MidiSynth* synth = midi();
-    if (!synth) return;
+    MidiPlayer* player = midi();
+    if (!player) return;
     // Each alarm starts the tune again from its first note.
-    if (!synth->start(defaultRingMidi()) || !synth->openOutput()) {
-        synth->stop();
+    if (!player->start(defaultRingMidi())) {
+        player->stop();
         return;
     }
     midiWatch_.start();

@@ -6,21 +6,13 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/SoundBackends.h"
+
 class QAudioOutput;
 class QMediaPlayer;
 class QSoundEffect;
 
 namespace platform {
-
-class MidiSynth;
-
-struct SoundConfig {
-    // General MIDI soundfonts for the built-in ring, best first; the first that exists is loaded
-    // when the ring first plays. None there: the ring is silent.
-    QStringList soundFonts;
-    // FluidSynth's synth.gain for the ring: an alarm must be heard across the room.
-    double ringGain = 1.5;
-};
 
 // Plays the program's sounds. Lives on the sound thread: every backend is started there on
 // first use, so neither loading the soundfont nor a slow or hung sound server ever holds up the
@@ -36,11 +28,11 @@ public:
     void stopAll();
 
 private:
-    MidiSynth* midi();
+    MidiPlayer* midi();
     void checkMidiEnded();
 
     SoundConfig config_;
-    std::unique_ptr<MidiSynth> midi_;
+    std::unique_ptr<MidiPlayer> midi_;
     bool midiTried_ = false;
     QTimer midiWatch_;  // closes the sound device once the tune is over
     std::unique_ptr<QAudioOutput> ringOutput_;

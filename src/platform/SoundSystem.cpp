@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/SoundMidi.h"
+#include "platform/SoundBackends.h"
 
 Q_LOGGING_CATEGORY(lcSound, "lanzhou.sound", QtWarningMsg)
 
@@ -15,9 +15,7 @@ namespace platform {
 
 SystemSound::SystemSound(SoundConfig config)
     : worker_(std::make_shared<Worker>(Worker{std::move(config), nullptr})) {
-    // Qt 6.4's FFmpeg backend crashes when there is no audio device; GStreamer gives silence.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", QByteArrayLiteral("gstreamer"));
+    chooseMediaBackend();
 }
 
 SystemSound::~SystemSound() {

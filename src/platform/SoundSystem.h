@@ -45,7 +45,7 @@ private:
     std::unique_ptr<QObject> anchor_;  // lives on the sound thread; the jobs run in its name
 };
 
-// The sound output of this platform, with Debian's soundfont for the built-in ring.
+// The sound output of this platform: on Linux with Debian's soundfont for the built-in ring.
 std::unique_ptr<SoundOutput> createSystemSound();
 
 }  // namespace platform

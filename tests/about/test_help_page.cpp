@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QOperatingSystemVersion>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,8 +46,11 @@ private Q_SLOTS:
         const QString home = QStringLiteral("home-data/lanzhou/help/index.html");
         QTest::newRow("beside") << QStringList{beside, share, xdg} << beside;
         QTest::newRow("prefix share") << QStringList{share, xdg} << share;
-        QTest::newRow("user data") << QStringList{home, xdg} << home;
-        QTest::newRow("system data") << QStringList{xdg} << xdg;
+        // Windows' data folders are its own (AppData, ProgramData); no variable moves them.
+        if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows) {
+            QTest::newRow("user data") << QStringList{home, xdg} << home;
+            QTest::newRow("system data") << QStringList{xdg} << xdg;
+        }
         QTest::newRow("nowhere") << QStringList{} << QString();
     }
     void foundWhereInstalled() {

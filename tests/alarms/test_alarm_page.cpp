@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -544,7 +545,12 @@ private Q_SLOTS:
         p.click(u"按钮添加声音");
         auto* dialog = p.unit<QFileDialog>(u"通用对话框");
         QVERIFY(dialog->isVisible());
-        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(desktop).canonicalPath());
+        // Windows names the desktop folder itself, and no variable moves it to the test's own.
+        const QString shown =
+            QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
+                ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                : desktop;
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(shown).canonicalPath());
         QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("MP3文件(*.mp3)")});
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("mp3"));
         dialog->reject();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "app/AppFixture.h"
 #include "app/FrameSkin.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/MessageBox.h"
 #include "settings/HotKeyChoice.h"
 #include "settings/ui/SettingsPage.h"
+#include "support/KeptRunValue.h"
 #include "support/MessageLog.h"
 
 using platform::FakeHotKey;
@@ -533,26 +536,38 @@ private Q_SLOTS:
         if (onTopBox) QVERIFY(!app.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 
-    // 开机自动启动 adds and removes the desktop's autostart entry and shows whether it is there.
+    // 开机自动启动 adds and removes the desktop's autostart entry (on Windows the Run key's
+    // value) and shows whether it is there.
     void startingAtLoginFollowsTheBox() {
+        const bool windows =
+            QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
         QTemporaryDir config;
         const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         const QString entry = config.filePath(QStringLiteral("autostart/lanzhou.desktop"));
+        std::optional<testsupport::KeptRunValue> runKey;
+        if (windows) runKey.emplace();
+        const auto entryThere = [&] {
+            return windows ? runKey->value().isValid() : QFileInfo::exists(entry);
+        };
         MessageLog log;
         AppFixture app;
         startShown(app);
         auto* box = testsupport::unitOf<QCheckBox>(*app.window, u"选择框开机自动启动");
         QVERIFY(!box->isChecked());
         box->click();
-        QVERIFY(QFileInfo::exists(entry));
+        QVERIFY(entryThere());
         // The next start shows it as it is.
         startShown(app);
         box = testsupport::unitOf<QCheckBox>(*app.window, u"选择框开机自动启动");
         QVERIFY(box->isChecked());
         box->click();
-        QVERIFY(!QFileInfo::exists(entry));
+        QVERIFY(!entryThere());
         QVERIFY(log.shown().isEmpty());
+        if (windows) {  // the user's registry cannot be made to refuse a value
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+            return;
+        }
 
         // A folder that cannot be made: said so, and the box shows what is there.
         QVERIFY(QFile::remove(config.filePath(QStringLiteral("autostart"))) ||

@@ -107,13 +107,19 @@ void TestDateHeader::usesTheSystemZone_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
-    const QByteArray zone = qgetenv("TZ");
-    if (zone == "Asia/Shanghai") {
+    // The zone the test run gave the system, known by its offsets: TZ on Linux, and under Wine
+    // the Windows zone made from it, which may bear another city's name for the same rules.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const auto offset = [&zone](QDate day) {
+        return zone.offsetFromUtc(QDateTime(day, QTime(12, 0), Qt::UTC));
+    };
+    const int winter = offset(QDate(2010, 12, 31)), summer = offset(QDate(2011, 7, 1));
+    if (winter == 8 * 3600 && summer == 8 * 3600) {
         QTest::newRow("example") << u"Sun, 06 Nov 1994 08:49:37 GMT"_s << u"1994年11月06日"_s
                                  << u"16:49:37"_s;
         QTest::newRow("new year") << u"Fri, 31 Dec 2010 20:00:00 GMT"_s << u"2011年01月01日"_s
                                   << u"04:00:00"_s;
-    } else if (zone == "Europe/Berlin") {
+    } else if (winter == 3600 && summer == 2 * 3600) {
         QTest::newRow("example") << u"Sun, 06 Nov 1994 08:49:37 GMT"_s << u"1994年11月06日"_s
                                  << u"09:49:37"_s;
         QTest::newRow("new year's eve")

@@ -165,9 +165,11 @@ private Q_SLOTS:
         } else if (fault == u"read-only") {
             QVERIFY(QDir().mkpath(folder));
             guard.emplace(folder);
+            if (!guard->folderRefusesNewFiles()) QSKIP(testsupport::kNoReadOnlyFolders);
         } else {
             // The database keeps its own connection open: the log files exist already.
             guard.emplace(folder_);
+            if (!guard->folderRefusesNewFiles()) QSKIP(testsupport::kNoReadOnlyFolders);
         }
         const db::EmptyResult emptied = db::EmptyCatalogue(db_);
         guard.reset();
@@ -337,6 +339,7 @@ private Q_SLOTS:
         db::RestoreResult r;
         {
             testsupport::WriteProtect guard(db::backupFolder(path_));
+            if (!guard.folderRefusesNewFiles()) QSKIP(testsupport::kNoReadOnlyFolders);
             r = db::RestoreBackup(path_, b.path, kMorning);
         }
         QCOMPARE(r.status, db::RestoreResult::Status::BackupFailed);

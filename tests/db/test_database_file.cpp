@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QOperatingSystemVersion>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <optional>
 
@@ -17,6 +19,7 @@
 #include "support/Unprivileged.h"
 #include "support/WriteProtect.h"
 
+using testsupport::kNoReadOnlyFolders;
 using testsupport::WriteProtect;
 
 using db::DatabasePlace;
@@ -98,7 +101,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(program));
         if (portable) QVERIFY(makeCatalogue(QDir(program).filePath(kFileName)));
         std::optional<WriteProtect> readOnly;
-        if (!programFolderWritable) readOnly.emplace(program);
+        if (!programFolderWritable) {
+            readOnly.emplace(program);
+            if (!readOnly->folderRefusesNewFiles()) QSKIP(kNoReadOnlyFolders);
+        }
 
         const QString path = db::databasePathIn(program, data, place);
         QCOMPARE(path, QDir(besideProgram ? program : data).filePath(kFileName));
@@ -111,11 +117,22 @@ private Q_SLOTS:
         QVERIFY(db.OpenDatabase(path));
     }
 
-    void thisProcessUsesTheUsersDataFolder() {
+    // Linux: the user's data folder; Windows: beside the program, as the test's own folder takes
+    // new files.
+    void thisProcessFollowsItsSystemsRule() {
         QTemporaryDir dir;
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("share")).toUtf8());
         QCoreApplication::setApplicationName(QStringLiteral("lanzhou"));
         const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(kFileName);
+        if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows) {
+            QCOMPARE(db::platformDatabasePlace(), DatabasePlace::ProgramFolderWhileWritable);
+            QCOMPARE(db::databasePath(), beside);
+            QCOMPARE(
+                QDir(QCoreApplication::applicationDirPath())
+                    .entryList({QStringLiteral(".lanzhou-probe-*")}, QDir::Files | QDir::Hidden),
+                QStringList());
+            return;
+        }
         const QString expected =
             QFileInfo::exists(beside)  // someone's portable copy beside the test binary
                 ? beside
@@ -143,7 +160,10 @@ private Q_SLOTS:
         const QByteArray before = fileHash(path);
         std::optional<WriteProtect> file, folderGuard;
         if (fileReadOnly) file.emplace(path);
-        if (folderReadOnly) folderGuard.emplace(folder);
+        if (folderReadOnly) {
+            folderGuard.emplace(folder);
+            if (!folderGuard->folderRefusesNewFiles()) QSKIP(kNoReadOnlyFolders);
+        }
         const bool writable = !fileReadOnly && !folderReadOnly;
         {
             db::Database db;
@@ -228,10 +248,10 @@ private Q_SLOTS:
             QVERIFY(settings.load());
             QVERIFY(settings.smartPinyin());  // the template's value while the column is missing
         }
-        // SQLite made the log files with the database's read-only mode; while they stay so the
-        // file still opens read-only (and says so), and once the user gives them write
-        // permission back too it is writable again.
-        {
+        // SQLite's Unix VFS made the log files with the database's read-only mode; while they
+        // stay so the file still opens read-only (and says so), and once the user gives them
+        // write permission back too it is writable again. Its Windows VFS makes them writable.
+        if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows) {
             db::Database stillReadOnly;
             QVERIFY(stillReadOnly.OpenDatabase(path));
             QVERIFY(!stillReadOnly.isWritable());

@@ -246,6 +246,7 @@ private Q_SLOTS:
     void aFailedBackupStopsDeleteAll() {
         QVERIFY(QDir().mkpath(db::backupFolder(path_)));
         testsupport::WriteProtect guard(db::backupFolder(path_));
+        if (!guard.folderRefusesNewFiles()) QSKIP(testsupport::kNoReadOnlyFolders);
         testsupport::MessageLog log;
         log.answerNext(Answer::Ok);
         ProductEditor editor(path_);

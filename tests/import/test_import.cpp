@@ -199,10 +199,11 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(server_.listen());
         QVERIFY(dir_.isValid());
-        qputenv("http_proxy", server_.proxyUrl().toLatin1());
+        // Upper case first: where names are case-blind (Windows) HTTP_PROXY is http_proxy.
         qunsetenv("HTTP_PROXY");
-        qunsetenv("no_proxy");
         qunsetenv("NO_PROXY");
+        qunsetenv("no_proxy");
+        qputenv("http_proxy", server_.proxyUrl().toLatin1());
         QVERIFY(!HttpServer::fixture(QStringLiteral("shop/front.html")).isEmpty());
     }
 

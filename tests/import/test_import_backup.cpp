@@ -69,10 +69,11 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(testsupport::dropRootFileAccess());
         QVERIFY(server_.listen());
-        qputenv("http_proxy", server_.proxyUrl().toLatin1());
+        // Upper case first: where names are case-blind (Windows) HTTP_PROXY is http_proxy.
         qunsetenv("HTTP_PROXY");
-        qunsetenv("no_proxy");
         qunsetenv("NO_PROXY");
+        qunsetenv("no_proxy");
+        qputenv("http_proxy", server_.proxyUrl().toLatin1());
     }
 
     void init() {
@@ -121,6 +122,7 @@ private Q_SLOTS:
         const QString folder = db::backupFolder(path_);
         QVERIFY(QDir().mkpath(folder));
         testsupport::WriteProtect guard(folder);
+        if (!guard.folderRefusesNewFiles()) QSKIP(testsupport::kNoReadOnlyFolders);
         testsupport::MessageLog log;
         runFreshImport(log, 2);
         const platform::MessageRecord box = log.shown().last();

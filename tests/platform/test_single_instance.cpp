@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QOperatingSystemVersion>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -80,12 +83,34 @@ int runOwner(const QString& folder) {
     return QCoreApplication::exec();
 }
 
+// A later start made meanwhile on another thread, as another process would make it: it waits for
+// the running copy, whose events this thread handles, to hear it.
+struct LaterStart {
+    Outcome outcome;
+    QString problem;
+};
+std::future<LaterStart> claimMeanwhile(const QString& folder) {
+    return std::async(std::launch::async, [folder] {
+        SingleInstance later(folder);
+        const Outcome outcome = later.claim();
+        return LaterStart{outcome, later.problem()};
+    });
+}
+
+// Whether `folder` still takes new files, which a folder's permissions cannot forbid on Windows.
+bool takesNewFiles(const QString& folder) {
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("probe-XXXXXX")));
+    return probe.open();
+}
+
 // A copy of the program in another process.
 struct OwnerProcess {
     explicit OwnerProcess(const QString& folder) {
         QObject::connect(&process, &QProcess::readyReadStandardOutput,
                          [this] { out += process.readAllStandardOutput(); });
-        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--owner"), folder});
+        // Text: Windows writes a line's end as CR LF.
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--owner"), folder},
+                      QIODevice::ReadWrite | QIODevice::Text);
     }
     ~OwnerProcess() {
         process.kill();
@@ -153,36 +178,43 @@ private Q_SLOTS:
                 break;
             case Found::NoPermission:
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+                if (takesNewFiles(folder)) {
+                    QFile::setPermissions(folder,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                    QSKIP(
+                        "a folder cannot be made read-only here (on Windows only its access "
+                        "list can do that)");
+                }
                 break;
         }
-        std::optional<QSignalSpy> asked;
-        if (owner) asked.emplace(owner.get(), &SingleInstance::activationRequested);
+        if (outcome == Outcome::AnotherRuns) {
+            // The running copy hears the request and comes forward.
+            QSignalSpy asked(owner.get(), &SingleInstance::activationRequested);
+            std::future<LaterStart> start = claimMeanwhile(folder);
+            QVERIFY(asked.wait(5000));
+            const LaterStart later = start.get();
+            QCOMPARE(later.outcome, Outcome::AnotherRuns);
+            QVERIFY(later.problem.isEmpty());
+            QCOMPARE(asked.count(), 1);
+            return;
+        }
 
         SingleInstance start(folder);
         QCOMPARE(start.claim(), outcome);
-        switch (outcome) {
-            case Outcome::First:
-                QVERIFY(start.problem().isEmpty());
-                QCOMPARE(lockOwner(lock), QCoreApplication::applicationPid());
-                QVERIFY(answers(start.serverName()));
-                break;
-            case Outcome::AnotherRuns:
-                // The running copy hears the request and comes forward.
-                QVERIFY(start.problem().isEmpty());
-                QVERIFY(asked->wait(5000));
-                QCOMPARE(asked->count(), 1);
-                break;
-            case Outcome::Unguarded:
-                QVERIFY(start.problem().contains(QDir::toNativeSeparators(lock)));
-                break;
+        if (outcome == Outcome::First) {
+            QVERIFY(start.problem().isEmpty());
+            QCOMPARE(lockOwner(lock), QCoreApplication::applicationPid());
+            QVERIFY(answers(start.serverName()));
+        } else {
+            QVERIFY(start.problem().contains(QDir::toNativeSeparators(lock)));
         }
         if (found == Found::Directory) {
             // Left as it was; and the copy that runs without the lock is still found.
             QVERIFY(QFileInfo(lock).isDir());
             QSignalSpy forward(&start, &SingleInstance::activationRequested);
-            SingleInstance later(folder);
-            QCOMPARE(later.claim(), Outcome::AnotherRuns);
+            std::future<LaterStart> later = claimMeanwhile(folder);
             QVERIFY(forward.wait(5000));
+            QCOMPARE(later.get().outcome, Outcome::AnotherRuns);
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -210,16 +242,18 @@ private Q_SLOTS:
         owner.process.kill();
         QVERIFY(owner.process.waitForFinished(10000));
         QVERIFY(QFileInfo::exists(SingleInstance::lockPathIn(dir.path())));
-        QVERIFY(QFileInfo::exists(SingleInstance::serverNameIn(dir.path())));
+        // A Unix socket leaves its file behind; a Windows pipe goes with its process.
+        if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows)
+            QVERIFY(QFileInfo::exists(SingleInstance::serverNameIn(dir.path())));
 
         SingleInstance next(dir.path());
         QCOMPARE(next.claim(), Outcome::First);
         QCOMPARE(lockOwner(SingleInstance::lockPathIn(dir.path())),
                  QCoreApplication::applicationPid());
         QSignalSpy asked(&next, &SingleInstance::activationRequested);
-        SingleInstance later(dir.path());
-        QCOMPARE(later.claim(), Outcome::AnotherRuns);
+        std::future<LaterStart> later = claimMeanwhile(dir.path());
         QVERIFY(asked.wait(5000));
+        QCOMPARE(later.get().outcome, Outcome::AnotherRuns);
     }
 
     void onlyTheActivationLineIsHeard() {
@@ -238,9 +272,9 @@ private Q_SLOTS:
             QVERIFY(hungUp.wait(5000));
             QCOMPARE(asked.count(), 0);
         }
-        SingleInstance later(dir.path());
-        QCOMPARE(later.claim(), Outcome::AnotherRuns);
+        std::future<LaterStart> later = claimMeanwhile(dir.path());
         QVERIFY(asked.wait(5000));
+        QCOMPARE(later.get().outcome, Outcome::AnotherRuns);
         QCOMPARE(asked.count(), 1);
     }
 };

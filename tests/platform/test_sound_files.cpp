@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/SoundAssets.h"
-#include "platform/SoundMidi.h"
+#include "platform/fluidsynth/SoundMidi.h"
 
 using platform::MidiSynth;
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "platform/SoundAssets.h"
-#include "platform/SoundMidi.h"
 #include "platform/SoundSystem.h"
+#include "platform/fluidsynth/SoundMidi.h"
 
 using platform::SoundConfig;
 using platform::SystemSound;

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/SoundMidi.h"
 #include "platform/SoundSystem.h"
+#include "platform/fluidsynth/SoundMidi.h"
 
 using platform::SoundConfig;
 using platform::SystemSound;

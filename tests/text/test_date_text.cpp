@@ -126,11 +126,25 @@ void TestDateText::namesEveryWeekDay() {
 void TestDateText::invalidValueFormatsInEveryZone_data() {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<int>("offsetIn2011");  // seconds east of UTC on 1 October 2011
-    QTest::newRow("Shanghai") << QByteArray("Asia/Shanghai") << 8 * 3600;
-    QTest::newRow("UTC") << QByteArray("UTC") << 0;
-    QTest::newRow("New York") << QByteArray("America/New_York") << -4 * 3600;
-    QTest::newRow("Kathmandu") << QByteArray("Asia/Kathmandu") << 5 * 3600 + 45 * 60;
-    QTest::newRow("Kiritimati") << QByteArray("Pacific/Kiritimati") << 14 * 3600;
+    // Windows' C library takes TZ as a POSIX zone only, and none with summer time: there the
+    // zones without it are given so, and New York is left out.
+    const bool posixOnly =
+        QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
+    const struct {
+        const char* name;
+        QByteArray zone, posixZone;
+        int offset;
+    } zones[] = {
+        {"Shanghai", "Asia/Shanghai", "CST-8", 8 * 3600},
+        {"UTC", "UTC", "UTC0", 0},
+        {"New York", "America/New_York", {}, -4 * 3600},
+        {"Kathmandu", "Asia/Kathmandu", "NPT-5:45", 5 * 3600 + 45 * 60},
+        {"Kiritimati", "Pacific/Kiritimati", "LIN-14", 14 * 3600},
+    };
+    for (const auto& z : zones) {
+        const QByteArray zone = posixOnly ? z.posixZone : z.zone;
+        if (!zone.isEmpty()) QTest::newRow(z.name) << zone << z.offset;
+    }
 }
 
 // Year 100 lies far before any time zone rule; the value must still come out as written.
@@ -225,6 +239,8 @@ void TestDateText::readsBackItsOwnDateText() {
 
 // China kept summer time from 1986 to 1991: 1986-05-04 went from 01:59:59 to 03:00:00.
 void TestDateText::skippedLocalTimeIsNotADate() {
+    if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
+        QSKIP("Windows keeps no past summer time rules: there 1986 had no skipped hour");
     const ScopedTimeZone scoped("Asia/Shanghai");
     QCOMPARE(DateTimeFromText(u"1986/05/04 02:30:00"_s), InvalidDateTime());
     QCOMPARE(DateTimeFromText(u"1986/05/04 03:00:00"_s), QDateTime(QDate(1986, 5, 4), QTime(3, 0)));

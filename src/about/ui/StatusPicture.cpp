@@ -1,8 +1,8 @@
 #include "about/ui/StatusPicture.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 
 static void initAboutResources() { Q_INIT_RESOURCE(about); }
 
@@ -15,14 +15,16 @@ StatusPicture::StatusPicture(QWidget* parent) : ClickLabel(parent) {
 }
 
 QImage StatusPicture::picture(bool online, qreal devicePixelRatio) {
-    QSvgRenderer svg(online ? QStringLiteral(":/about/online.svg")
+    // Through the icon engine: the SVG drawn at this resolution, or where a build has no Qt SVG
+    // (Windows) the PNG rendering made for it.
+    const QIcon icon(online ? QStringLiteral(":/about/online.svg")
                             : QStringLiteral(":/about/offline.svg"));
     QImage image(pictureSize() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    svg.render(&painter);
+    icon.paint(&painter, QRect(QPoint(0, 0), pictureSize()));
     painter.end();
-    image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }
 

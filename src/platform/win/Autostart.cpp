@@ -25,7 +25,7 @@ bool Autostart::setEnabled(bool on) {
     if (on) {
         if (program_.isEmpty()) return false;
         // Quoted, so a program under "C:\Program Files" is not taken for C:\Program.
-        run.setValue(kValueName, u'"' + QDir::toNativeSeparators(program_) + u'"');
+        run.setValue(kValueName, QString(u'"' + QDir::toNativeSeparators(program_) + u'"'));
     } else {
         run.remove(kValueName);
     }

@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <algorithm>
 #include <vector>
 
 #include "platform/Services.h"
@@ -42,8 +43,11 @@ public:
     }
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "windows_generic_MSG") return false;
+        // Registered without a window, the key comes as a message to this thread, which Qt's
+        // event dispatcher hands to the filters under this name.
         const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message != WM_HOTKEY) return false;
+        if (msg->message != WM_HOTKEY || msg->hwnd != nullptr) return false;
+        if (std::find(ids_.begin(), ids_.end(), int(msg->wParam)) == ids_.end()) return false;
         Q_EMIT activated();
         return true;
     }

@@ -1,8 +1,7 @@
-#include "platform/SoundMidi.h"
+#include "platform/fluidsynth/SoundMidi.h"
 
 #include <fluidsynth.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -31,23 +30,12 @@ void routeFluidLog() {
     });
 }
 
-const char* const kDrivers[] = {
-#ifdef _WIN32
-    "wasapi",
-    "dsound",
-#else
-    // PipeWire desktops serve PulseAudio clients too; ALSA is for machines without a server.
-    "pulseaudio",
-    "alsa",
-#endif
-};
+// PipeWire desktops serve PulseAudio clients too; ALSA is for machines without a server.
+const char* const kDrivers[] = {"pulseaudio", "alsa"};
 
 }  // namespace
 
 QStringList soundFontCandidates() {
-#ifdef _WIN32
-    return {QCoreApplication::applicationDirPath() + QStringLiteral("/TimGM6mb.sf2")};
-#else
     return {
         QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2"),
         QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"),
@@ -55,7 +43,6 @@ QStringList soundFontCandidates() {
         QStringLiteral("/usr/share/sounds/sf2/FluidR3_GM.sf2"),
         QStringLiteral("/usr/share/soundfonts/default.sf2"),
     };
-#endif
 }
 
 QString findSoundFont(const QStringList& candidates) {

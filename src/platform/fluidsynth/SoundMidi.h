@@ -7,11 +7,12 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/SoundBackends.h"
+
 namespace platform {
 
-// Where Debian (and the usual Linux layouts) install a General MIDI soundfont, best first.
-QStringList soundFontCandidates();
-// The first candidate that exists, or empty.
+// The first candidate that exists, or empty. The candidates here (soundFontCandidates()) are
+// where Debian and the usual Linux layouts install a General MIDI soundfont, best first.
 QString findSoundFont(const QStringList& candidates = soundFontCandidates());
 
 // FluidSynth with one soundfont, playing one MIDI file at a time. Not thread-safe: one thread
