@@ -327,7 +327,6 @@ struct ReadPart {
           names(expected, 128),
           links(expected, 96),
           entries(expected),
-          nameEntries(expected),
           ids(expected),
           classes(expected) {}
     std::size_t size() const { return ids.size(); }
@@ -336,7 +335,6 @@ struct ReadPart {
     Pool names;  // searchable part of each name
     Pool links;
     BlockArray<KeySortEntry> entries;
-    BlockArray<NameSortEntry> nameEntries;
     BlockArray<qint64> ids;
     BlockArray<uint8_t> classes;
     // The rare values whose searchable part is not all of them, by row.
@@ -362,7 +360,6 @@ void readPart(sqlite3_stmt* st, const std::atomic<bool>& cancel, ReadPart& p) {
         if (nameLength != nameBytes)
             p.wholeNames.emplace(row, QByteArray(reinterpret_cast<const char*>(name),
                                                  static_cast<qsizetype>(nameBytes)));
-        ok = ok && p.nameEntries.push_back(sortEntry<6>(name, nameBytes, row, nameClass));
 
         const ValueClass keyClass = classOf(st, 2);
         const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));
@@ -411,7 +408,6 @@ bool appendValues(BlockArray<T>& to, BlockArray<T>& more) {
 bool joinParts(ReadPart& first, ReadPart& second) {
     const auto base = static_cast<uint32_t>(first.size());
     if (!appendEntries(first.entries, second.entries, base) ||
-        !appendEntries(first.nameEntries, second.nameEntries, base) ||
         !appendValues(first.ids, second.ids) || !appendValues(first.classes, second.classes))
         return false;
     for (auto& [row, bytes] : second.wholeKeys) first.wholeKeys.emplace(row + base, bytes);
@@ -441,18 +437,18 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRows(
     sqlite3_stmt* st, const std::atomic<bool>& cancel, std::size_t expectedCount) {
     sqlite3_stmt* parts[] = {st};
-    return build(parts, cancel, expectedRows(st, expectedCount));
+    return build(parts, cancel, expectedRows(st, expectedCount), NameOrder::Now);
 }
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRowRanges(
-    sqlite3_stmt* first, sqlite3_stmt* second, const std::atomic<bool>& cancel) {
+    sqlite3_stmt* first, sqlite3_stmt* second, const std::atomic<bool>& cancel, NameOrder names) {
     sqlite3_stmt* parts[] = {first, second};
-    return build(parts, cancel, expectedRows(first, 0));
+    return build(parts, cancel, expectedRows(first, 0), names);
 }
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     std::span<sqlite3_stmt* const> statements, const std::atomic<bool>& cancel,
-    std::size_t expected) {
+    std::size_t expected, NameOrder names) {
     // Reserved generously (only what is written is taken), so that nothing is copied to grow.
     std::vector<std::unique_ptr<ReadPart>> parts;
     for (std::size_t k = 0; k < statements.size(); ++k)
@@ -488,7 +484,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
         return pool.at(local);
     };
 
-    // The sorts compare whole values, so they read the exceptions from wholeKeys / wholeNames.
+    // The sort compares whole values, so it reads the exceptions from wholeKeys.
     const auto bytesOf = [&poolAt](const Pool* const(&pools)[2],
                                    const std::unordered_map<uint32_t, QByteArray>& whole) {
         return [&poolAt, &pools, &whole](uint32_t row) {
@@ -502,32 +498,14 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
         };
     };
     {
-        // The batch-edit grid's order (商品名称, then ID) beside the finder's own (拼音, then
-        // ID): each column is put in its buckets on a thread of its own, then two threads take
-        // the buckets of both, the names' (the longer values, the longer sorts) first, one at a
-        // time, so that neither waits for the other.
-        const bool two = all.entries.size() >= kRowsForThreads;
-        std::vector<SortRange> nameBuckets;
-        std::vector<SortRange> keyBuckets;
-        std::atomic<int> bucketed{0};
-        onTwoThreads(two, [&] {
-            if (bucketed.fetch_add(1) == 0)
-                nameBuckets = bucketForSort(all.nameEntries);
-            else
-                keyBuckets = bucketForSort(all.entries);
-        });
-        if (bucketed.load() == 1) keyBuckets = bucketForSort(all.entries);  // no second thread
-        const auto nameBytes = bytesOf(namePools, all.wholeNames);
+        // The keys are put in their buckets, then two threads take the buckets one at a time.
+        const std::vector<SortRange> keyBuckets = bucketForSort(all.entries);
         const auto keyBytes = bytesOf(keyPools, all.wholeKeys);
         std::atomic<std::size_t> next{0};
-        onTwoThreads(two, [&] {
-            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) <
-                                nameBuckets.size() + keyBuckets.size();) {
-                if (k < nameBuckets.size())
-                    sortBucket(all.nameEntries, nameBuckets[k], nameBytes);
-                else
-                    sortBucket(all.entries, keyBuckets[k - nameBuckets.size()], keyBytes);
-            }
+        onTwoThreads(all.entries.size() >= kRowsForThreads, [&] {
+            for (std::size_t k;
+                 (k = next.fetch_add(1, std::memory_order_relaxed)) < keyBuckets.size();)
+                sortBucket(all.entries, keyBuckets[k], keyBytes);
         });
     }
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
@@ -585,15 +563,11 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     auto* nameStart = reinterpret_cast<std::size_t*>(out(kNameStarts));
     auto* linkRow = reinterpret_cast<uint32_t*>(out(kLinkRows));
     auto* byId = reinterpret_cast<uint32_t*>(out(kById));
-    auto* nameOrder = reinterpret_cast<uint32_t*>(out(kNameOrder));
     auto* outClasses = out(kClasses);
     unsigned char* keyOut = out(kKeyText);
     unsigned char* nameOut = out(kNameText);
 
-    // The order by name first, so that its entries go before the texts take their memory.
     for (std::size_t i = 0; i < count; ++i) byId[all.entries[i].row] = static_cast<uint32_t>(i);
-    for (std::size_t j = 0; j < count; ++j) nameOrder[j] = byId[all.nameEntries[j].row];
-    all.nameEntries.release();
     {
         // The keys and what goes with each row on this thread, the names on another.
         // The rows are read from the pools in key order, all over them: the offsets of the rows
@@ -748,7 +722,50 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     s.sections_[kReadingCodes] = {codes.data(), (used + kPadding) * sizeof(uint16_t)};
     s.blocks_.push_back(std::move(codes));
     s.point();
+    if (names == NameOrder::Now && !snapshot->sortByName(cancel)) return nullptr;
     return snapshot;
+}
+
+bool CatalogueSnapshot::waitForNameOrder() const {
+    uint8_t state;
+    while ((state = names_.load(std::memory_order_acquire)) == kNamesPending)
+        names_.wait(kNamesPending, std::memory_order_acquire);
+    return state == kNamesReady;
+}
+
+bool CatalogueSnapshot::sortByName(const std::atomic<bool>& cancel) const {
+    if (const uint8_t state = names_.load(std::memory_order_acquire); state != kNamesPending)
+        return state == kNamesReady;
+    const auto settle = [this](NameState state) {
+        names_.store(state, std::memory_order_release);
+        names_.notify_all();
+        return state == kNamesReady;
+    };
+    // Each row's whole name as a sort entry, in key order; an entry's row is the row's place in
+    // ID order, which settles ties.
+    const std::size_t count = rows_;
+    BlockArray<NameSortEntry> entries(count);
+    NameSortEntry* e = entries.append(count);
+    if (!e && count) return settle(kNamesFailed);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SortValue v = sortName(static_cast<uint32_t>(i));
+        e[i] = sortEntry<6>(v.bytes, v.length, linkRow_[i], v.cls);
+    }
+    const std::vector<SortRange> buckets = bucketForSort(entries);
+    const auto bytesOf = [this](uint32_t rank) { return sortName(byId_[rank]).bytes; };
+    std::atomic<std::size_t> next{0};
+    onTwoThreads(count >= kRowsForThreads, [&] {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < buckets.size();) {
+            if (cancel.load(std::memory_order_relaxed)) return;
+            sortBucket(entries, buckets[k], bytesOf);
+        }
+    });
+    if (cancel.load(std::memory_order_relaxed)) return settle(kNamesFailed);
+    // The section is this copy's own until the order is announced below.
+    auto* order =
+        reinterpret_cast<uint32_t*>(const_cast<unsigned char*>(sections_[kNameOrder].data));
+    for (std::size_t j = 0; j < count; ++j) order[j] = byId_[entries[j].row];
+    return settle(kNamesReady);
 }
 
 void CatalogueSnapshot::point() {
@@ -795,6 +812,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     std::copy(std::begin(sections), std::end(sections), s.sections_);
     s.owner_ = std::move(owner);
     s.point();
+    s.names_.store(kNamesReady, std::memory_order_release);
     // Nothing a scanner or an accessor follows may point outside its section: offsets rise and
     // end inside their text (with the padding after it), row numbers name rows. Every key, name
     // and reading ends in its end mark (so it is never empty: its length is its bytes less
