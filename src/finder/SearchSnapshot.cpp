@@ -83,6 +83,35 @@ struct SortRange {
     uint32_t depth;
 };
 
+// Runs `work` on this thread and, when `two`, on a second one at once; returns when both are
+// done. Without a thread to be had it runs once, here, which must do all the work alone.
+template <typename Work>
+void onTwoThreads(bool two, const Work& work) {
+    std::thread second;
+    if (two) {
+        try {
+            second = std::thread(work);
+        } catch (const std::system_error&) {
+        }
+    }
+    work();
+    if (second.joinable()) second.join();
+}
+
+// Runs `first` here and `second` on another thread at once, or after it where there is no thread
+// to be had.
+template <typename First, typename Second>
+void bothAtOnce(bool two, const First& first, const Second& second) {
+    std::atomic<int> turn{0};
+    onTwoThreads(two, [&] {
+        if (turn.fetch_add(1) == 0)
+            first();
+        else
+            second();
+    });
+    if (turn.load() == 1) second();
+}
+
 // SQLite's order for a column compared by BINARY collation, ties by ID: NULL first and BLOB
 // last, text by its bytes (a prefix before the longer value). Sorted in two steps: a counting
 // pass by class and first two bytes (bucketForSort) puts every entry in its bucket, so that the
@@ -122,7 +151,7 @@ void permuteIntoBuckets(Entry* entries, std::size_t begin, std::size_t end, uint
 // BLOBs, each by their first byte and within that by their second. The buckets come back in
 // order, to be sorted each on its own.
 template <int Words>
-std::vector<SortRange> bucketForSort(BlockArray<SortEntry<Words>>& entries) {
+std::vector<SortRange> bucketForSort(BlockArray<SortEntry<Words>>& entries, bool two) {
     using Entry = SortEntry<Words>;
     const std::size_t count = entries.size();
     std::vector<SortRange> buckets;
@@ -137,19 +166,35 @@ std::vector<SortRange> bucketForSort(BlockArray<SortEntry<Words>>& entries) {
         if (e.cls == ValueClass::Null) return 0;
         return (e.cls == ValueClass::Text ? 1 : 1 + 256) + byteAt(e, 56);
     };
-    std::vector<uint32_t> starts;
-    std::vector<uint32_t> next;
     std::vector<SortRange> firsts;
-    permuteIntoBuckets(entries.data(), 0, count, 1 + 2 * 256, firstOf, firsts, starts, next);
-    const auto secondOf = [&byteAt](const Entry& e) { return byteAt(e, 48); };
-    for (const SortRange& r : firsts) {
-        // NULLs all agree; a small bucket is sorted as it is.
-        if (entries[r.begin].cls == ValueClass::Null || r.end - r.begin < 64)
-            buckets.push_back(r);
-        else
-            permuteIntoBuckets(entries.data(), r.begin, r.end, 256, secondOf, buckets, starts,
-                               next);
+    {
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> next;
+        permuteIntoBuckets(entries.data(), 0, count, 1 + 2 * 256, firstOf, firsts, starts, next);
     }
+    const auto secondOf = [&byteAt](const Entry& e) { return byteAt(e, 48); };
+    // The second pass on two threads, each taking the next bucket of the first in turn.
+    std::atomic<std::size_t> taken{0};
+    std::atomic<int> seat{0};
+    std::vector<SortRange> found[2];
+    onTwoThreads(two, [&] {
+        std::vector<SortRange>& out = found[seat.fetch_add(1)];
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> next;
+        for (std::size_t k; (k = taken.fetch_add(1, std::memory_order_relaxed)) < firsts.size();) {
+            const SortRange& r = firsts[k];
+            // NULLs all agree; a small bucket is sorted as it is.
+            if (entries[r.begin].cls == ValueClass::Null || r.end - r.begin < 64)
+                out.push_back(r);
+            else
+                permuteIntoBuckets(entries.data(), r.begin, r.end, 256, secondOf, out, starts,
+                                   next);
+        }
+    });
+    buckets = std::move(found[0]);
+    buckets.insert(buckets.end(), found[1].begin(), found[1].end());
+    std::sort(buckets.begin(), buckets.end(),
+              [](const SortRange& a, const SortRange& b) { return a.begin < b.begin; });
     return buckets;
 }
 
@@ -193,21 +238,6 @@ void sortBucket(BlockArray<SortEntry<Words>>& entries, SortRange bucket, const B
             i = j;
         }
     }
-}
-
-// Runs `work` on this thread and, when `two`, on a second one at once; returns when both are
-// done. Without a thread to be had it runs once, here, which must do all the work alone.
-template <typename Work>
-void onTwoThreads(bool two, const Work& work) {
-    std::thread second;
-    if (two) {
-        try {
-            second = std::thread(work);
-        } catch (const std::system_error&) {
-        }
-    }
-    work();
-    if (second.joinable()) second.join();
 }
 
 // The part of a value that LIKE looks at: text up to an embedded NUL; nothing of a BLOB where
@@ -407,20 +437,31 @@ bool appendValues(BlockArray<T>& to, BlockArray<T>& more) {
 // which the layout reads from where they are.
 bool joinParts(ReadPart& first, ReadPart& second) {
     const auto base = static_cast<uint32_t>(first.size());
-    if (!appendEntries(first.entries, second.entries, base) ||
-        !appendValues(first.ids, second.ids) || !appendValues(first.classes, second.classes))
-        return false;
-    for (auto& [row, bytes] : second.wholeKeys) first.wholeKeys.emplace(row + base, bytes);
-    for (auto& [row, bytes] : second.wholeNames) first.wholeNames.emplace(row + base, bytes);
-    // Links stay in ID order, the first part's then the second's.
-    const std::size_t linkBytes = first.links.bytes.size();
-    if (!appendValues(first.links.bytes, second.links.bytes)) return false;
-    const std::size_t more = second.links.starts.size() - 1;
-    std::size_t* starts = first.links.starts.append(more);
-    if (!starts && more) return false;
-    for (std::size_t i = 0; i < more; ++i) starts[i] = second.links.starts[i + 1] + linkBytes;
-    second.links.release();
-    return true;
+    bool entriesJoined = false;
+    bool restJoined = false;
+    // The sort entries on this thread, everything else on another.
+    bothAtOnce(
+        first.size() + second.size() >= kRowsForThreads,
+        [&] { entriesJoined = appendEntries(first.entries, second.entries, base); },
+        [&] {
+            if (!appendValues(first.ids, second.ids) ||
+                !appendValues(first.classes, second.classes))
+                return;
+            for (auto& [row, bytes] : second.wholeKeys) first.wholeKeys.emplace(row + base, bytes);
+            for (auto& [row, bytes] : second.wholeNames)
+                first.wholeNames.emplace(row + base, bytes);
+            // Links stay in ID order, the first part's then the second's.
+            const std::size_t linkBytes = first.links.bytes.size();
+            if (!appendValues(first.links.bytes, second.links.bytes)) return;
+            const std::size_t more = second.links.starts.size() - 1;
+            std::size_t* starts = first.links.starts.append(more);
+            if (!starts && more) return;
+            for (std::size_t i = 0; i < more; ++i)
+                starts[i] = second.links.starts[i + 1] + linkBytes;
+            second.links.release();
+            restJoined = true;
+        });
+    return entriesJoined && restJoined;
 }
 
 }  // namespace
@@ -499,7 +540,8 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     };
     {
         // The keys are put in their buckets, then two threads take the buckets one at a time.
-        const std::vector<SortRange> keyBuckets = bucketForSort(all.entries);
+        const std::vector<SortRange> keyBuckets =
+            bucketForSort(all.entries, all.entries.size() >= kRowsForThreads);
         const auto keyBytes = bytesOf(keyPools, all.wholeKeys);
         std::atomic<std::size_t> next{0};
         onTwoThreads(all.entries.size() >= kRowsForThreads, [&] {
@@ -751,7 +793,7 @@ bool CatalogueSnapshot::sortByName(const std::atomic<bool>& cancel) const {
         const SortValue v = sortName(static_cast<uint32_t>(i));
         e[i] = sortEntry<6>(v.bytes, v.length, linkRow_[i], v.cls);
     }
-    const std::vector<SortRange> buckets = bucketForSort(entries);
+    const std::vector<SortRange> buckets = bucketForSort(entries, count >= kRowsForThreads);
     const auto bytesOf = [this](uint32_t rank) { return sortName(byId_[rank]).bytes; };
     std::atomic<std::size_t> next{0};
     onTwoThreads(count >= kRowsForThreads, [&] {
