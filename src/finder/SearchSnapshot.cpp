@@ -117,7 +117,7 @@ void bothAtOnce(bool two, const First& first, const Second& second) {
 // pass by class and first two bytes (bucketForSort) puts every entry in its bucket, so that the
 // sorts after it work on small ranges that stay in the cache instead of walking the whole array
 // at every level; then each bucket is sorted on its own (sortBucket), so that two threads can
-// share the buckets of both columns.
+// share a column's buckets.
 // Moves each entry of [begin, end) into its bucket, in place (each entry swapped straight into
 // its bucket, so that a build never holds the array twice), and appends the buckets of more than
 // one entry to `out`. `bucketOf` gives a number below `count`. With a few hundred buckets the
@@ -148,8 +148,8 @@ void permuteIntoBuckets(Entry* entries, std::size_t begin, std::size_t end, uint
 }
 
 // Puts every entry in its bucket by class and first two bytes: NULL first, then texts, then
-// BLOBs, each by their first byte and within that by their second. The buckets come back in
-// order, to be sorted each on its own.
+// BLOBs, each by their first byte and within that by their second (with `two`, the second
+// pass on two threads). The buckets come back in order, to be sorted each on its own.
 template <int Words>
 std::vector<SortRange> bucketForSort(BlockArray<SortEntry<Words>>& entries, bool two) {
     using Entry = SortEntry<Words>;
