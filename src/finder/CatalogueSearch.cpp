@@ -525,6 +525,8 @@ struct CatalogueSearch::Impl {
         if (!built) return;
         const qint64 position = state.count >= 0 ? state.count : fallbackPosition;
         post({CatalogueView::of(built, position), true});
+        // The order by name only after the search has its copy: the batch-edit grid waits for it.
+        if (!built->sortByName(job.cancel)) return;
         if (!state.hasLog || state.count < 0) return;
         // The cache is a convenience: a write that fails leaves at most the old one behind. That
         // one still needs the log from its own count on, so the log is trimmed only once it is
@@ -582,7 +584,8 @@ struct CatalogueSearch::Impl {
             if (lower && upper) {
                 sqlite3_bind_int64(lower.get(), 1, middle);
                 sqlite3_bind_int64(upper.get(), 1, middle);
-                built = CatalogueSnapshot::loadRowRanges(lower.get(), upper.get(), cancel);
+                built = CatalogueSnapshot::loadRowRanges(lower.get(), upper.get(), cancel,
+                                                         CatalogueSnapshot::NameOrder::Later);
             }
         } else {
             built = CatalogueSnapshot::load(handle, cancel);
@@ -772,7 +775,8 @@ bool CatalogueSearch::smartPinyin() const { return impl_->smartPinyin; }
 
 SearchResult CatalogueSearch::allByName() {
     impl_->poll();
-    if (!impl_->bringUpToDate()) return SearchResult(allProductsByName(impl_->connection));
+    if (!impl_->bringUpToDate() || !impl_->view->base->waitForNameOrder())
+        return SearchResult(allProductsByName(impl_->connection));
     const CatalogueView& view = *impl_->view;
     if (!view.delta && view.removed.empty())
         return SearchResult(view.base, view.base->nameOrderList());

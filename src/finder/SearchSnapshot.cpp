@@ -83,12 +83,41 @@ struct SortRange {
     uint32_t depth;
 };
 
+// Runs `work` on this thread and, when `two`, on a second one at once; returns when both are
+// done. Without a thread to be had it runs once, here, which must do all the work alone.
+template <typename Work>
+void onTwoThreads(bool two, const Work& work) {
+    std::thread second;
+    if (two) {
+        try {
+            second = std::thread(work);
+        } catch (const std::system_error&) {
+        }
+    }
+    work();
+    if (second.joinable()) second.join();
+}
+
+// Runs `first` here and `second` on another thread at once, or after it where there is no thread
+// to be had.
+template <typename First, typename Second>
+void bothAtOnce(bool two, const First& first, const Second& second) {
+    std::atomic<int> turn{0};
+    onTwoThreads(two, [&] {
+        if (turn.fetch_add(1) == 0)
+            first();
+        else
+            second();
+    });
+    if (turn.load() == 1) second();
+}
+
 // SQLite's order for a column compared by BINARY collation, ties by ID: NULL first and BLOB
 // last, text by its bytes (a prefix before the longer value). Sorted in two steps: a counting
 // pass by class and first two bytes (bucketForSort) puts every entry in its bucket, so that the
 // sorts after it work on small ranges that stay in the cache instead of walking the whole array
 // at every level; then each bucket is sorted on its own (sortBucket), so that two threads can
-// share the buckets of both columns.
+// share a column's buckets.
 // Moves each entry of [begin, end) into its bucket, in place (each entry swapped straight into
 // its bucket, so that a build never holds the array twice), and appends the buckets of more than
 // one entry to `out`. `bucketOf` gives a number below `count`. With a few hundred buckets the
@@ -119,10 +148,10 @@ void permuteIntoBuckets(Entry* entries, std::size_t begin, std::size_t end, uint
 }
 
 // Puts every entry in its bucket by class and first two bytes: NULL first, then texts, then
-// BLOBs, each by their first byte and within that by their second. The buckets come back in
-// order, to be sorted each on its own.
+// BLOBs, each by their first byte and within that by their second (with `two`, the second
+// pass on two threads). The buckets come back in order, to be sorted each on its own.
 template <int Words>
-std::vector<SortRange> bucketForSort(BlockArray<SortEntry<Words>>& entries) {
+std::vector<SortRange> bucketForSort(BlockArray<SortEntry<Words>>& entries, bool two) {
     using Entry = SortEntry<Words>;
     const std::size_t count = entries.size();
     std::vector<SortRange> buckets;
@@ -137,19 +166,35 @@ std::vector<SortRange> bucketForSort(BlockArray<SortEntry<Words>>& entries) {
         if (e.cls == ValueClass::Null) return 0;
         return (e.cls == ValueClass::Text ? 1 : 1 + 256) + byteAt(e, 56);
     };
-    std::vector<uint32_t> starts;
-    std::vector<uint32_t> next;
     std::vector<SortRange> firsts;
-    permuteIntoBuckets(entries.data(), 0, count, 1 + 2 * 256, firstOf, firsts, starts, next);
-    const auto secondOf = [&byteAt](const Entry& e) { return byteAt(e, 48); };
-    for (const SortRange& r : firsts) {
-        // NULLs all agree; a small bucket is sorted as it is.
-        if (entries[r.begin].cls == ValueClass::Null || r.end - r.begin < 64)
-            buckets.push_back(r);
-        else
-            permuteIntoBuckets(entries.data(), r.begin, r.end, 256, secondOf, buckets, starts,
-                               next);
+    {
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> next;
+        permuteIntoBuckets(entries.data(), 0, count, 1 + 2 * 256, firstOf, firsts, starts, next);
     }
+    const auto secondOf = [&byteAt](const Entry& e) { return byteAt(e, 48); };
+    // The second pass on two threads, each taking the next bucket of the first in turn.
+    std::atomic<std::size_t> taken{0};
+    std::atomic<int> seat{0};
+    std::vector<SortRange> found[2];
+    onTwoThreads(two, [&] {
+        std::vector<SortRange>& out = found[seat.fetch_add(1)];
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> next;
+        for (std::size_t k; (k = taken.fetch_add(1, std::memory_order_relaxed)) < firsts.size();) {
+            const SortRange& r = firsts[k];
+            // NULLs all agree; a small bucket is sorted as it is.
+            if (entries[r.begin].cls == ValueClass::Null || r.end - r.begin < 64)
+                out.push_back(r);
+            else
+                permuteIntoBuckets(entries.data(), r.begin, r.end, 256, secondOf, out, starts,
+                                   next);
+        }
+    });
+    buckets = std::move(found[0]);
+    buckets.insert(buckets.end(), found[1].begin(), found[1].end());
+    std::sort(buckets.begin(), buckets.end(),
+              [](const SortRange& a, const SortRange& b) { return a.begin < b.begin; });
     return buckets;
 }
 
@@ -193,21 +238,6 @@ void sortBucket(BlockArray<SortEntry<Words>>& entries, SortRange bucket, const B
             i = j;
         }
     }
-}
-
-// Runs `work` on this thread and, when `two`, on a second one at once; returns when both are
-// done. Without a thread to be had it runs once, here, which must do all the work alone.
-template <typename Work>
-void onTwoThreads(bool two, const Work& work) {
-    std::thread second;
-    if (two) {
-        try {
-            second = std::thread(work);
-        } catch (const std::system_error&) {
-        }
-    }
-    work();
-    if (second.joinable()) second.join();
 }
 
 // The part of a value that LIKE looks at: text up to an embedded NUL; nothing of a BLOB where
@@ -327,7 +357,6 @@ struct ReadPart {
           names(expected, 128),
           links(expected, 96),
           entries(expected),
-          nameEntries(expected),
           ids(expected),
           classes(expected) {}
     std::size_t size() const { return ids.size(); }
@@ -336,7 +365,6 @@ struct ReadPart {
     Pool names;  // searchable part of each name
     Pool links;
     BlockArray<KeySortEntry> entries;
-    BlockArray<NameSortEntry> nameEntries;
     BlockArray<qint64> ids;
     BlockArray<uint8_t> classes;
     // The rare values whose searchable part is not all of them, by row.
@@ -362,7 +390,6 @@ void readPart(sqlite3_stmt* st, const std::atomic<bool>& cancel, ReadPart& p) {
         if (nameLength != nameBytes)
             p.wholeNames.emplace(row, QByteArray(reinterpret_cast<const char*>(name),
                                                  static_cast<qsizetype>(nameBytes)));
-        ok = ok && p.nameEntries.push_back(sortEntry<6>(name, nameBytes, row, nameClass));
 
         const ValueClass keyClass = classOf(st, 2);
         const auto* key = static_cast<const unsigned char*>(sqlite3_column_text(st, 2));
@@ -410,21 +437,31 @@ bool appendValues(BlockArray<T>& to, BlockArray<T>& more) {
 // which the layout reads from where they are.
 bool joinParts(ReadPart& first, ReadPart& second) {
     const auto base = static_cast<uint32_t>(first.size());
-    if (!appendEntries(first.entries, second.entries, base) ||
-        !appendEntries(first.nameEntries, second.nameEntries, base) ||
-        !appendValues(first.ids, second.ids) || !appendValues(first.classes, second.classes))
-        return false;
-    for (auto& [row, bytes] : second.wholeKeys) first.wholeKeys.emplace(row + base, bytes);
-    for (auto& [row, bytes] : second.wholeNames) first.wholeNames.emplace(row + base, bytes);
-    // Links stay in ID order, the first part's then the second's.
-    const std::size_t linkBytes = first.links.bytes.size();
-    if (!appendValues(first.links.bytes, second.links.bytes)) return false;
-    const std::size_t more = second.links.starts.size() - 1;
-    std::size_t* starts = first.links.starts.append(more);
-    if (!starts && more) return false;
-    for (std::size_t i = 0; i < more; ++i) starts[i] = second.links.starts[i + 1] + linkBytes;
-    second.links.release();
-    return true;
+    bool entriesJoined = false;
+    bool restJoined = false;
+    // The sort entries on this thread, everything else on another.
+    bothAtOnce(
+        first.size() + second.size() >= kRowsForThreads,
+        [&] { entriesJoined = appendEntries(first.entries, second.entries, base); },
+        [&] {
+            if (!appendValues(first.ids, second.ids) ||
+                !appendValues(first.classes, second.classes))
+                return;
+            for (auto& [row, bytes] : second.wholeKeys) first.wholeKeys.emplace(row + base, bytes);
+            for (auto& [row, bytes] : second.wholeNames)
+                first.wholeNames.emplace(row + base, bytes);
+            // Links stay in ID order, the first part's then the second's.
+            const std::size_t linkBytes = first.links.bytes.size();
+            if (!appendValues(first.links.bytes, second.links.bytes)) return;
+            const std::size_t more = second.links.starts.size() - 1;
+            std::size_t* starts = first.links.starts.append(more);
+            if (!starts && more) return;
+            for (std::size_t i = 0; i < more; ++i)
+                starts[i] = second.links.starts[i + 1] + linkBytes;
+            second.links.release();
+            restJoined = true;
+        });
+    return entriesJoined && restJoined;
 }
 
 }  // namespace
@@ -441,18 +478,18 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::load(sqlite3* handle
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRows(
     sqlite3_stmt* st, const std::atomic<bool>& cancel, std::size_t expectedCount) {
     sqlite3_stmt* parts[] = {st};
-    return build(parts, cancel, expectedRows(st, expectedCount));
+    return build(parts, cancel, expectedRows(st, expectedCount), NameOrder::Now);
 }
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::loadRowRanges(
-    sqlite3_stmt* first, sqlite3_stmt* second, const std::atomic<bool>& cancel) {
+    sqlite3_stmt* first, sqlite3_stmt* second, const std::atomic<bool>& cancel, NameOrder names) {
     sqlite3_stmt* parts[] = {first, second};
-    return build(parts, cancel, expectedRows(first, 0));
+    return build(parts, cancel, expectedRows(first, 0), names);
 }
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     std::span<sqlite3_stmt* const> statements, const std::atomic<bool>& cancel,
-    std::size_t expected) {
+    std::size_t expected, NameOrder names) {
     // Reserved generously (only what is written is taken), so that nothing is copied to grow.
     std::vector<std::unique_ptr<ReadPart>> parts;
     for (std::size_t k = 0; k < statements.size(); ++k)
@@ -488,7 +525,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
         return pool.at(local);
     };
 
-    // The sorts compare whole values, so they read the exceptions from wholeKeys / wholeNames.
+    // The sort compares whole values, so it reads the exceptions from wholeKeys.
     const auto bytesOf = [&poolAt](const Pool* const(&pools)[2],
                                    const std::unordered_map<uint32_t, QByteArray>& whole) {
         return [&poolAt, &pools, &whole](uint32_t row) {
@@ -502,32 +539,15 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
         };
     };
     {
-        // The batch-edit grid's order (商品名称, then ID) beside the finder's own (拼音, then
-        // ID): each column is put in its buckets on a thread of its own, then two threads take
-        // the buckets of both, the names' (the longer values, the longer sorts) first, one at a
-        // time, so that neither waits for the other.
-        const bool two = all.entries.size() >= kRowsForThreads;
-        std::vector<SortRange> nameBuckets;
-        std::vector<SortRange> keyBuckets;
-        std::atomic<int> bucketed{0};
-        onTwoThreads(two, [&] {
-            if (bucketed.fetch_add(1) == 0)
-                nameBuckets = bucketForSort(all.nameEntries);
-            else
-                keyBuckets = bucketForSort(all.entries);
-        });
-        if (bucketed.load() == 1) keyBuckets = bucketForSort(all.entries);  // no second thread
-        const auto nameBytes = bytesOf(namePools, all.wholeNames);
+        // The keys are put in their buckets, then two threads take the buckets one at a time.
+        const std::vector<SortRange> keyBuckets =
+            bucketForSort(all.entries, all.entries.size() >= kRowsForThreads);
         const auto keyBytes = bytesOf(keyPools, all.wholeKeys);
         std::atomic<std::size_t> next{0};
-        onTwoThreads(two, [&] {
-            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) <
-                                nameBuckets.size() + keyBuckets.size();) {
-                if (k < nameBuckets.size())
-                    sortBucket(all.nameEntries, nameBuckets[k], nameBytes);
-                else
-                    sortBucket(all.entries, keyBuckets[k - nameBuckets.size()], keyBytes);
-            }
+        onTwoThreads(all.entries.size() >= kRowsForThreads, [&] {
+            for (std::size_t k;
+                 (k = next.fetch_add(1, std::memory_order_relaxed)) < keyBuckets.size();)
+                sortBucket(all.entries, keyBuckets[k], keyBytes);
         });
     }
     if (cancel.load(std::memory_order_relaxed)) return nullptr;
@@ -585,15 +605,11 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     auto* nameStart = reinterpret_cast<std::size_t*>(out(kNameStarts));
     auto* linkRow = reinterpret_cast<uint32_t*>(out(kLinkRows));
     auto* byId = reinterpret_cast<uint32_t*>(out(kById));
-    auto* nameOrder = reinterpret_cast<uint32_t*>(out(kNameOrder));
     auto* outClasses = out(kClasses);
     unsigned char* keyOut = out(kKeyText);
     unsigned char* nameOut = out(kNameText);
 
-    // The order by name first, so that its entries go before the texts take their memory.
     for (std::size_t i = 0; i < count; ++i) byId[all.entries[i].row] = static_cast<uint32_t>(i);
-    for (std::size_t j = 0; j < count; ++j) nameOrder[j] = byId[all.nameEntries[j].row];
-    all.nameEntries.release();
     {
         // The keys and what goes with each row on this thread, the names on another.
         // The rows are read from the pools in key order, all over them: the offsets of the rows
@@ -748,7 +764,50 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     s.sections_[kReadingCodes] = {codes.data(), (used + kPadding) * sizeof(uint16_t)};
     s.blocks_.push_back(std::move(codes));
     s.point();
+    if (names == NameOrder::Now && !snapshot->sortByName(cancel)) return nullptr;
     return snapshot;
+}
+
+bool CatalogueSnapshot::waitForNameOrder() const {
+    uint8_t state;
+    while ((state = names_.load(std::memory_order_acquire)) == kNamesPending)
+        names_.wait(kNamesPending, std::memory_order_acquire);
+    return state == kNamesReady;
+}
+
+bool CatalogueSnapshot::sortByName(const std::atomic<bool>& cancel) const {
+    if (const uint8_t state = names_.load(std::memory_order_acquire); state != kNamesPending)
+        return state == kNamesReady;
+    const auto settle = [this](NameState state) {
+        names_.store(state, std::memory_order_release);
+        names_.notify_all();
+        return state == kNamesReady;
+    };
+    // Each row's whole name as a sort entry, in key order; an entry's row is the row's place in
+    // ID order, which settles ties.
+    const std::size_t count = rows_;
+    BlockArray<NameSortEntry> entries(count);
+    NameSortEntry* e = entries.append(count);
+    if (!e && count) return settle(kNamesFailed);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SortValue v = sortName(static_cast<uint32_t>(i));
+        e[i] = sortEntry<6>(v.bytes, v.length, linkRow_[i], v.cls);
+    }
+    const std::vector<SortRange> buckets = bucketForSort(entries, count >= kRowsForThreads);
+    const auto bytesOf = [this](uint32_t rank) { return sortName(byId_[rank]).bytes; };
+    std::atomic<std::size_t> next{0};
+    onTwoThreads(count >= kRowsForThreads, [&] {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < buckets.size();) {
+            if (cancel.load(std::memory_order_relaxed)) return;
+            sortBucket(entries, buckets[k], bytesOf);
+        }
+    });
+    if (cancel.load(std::memory_order_relaxed)) return settle(kNamesFailed);
+    // The section is this copy's own until the order is announced below.
+    auto* order =
+        reinterpret_cast<uint32_t*>(const_cast<unsigned char*>(sections_[kNameOrder].data));
+    for (std::size_t j = 0; j < count; ++j) order[j] = byId_[entries[j].row];
+    return settle(kNamesReady);
 }
 
 void CatalogueSnapshot::point() {
@@ -795,6 +854,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     std::copy(std::begin(sections), std::end(sections), s.sections_);
     s.owner_ = std::move(owner);
     s.point();
+    s.names_.store(kNamesReady, std::memory_order_release);
     // Nothing a scanner or an accessor follows may point outside its section: offsets rise and
     // end inside their text (with the padding after it), row numbers name rows. Every key, name
     // and reading ends in its end mark (so it is never empty: its length is its bytes less

@@ -42,11 +42,14 @@ public:
     static std::shared_ptr<const CatalogueSnapshot> loadRows(sqlite3_stmt* rows,
                                                              const std::atomic<bool>& cancel,
                                                              std::size_t expected = 0);
+    // Whether a build sorts the rows by name before it returns, or leaves that to sortByName.
+    enum class NameOrder { Now, Later };
     // The same from two statements on connections of their own (one read each, of the same
     // state of the file), the first's IDs all below the second's: read on two threads at once.
     static std::shared_ptr<const CatalogueSnapshot> loadRowRanges(sqlite3_stmt* first,
                                                                   sqlite3_stmt* second,
-                                                                  const std::atomic<bool>& cancel);
+                                                                  const std::atomic<bool>& cancel,
+                                                                  NameOrder names = NameOrder::Now);
 
     uint32_t size() const { return rows_; }
     qint64 id(uint32_t row) const { return ids_[row]; }
@@ -57,8 +60,15 @@ public:
     int64_t rowOfId(qint64 id) const;
 
     // Every row (as above, in key order) in the order of 商品名称 ascending (BINARY collation,
-    // NULL first), ties by ID: what "order by 商品名称, ID" gives.
+    // NULL first), ties by ID: what "order by 商品名称, ID" gives. Only once waitForNameOrder().
     const uint32_t* nameOrder() const { return nameOrder_; }
+    // Only the batch-edit grid asks for the order by name, so a copy can be handed to the
+    // finder's search before it is sorted that way (NameOrder::Later); whoever built it must then
+    // call sortByName(), on any thread, at once. waitForNameOrder() waits for that (a fraction
+    // of the build) and says whether the order is there; sortByName() says so too, false when
+    // `cancel` or a lack of memory stopped it.
+    bool waitForNameOrder() const;
+    bool sortByName(const std::atomic<bool>& cancel) const;
     std::vector<uint32_t> nameOrderList() const {
         return std::vector<uint32_t>(nameOrder_, nameOrder_ + rows_);
     }
@@ -137,7 +147,7 @@ private:
     CatalogueSnapshot() = default;
     static std::shared_ptr<const CatalogueSnapshot> build(std::span<sqlite3_stmt* const> statements,
                                                           const std::atomic<bool>& cancel,
-                                                          std::size_t expected);
+                                                          std::size_t expected, NameOrder names);
     void point();  // sets the typed pointers from sections_
     const QByteArray* wholeValue(uint32_t row, int field) const;
     SortValue sortValue(uint32_t row, int field) const;
@@ -153,6 +163,8 @@ private:
     };
 
     uint32_t rows_ = 0;
+    enum NameState : uint8_t { kNamesPending, kNamesReady, kNamesFailed };
+    mutable std::atomic<uint8_t> names_{kNamesPending};
     SectionView sections_[kSectionCount] = {};
     std::vector<MemoryBlock> blocks_;  // the sections built here
     std::shared_ptr<void> owner_;      // or the mapping they live in

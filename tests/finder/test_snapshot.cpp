@@ -72,6 +72,47 @@ private Q_SLOTS:
                  static_cast<int>(finder::searchWithSql(db, query).size()));
     }
 
+    // A copy read in two halves is handed out before it is sorted by name; once sorted, its
+    // order by name is the one a copy read at once has: NULL first, texts by their bytes (乙
+    // U+4E59 before 甲 U+7532), ties by ID.
+    void orderByNameComesAfterTheCopy() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
+        db::Database db;
+        const QVariant none;
+        QVERIFY(makeCatalogue(path, db,
+                              {{QStringLiteral("乙"), QStringLiteral("y"), QStringLiteral("1")},
+                               {none, QStringLiteral("n"), QStringLiteral("2")},
+                               {QStringLiteral("甲"), QStringLiteral("j"), QStringLiteral("3")},
+                               {QStringLiteral("乙"), QStringLiteral("y"), QStringLiteral("4")},
+                               {QStringLiteral("a"), none, QStringLiteral("5")},
+                               {QStringLiteral("甲"), QStringLiteral("a"), QStringLiteral("6")}}));
+        const std::atomic<bool> cancel{false};
+        const auto whole = finder::CatalogueSnapshot::load(db.handle(), cancel);
+        QVERIFY(whole && whole->waitForNameOrder());
+
+        const db::Connection second = db::openConnection(path, SQLITE_OPEN_READONLY);
+        QVERIFY(second);
+        const db::Statement lower = db::prepare(
+            db.handle(), "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID < 4");
+        const db::Statement upper = db::prepare(
+            second.get(), "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID >= 4");
+        QVERIFY(lower && upper);
+        const auto halves = finder::CatalogueSnapshot::loadRowRanges(
+            lower.get(), upper.get(), cancel, finder::CatalogueSnapshot::NameOrder::Later);
+        QVERIFY(halves);
+        QVERIFY(halves->sortByName(cancel));
+        QVERIFY(halves->waitForNameOrder());
+        QCOMPARE(halves->size(), whole->size());
+        const auto idsByName = [](const finder::CatalogueSnapshot& s) {
+            std::vector<qint64> ids;
+            for (const uint32_t row : s.nameOrderList()) ids.push_back(s.id(row));
+            return ids;
+        };
+        QCOMPARE(idsByName(*halves), idsByName(*whole));
+        QCOMPARE(idsByName(*whole), (std::vector<qint64>{2, 5, 1, 4, 3, 6}));
+    }
+
     // Only a change of the catalogue makes the copy read rows again: a write to the settings
     // through another connection (the import's shop name, the clock window's place) is not even
     // looked at, and a change of the catalogue is answered from the copy at once.
