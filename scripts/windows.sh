@@ -541,6 +541,10 @@ test_program() {
 
 under_wine() {
   wine_env
+  # The Wine session's time zone, whatever this machine's: each program Wine starts writes the
+  # zone of its TZ into the registry, where Windows programs (Qt among them) read it. Tests that
+  # need another zone set their own TZ and run alone (tests/CMakeLists.txt, lanzhou_test_zone).
+  export TZ=UTC
   # One Wine server for every test program, so that each starts in a moment.
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT

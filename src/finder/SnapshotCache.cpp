@@ -123,10 +123,17 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     h.contentHash = hash;
     h.headerHash = hashOfHeader(h);
 
+    removeFilesMovedAside(cachePath);
+    // A cache that cannot be written anew takes the old one with it, which would otherwise hold
+    // the change log back; a cancelled write leaves the old one, still good for the next start.
+    const auto failed = [&cachePath, &cancel] {
+        if (!cancel.load(std::memory_order_relaxed)) removeMappedFile(cachePath);
+        return false;
+    };
     // QSaveFile writes beside the target and renames only on a whole write: a cache is either
     // the old one, the new one, or none, never a part.
     QSaveFile file(cachePath);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly)) return failed();
     const auto write = [&file](const void* data, std::size_t bytes) {
         constexpr std::size_t kPiece = std::size_t{1} << 26;
         const auto* p = static_cast<const char*>(data);
@@ -140,26 +147,29 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     };
     std::vector<char> padding(kHeaderBytes, 0);
     std::memcpy(padding.data(), &h, sizeof h);
-    if (!write(padding.data(), kHeaderBytes)) return false;
+    if (!write(padding.data(), kHeaderBytes)) return failed();
     std::fill(padding.begin(), padding.end(), 0);
     std::size_t written = kHeaderBytes;
     for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
         if (cancel.load(std::memory_order_relaxed)) return false;  // the temporary goes
         const Snapshot::SectionView s = snapshot.section(static_cast<Snapshot::Section>(k));
-        if (s.bytes && !write(s.data, s.bytes)) return false;
+        if (s.bytes && !write(s.data, s.bytes)) return failed();
         written += s.bytes;
         const std::size_t pad = alignUp(written) - written;
         if (k + 1 < Snapshot::kSectionCount && pad) {
-            if (!write(padding.data(), pad)) return false;
+            if (!write(padding.data(), pad)) return failed();
             written += pad;
         }
     }
-    return file.commit();
+    // The old cache may be mapped by the copy in use (or still held by a search's rows).
+    if (!makeWayForReplacing(cachePath) || !file.commit()) return failed();
+    return true;
 }
 
 CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& identity,
                                  qint64 fileBirthMs) {
     CachedSnapshot result;
+    removeFilesMovedAside(cachePath);
     if (identity.isEmpty() || !QFileInfo::exists(cachePath)) return result;
     auto file = std::make_shared<MappedFile>(cachePath);
     if (!file->ok() || file->size() < kHeaderBytes) return result;

@@ -29,8 +29,9 @@ struct CacheStamp {
 // The birth time of the database file in ms, or 0 where the file system does not say.
 qint64 databaseBirthMs(const QString& databasePath);
 
-// Writes `snapshot` to `cachePath` under a temporary name and renames it into place; false (and
-// nothing left behind) when anything fails or `cancel` turns true.
+// Writes `snapshot` to `cachePath` under a temporary name and renames it into place, even while
+// the old cache there is mapped. False (and no temporary left behind) when `cancel` turns true,
+// the old cache then kept, or when anything fails, the old cache then taken away as well.
 bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snapshot,
                         const CacheStamp& stamp, const std::atomic<bool>& cancel);
 

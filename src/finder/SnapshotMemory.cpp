@@ -1,9 +1,13 @@
 #include "finder/SnapshotMemory.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -12,6 +16,12 @@
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 namespace finder {
@@ -92,6 +102,64 @@ bool MemoryBlock::resize(std::size_t bytes, std::size_t used) {
 #endif
 }
 
+#ifdef _WIN32
+
+namespace {
+
+std::wstring nativePath(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+}  // namespace
+
+MappedFile::MappedFile(const QString& path) {
+    // Qt keeps the file open while it is mapped, and without FILE_SHARE_DELETE, so that it could
+    // not even be renamed. The view alone keeps the file's contents, so both handles go at once.
+    const HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER bytes{};
+    if (GetFileSizeEx(file, &bytes) && bytes.QuadPart > 0) {
+        if (const HANDLE mapping =
+                CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
+            if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+                data_ = static_cast<const unsigned char*>(view);
+                size_ = static_cast<std::size_t>(bytes.QuadPart);
+            }
+            CloseHandle(mapping);
+        }
+    }
+    CloseHandle(file);
+}
+
+MappedFile::~MappedFile() {
+    if (data_) UnmapViewOfFile(data_);
+}
+
+bool removeMappedFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return true;
+    if (!info.isFile()) return false;
+    QString aside;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        aside = path + QLatin1Char('.') +
+                QString::number(QRandomGenerator::global()->generate64(), 36) +
+                QStringLiteral(".待删");
+        if (MoveFileExW(nativePath(path).c_str(), nativePath(aside).c_str(), 0)) {
+            // Fails while the file is mapped; removeFilesMovedAside tries again later.
+            DeleteFileW(nativePath(aside).c_str());
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    return !QFileInfo::exists(path);
+}
+
+bool makeWayForReplacing(const QString& path) { return removeMappedFile(path); }
+
+#else
+
 MappedFile::MappedFile(const QString& path) : file_(std::make_unique<QFile>(path)) {
     if (!file_->open(QIODevice::ReadOnly)) return;
     const qint64 bytes = file_->size();
@@ -103,6 +171,26 @@ MappedFile::MappedFile(const QString& path) : file_(std::make_unique<QFile>(path
 }
 
 MappedFile::~MappedFile() = default;  // the QFile unmaps as it goes
+
+bool removeMappedFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return true;
+    return info.isFile() && QFile::remove(path);  // a mapping keeps the removed file's pages
+}
+
+bool makeWayForReplacing(const QString&) { return true; }
+
+#endif
+
+void removeFilesMovedAside(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    QDir dir = info.dir();
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.待删")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (name.startsWith(prefix)) dir.remove(name);  // a file still mapped stays till next time
+}
 
 void returnFreeMemory() {
 #if defined(__GLIBC__)

@@ -82,7 +82,10 @@ private:
     std::size_t size_ = 0;
 };
 
-// A file mapped read-only into memory for as long as this lives.
+// A file mapped read-only into memory for as long as this lives. On Windows a mapped file can be
+// neither replaced nor deleted, but it can be renamed: this mapping lets it be (no handle is kept
+// open, and the one opened for the mapping shares deletion), so that removeMappedFile can take it
+// out of the way of a new one while its old contents are still read here.
 class MappedFile {
 public:
     explicit MappedFile(const QString& path);
@@ -95,10 +98,23 @@ public:
     bool ok() const { return data_ != nullptr; }
 
 private:
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<QFile> file_;  // the file Qt maps, where Qt maps it (not on Windows)
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
 };
+
+// Takes the file at `path` away, even while a MappedFile maps it: on Windows, where such a file
+// cannot be deleted, it is first renamed to a free name beside it (ending in ".待删") and deleted
+// there if it can be, else later by removeFilesMovedAside. True when no file is at `path` now;
+// anything other than a file (a folder) is left alone.
+bool removeMappedFile(const QString& path);
+// Makes way for a rename onto `path` (QSaveFile's commit) while a MappedFile may map the file
+// there: on Windows that file is removed with removeMappedFile, since a mapped file cannot be
+// replaced there; elsewhere the rename itself replaces it, at once and whole, and the mapping
+// keeps the old contents. False when the way is not free.
+bool makeWayForReplacing(const QString& path);
+// Deletes the files removeMappedFile left beside `path` that nothing maps any more.
+void removeFilesMovedAside(const QString& path);
 
 // Gives the heap's free pages back to the system where the C library can (glibc's malloc_trim):
 // after a build, whose many small allocations (SQLite's, Qt's) leave holes in the heap.

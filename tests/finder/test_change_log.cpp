@@ -111,6 +111,7 @@ private Q_SLOTS:
     void aLargeLogRebuildsAndIsTrimmed();
     void aRestoredOrTrimmedLogRebuilds();
     void theCacheIsUsedAndFolded();
+    void theCacheIsReplacedWhileItsCopyIsInUse();
     void aBadCacheIsIgnoredAndRebuilt_data();
     void aBadCacheIsIgnoredAndRebuilt();
     void aCacheThatCannotBeWrittenIsHarmless();
@@ -348,6 +349,51 @@ void TestChangeLog::theCacheIsUsedAndFolded() {
     std::unique_ptr<CatalogueSearch> fresh = freshBuild();
     QVERIFY(fresh);
     compareAll(second, fresh.get(), "from the cache");
+}
+
+// A copy that came from the cache keeps its file mapped while anything still holds it; a build
+// meanwhile must still put its own cache in that file's place (on Windows a mapped file can be
+// neither replaced nor deleted) and trim the log, and whatever was moved aside for that is gone
+// once nothing maps it.
+void TestChangeLog::theCacheIsReplacedWhileItsCopyIsInUse() {
+    const QString cache = finder::snapshotCachePath(path_);
+    {
+        CatalogueSearch first(path_, db_);
+        first.startLoading();
+        QVERIFY(waitForCopy(first));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cache), 20000);
+    }
+    {
+        CatalogueSearch second(path_, db_);
+        second.startLoading();
+        QVERIFY(waitForCopy(second));
+        QVERIFY(second.copyFromCache());
+        // Rows of the mapped copy, held on past the build that replaces it.
+        const SearchResult held = second.RunSearch(QStringLiteral("wk"));
+        QVERIFY(held.fromSnapshot());
+        QVERIFY(held.size() > 0);
+        const QString firstName = held.name(0);
+        QSignalSpy loaded(&second, &CatalogueSearch::indexLoaded);
+        fill(other_, 5000);
+        compareAll(second, nullptr, "folded over the mapped copy");
+        QVERIFY(loaded.wait(60000));
+        QVERIFY(!second.copyFromCache());
+        compareAll(second, nullptr, "rebuilt while the mapped copy is held");
+        const qint64 count = db::readChangeLog(db_.handle()).count;
+        QTRY_COMPARE_WITH_TIMEOUT(db::readChangeLog(db_.handle()).trimmedThrough, count, 20000);
+        QCOMPARE(logRows(), 0);
+        QCOMPARE(held.name(0), firstName);
+    }
+    // The log no longer holds what the old cache lacks: only the new cache can serve this start.
+    CatalogueSearch third(path_, db_);
+    third.startLoading();
+    QVERIFY(waitForCopy(third));
+    QVERIFY(third.copyFromCache());
+    compareAll(third, nullptr, "from the cache written while the old one was mapped");
+    const QFileInfo cacheInfo(cache);
+    const QStringList beside = cacheInfo.dir().entryList(
+        {cacheInfo.fileName() + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(beside, QStringList{cacheInfo.fileName()});
 }
 
 void TestChangeLog::aBadCacheIsIgnoredAndRebuilt_data() {
