@@ -4,8 +4,6 @@
 // delete-all and fresh import) and a restore of one.
 #include <benchmark/benchmark.h>
 
-#include <unicode/ucnv.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,15 +14,16 @@
 #include "db/Schema.h"
 #include "finder/CatalogueFile.h"
 #include "finder/CatalogueSearch.h"
+#include "import/PageText.h"
 #include "text/PinyinKey.h"
 
 namespace {
 
 constexpr int kRows = 100000;
 
-const char16_t* const kWords[] = {u"网卡", u"无线", u"蓝牙", u"耳机", u"手机壳", u"充电器",
-                                  u"数据线", u"保护膜", u"爱心", u"包邮", u"正品", u"促销",
-                                  u"加厚", u"女款", u"男士", u"儿童"};
+const char16_t* const kWords[] = {u"网卡",   u"无线",   u"蓝牙", u"耳机", u"手机壳", u"充电器",
+                                  u"数据线", u"保护膜", u"爱心", u"包邮", u"正品",   u"促销",
+                                  u"加厚",   u"女款",   u"男士", u"儿童"};
 
 // Names as a shop's look: a brand, four words, a size, now and then a quote or a comma.
 std::vector<finder::ProductRow> shopRows() {
@@ -48,18 +47,6 @@ std::vector<finder::ProductRow> shopRows() {
 QByteArray csvOf(const std::vector<finder::ProductRow>& rows) {
     return finder::CatalogueCsv(static_cast<int>(rows.size()),
                                 [&](int r) { return rows[static_cast<size_t>(r)]; });
-}
-
-QByteArray gbkOf(const QString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* conv = ucnv_open("GBK", &status);
-    QByteArray out(text.size() * 2 + 16, '\0');
-    const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
-                                      reinterpret_cast<const UChar*>(text.utf16()),
-                                      static_cast<int32_t>(text.size()), &status);
-    ucnv_close(conv);
-    out.truncate(U_SUCCESS(status) ? n : 0);
-    return out;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -88,7 +75,7 @@ void BM_ImportFile100k(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("商品.csv"));
     QByteArray bytes = csvOf(rows);
-    if (state.range(0) == 1) bytes = gbkOf(QString::fromUtf8(bytes.mid(3)));
+    if (state.range(0) == 1) bytes = importer::EncodeGbk(QString::fromUtf8(bytes.mid(3)));
     if (bytes.isEmpty() || !writeFile(file, bytes)) {
         state.SkipWithError("file not written");
         return;
@@ -103,9 +90,9 @@ void BM_ImportFile100k(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = dir.filePath(QStringLiteral("db%1.db").arg(++n));
-        const bool ready = state.range(0) == 2 ? QFile::copy(full, path)
-                                               : db::createFromTemplate(path) ==
-                                                     db::TemplateResult::Created;
+        const bool ready = state.range(0) == 2
+                               ? QFile::copy(full, path)
+                               : db::createFromTemplate(path) == db::TemplateResult::Created;
         state.ResumeTiming();
         if (!ready) {
             state.SkipWithError("no database");
@@ -186,8 +173,8 @@ void BM_Restore100k(benchmark::State& state) {
         state.SkipWithError("database not filled");
         return;
     }
-    const db::BackupResult saved = db::BackUpDatabase(
-        path, db::BackupReason::Daily, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+    const db::BackupResult saved = db::BackUpDatabase(path, db::BackupReason::Daily,
+                                                      QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
     int n = 0;
     for (auto _ : state) {
         const db::RestoreResult r = db::RestoreBackup(

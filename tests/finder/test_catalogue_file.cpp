@@ -1,7 +1,6 @@
 // The catalogue through files: export then import gives the same rows, the files people and
 // spreadsheets write are read, and bad files are refused whole with nothing stored. Real files
 // and real databases in temporary folders.
-#include <unicode/ucnv.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +15,7 @@
 #include "finder/CatalogueFileImport.h"
 #include "finder/CatalogueFileTexts.h"
 #include "finder/CatalogueSearch.h"
+#include "import/PageText.h"
 #include "text/PinyinKey.h"
 
 using finder::FileImportResult;
@@ -30,18 +30,6 @@ struct Row {
     QString link;
     bool operator==(const Row&) const = default;
 };
-
-QByteArray gbk(const QString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* conv = ucnv_open("GBK", &status);
-    QByteArray out(text.size() * 4 + 4, '\0');
-    const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
-                                      reinterpret_cast<const UChar*>(text.utf16()),
-                                      static_cast<int32_t>(text.size()), &status);
-    ucnv_close(conv);
-    out.truncate(U_SUCCESS(status) ? n : 0);
-    return out;
-}
 
 QByteArray utf16le(const QString& text) {
     QByteArray out("\xFF\xFE", 2);
@@ -161,7 +149,8 @@ private Q_SLOTS:
         const QList<Row> two = {{QStringLiteral("中国结"), link(1)},
                                 {QStringLiteral("爱心抱枕"), link(2)}};
         QTest::newRow("GBK with a Chinese header")
-            << gbk(u"商品名称,商品网址\r\n中国结," % link(1) % u"\r\n爱心抱枕," % link(2) % u"\r\n")
+            << importer::EncodeGbk(u"商品名称,商品网址\r\n中国结," % link(1) % u"\r\n爱心抱枕," %
+                                   link(2) % u"\r\n")
             << two << QList<int>{};
         QTest::newRow("spreadsheet CSV with a byte-order mark and CRLF, extra columns")
             << kBom + (u"宝贝名称,价格,宝贝链接,库存\r\n中国结,9.90," % link(1) %
@@ -306,7 +295,7 @@ private Q_SLOTS:
                    "开头的链接），未导入任何商品！");
         QTest::newRow("mixed encodings")
             << QStringLiteral("商品名称,商品网址\n中国结,%1\n").arg(link(1)).toUtf8() +
-                   gbk(u"爱心抱枕," % link(2) % u"\n")
+                   importer::EncodeGbk(u"爱心抱枕," % link(2) % u"\n")
             << Status::MixedEncoding
             << QStringLiteral(
                    "文件中混用了不同的文字编码（第1行是 UTF-8 编码，第3行不是），"

@@ -7,6 +7,7 @@
 
 #include "platform/SoundSystem.h"
 #include "platform/fluidsynth/SoundMidi.h"
+#include "support/EverySound.h"
 
 using platform::SoundConfig;
 using platform::SystemSound;
@@ -36,20 +37,7 @@ private Q_SLOTS:
         config.soundFonts = platform::soundFontCandidates();
         QVERIFY2(!platform::findSoundFont(config.soundFonts).isEmpty(), "no soundfont installed");
         SystemSound sound(config);
-        const QStringList badRings = {
-            dir.filePath(QStringLiteral("gone.mp3")),
-            writeFile(QStringLiteral("text.mp3"), "not an MP3 file, just text"),
-            writeFile(QStringLiteral("empty.mp3"), {}),
-            dir.path(),
-            QString(),
-        };
-        sound.playDefaultRing();
-        sound.playChime();
-        for (const QString& path : badRings) sound.playRingFile(path);
-        sound.playDefaultRing();
-        sound.playChime();
-        sound.stopAll();
-        sound.playDefaultRing();
+        testsupport::playEverySound(sound, QDir(dir.path()));
         QVERIFY2(sound.waitIdle(30000), "the sound thread hangs");
         QVERIFY2(sound.shutdown(30000), "the sound thread does not end");
     }

@@ -9,6 +9,7 @@
 #include "platform/SoundAssets.h"
 #include "platform/SoundBackends.h"
 #include "platform/SoundSystem.h"
+#include "support/EverySound.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ class TestWinSound : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
-        return path;
-    }
 
 private Q_SLOTS:
     void theSystemSynthesiserNeedsNoSoundFont() {
@@ -61,20 +55,7 @@ private Q_SLOTS:
 
     void everySoundIsHeardOrSilenceNeverAHang() {
         platform::SystemSound sound({});
-        const QStringList badRings = {
-            dir.filePath(QStringLiteral("gone.mp3")),
-            writeFile(QStringLiteral("text.mp3"), "not an MP3 file, just text"),
-            writeFile(QStringLiteral("empty.mp3"), {}),
-            dir.path(),
-            QString(),
-        };
-        sound.playDefaultRing();
-        sound.playChime();
-        for (const QString& path : badRings) sound.playRingFile(path);
-        sound.playDefaultRing();
-        sound.playChime();
-        sound.stopAll();
-        sound.playDefaultRing();
+        testsupport::playEverySound(sound, QDir(dir.path()));
         QVERIFY2(sound.waitIdle(30000), "the sound thread hangs");
         QVERIFY2(sound.shutdown(30000), "the sound thread does not end");
     }
