@@ -2,6 +2,7 @@
 
 #include "db/Backup.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 
 namespace db {
 
@@ -19,8 +20,10 @@ EmptyResult EmptyCatalogue(Database& db) {
         return result;
     }
     result.backupPath = backup.path;
-    if (db.ExecuteSql(QStringLiteral("delete from 找链接")) &&
-        db.ExecuteSql(QStringLiteral("delete from 找链接历史")) && transaction.commit()) {
+    BulkCatalogueChange bulk(db);
+    if (bulk.active() && db.ExecuteSql(QStringLiteral("delete from 找链接")) &&
+        db.ExecuteSql(QStringLiteral("delete from 找链接历史")) && bulk.finish() &&
+        transaction.commit()) {
         result.status = EmptyResult::Status::Emptied;
         return result;
     }

@@ -319,6 +319,28 @@ bool trimChangeLog(sqlite3* handle, qint64 through) {
     return false;
 }
 
+BulkCatalogueChange::BulkCatalogueChange(Database& db) : db_(db) {
+    active_ = true;
+    for (const char* name : kTriggerNames) {
+        const QByteArray drop = QByteArrayLiteral("DROP TRIGGER IF EXISTS ") + name;
+        active_ = active_ && execAll(db_.handle(), {drop.constData()});
+    }
+}
+
+bool BulkCatalogueChange::finish() {
+    if (!active_) return false;
+    active_ = false;
+    sqlite3* handle = db_.handle();
+    if (!execAll(handle, {"UPDATE 找链接变更 SET 次数 = 次数 + 1 WHERE ID = 1"}) ||
+        sqlite3_changes(handle) != 1 ||
+        !execAll(handle, {"UPDATE 找链接变更 SET 已清理至 = 次数 WHERE ID = 1",
+                          "DELETE FROM 找链接变更记录"}))
+        return false;
+    for (const char* sql : kChangeTriggers)
+        if (!execAll(handle, {sql})) return false;
+    return true;
+}
+
 DatabasePlace platformDatabasePlace() {
     return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
                ? DatabasePlace::ProgramFolderWhileWritable

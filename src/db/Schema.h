@@ -46,6 +46,25 @@ ChangeLogState readChangeLog(sqlite3* handle);
 // false when the file cannot be written now (read-only, locked).
 bool trimChangeLog(sqlite3* handle, qint64 through);
 
+// A write that changes much of 找链接 at once (emptying it, a file of products) goes without the
+// log: its triggers cost more per row than the write itself, and a reader has to build its copy
+// anew after such a change anyway. Made inside the writer's transaction, it sets the triggers
+// aside; finish(), before the commit, moves the counter once, empties the log, marks it trimmed
+// up to the new count (so that every copy and cache file from before is built anew) and puts the
+// triggers back. A rollback undoes all of it with the rest of the transaction.
+class BulkCatalogueChange {
+public:
+    explicit BulkCatalogueChange(Database& db);
+    BulkCatalogueChange(const BulkCatalogueChange&) = delete;
+    BulkCatalogueChange& operator=(const BulkCatalogueChange&) = delete;
+    bool active() const { return active_; }
+    bool finish();
+
+private:
+    Database& db_;
+    bool active_ = false;
+};
+
 // Where the database lives, by the platform's custom.
 enum class DatabasePlace {
     // Linux: the user's data folder, so that no build or clean-up of the program's folder can

@@ -5,8 +5,10 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "db/Sqlite.h"
 #include "finder/CatalogueFileText.h"
 #include "finder/CsvReader.h"
@@ -21,6 +23,9 @@ constexpr int kCheckEvery = 256;
 constexpr qsizetype kReadChunk = 1 << 20;
 // A header without a link column: the column of links is looked for in this many lines.
 constexpr int kLookAhead = 1000;
+// Up to this many lines a file's products are logged one by one, as the finder's copy folds a
+// few thousand changes without a rebuild; past it the copy is built anew.
+constexpr qsizetype kLoggedFileLines = 4096;
 
 bool isFormulaStart(QChar c) {
     return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
@@ -388,6 +393,15 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
     db::Transaction transaction(db);
     if (!transaction.active())
         return withStatus(result, ImportStatus::DatabaseFailed, db.lastError());
+    // A large file goes in without the change log, whose copy would be built anew anyway; a
+    // small one is logged, so that the finder's copy takes it in at once. Made before the insert
+    // is prepared: setting the triggers aside changes the schema.
+    std::optional<db::BulkCatalogueChange> bulk;
+    if (decoded.text.count(u'\n') >= kLoggedFileLines) {
+        bulk.emplace(db);
+        if (!bulk->active())
+            return withStatus(result, ImportStatus::DatabaseFailed, db.lastError());
+    }
     // A link stored before, or earlier in this file, is there already.
     const db::Statement insert =
         db::prepare(db.handle(),
@@ -429,7 +443,7 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
         return withStatus(result, ImportStatus::NothingReadable);
     // The last moment a stop can still keep the catalogue as it was.
     if (stop) return withStatus(result, ImportStatus::Stopped);
-    if (!transaction.commit())
+    if ((bulk && !bulk->finish()) || !transaction.commit())
         return withStatus(result, ImportStatus::DatabaseFailed, db.lastError());
     result.status = ImportStatus::Imported;
     report(1000);

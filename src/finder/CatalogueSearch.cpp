@@ -347,6 +347,10 @@ struct CatalogueSearch::Impl {
         std::atomic<bool> cancel{false};
         bool build = true;       // else a fold
         bool delivered = false;  // its copy is in place (what is left: the cache, the trim)
+        // A fold's finding that the log cannot bring its base up to date (a restore, a bulk
+        // write, a log trimmed past it or too long): the copy is built anew.
+        std::atomic<bool> stale{false};
+        std::shared_ptr<const CatalogueView> from;  // what a fold started from
         qint64 startedAt = 0;
         std::thread thread;
     };
@@ -466,6 +470,7 @@ struct CatalogueSearch::Impl {
         const bool tryCache = !triedCache;
         triedCache = true;
         std::shared_ptr<const CatalogueView> from = view;
+        running->from = from;
         const auto post = [owner, running](BuildReport report) {
             QMetaObject::invokeMethod(
                 owner, [owner, running, report] { owner->impl_->take(running, report); },
@@ -484,14 +489,17 @@ struct CatalogueSearch::Impl {
     }
 
     // The worker's side of a fold: its own read-only connection.
-    static void runFold(const QString& file, const Job& job,
+    static void runFold(const QString& file, Job& job,
                         const std::shared_ptr<const CatalogueView>& from,
                         const std::function<void(BuildReport)>& post) {
         const db::Connection handle =
             db::openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
         if (!handle) return;
         const FoldResult folded = foldChangeLog(handle.get(), from, kFoldLogRows, job.cancel);
-        if (folded.status == FoldStatus::Folded) post({folded.view, false});
+        if (folded.status == FoldStatus::Folded)
+            post({folded.view, false});
+        else if (folded.status != FoldStatus::Failed)
+            job.stale = true;
     }
 
     // The worker's side of a build: the cache file when it will do, else the whole table in one
@@ -621,7 +629,9 @@ struct CatalogueSearch::Impl {
         if (job.get() != from) return;
         job->thread.join();  // it has nothing left to do but return
         if (job->build && !view) failedAt = job->startedAt;
+        const bool stale = job->stale && view && view->base == job->from->base;
         job.reset();
+        if (stale) return dropStaleCopy();
         returnFreeMemory();
         if (buildWanted)
             startJob(true);

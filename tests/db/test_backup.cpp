@@ -119,10 +119,17 @@ private Q_SLOTS:
         QVERIFY(db_.ExecuteSql(QStringLiteral(
             "insert into 找链接历史 (商品名称, 商品网址) values ('旧', 'http://h/')")));
         const QList<Product> before = productsIn(db_);
+        const qint64 changesBefore = db::catalogueChangeCount(db_);
         const db::EmptyResult emptied = db::EmptyCatalogue(db_);
         QVERIFY(emptied.ok());
         QCOMPARE(productsIn(db_), QList<Product>{});
         QCOMPARE(historyIn(db_), QStringList{});
+        // One change that no copy from before can fold; the log's triggers are back after it.
+        const db::ChangeLogState state = db::readChangeLog(db_.handle());
+        QCOMPARE(state.count, changesBefore + 1);
+        QCOMPARE(state.trimmedThrough, state.count);
+        QVERIFY(addProducts(db_, 10, 1));
+        QCOMPARE(db::catalogueChangeCount(db_), changesBefore + 2);
         // One file, named by the time and why, holding exactly what the emptying removed; no
         // log beside it, so it can be copied or read anywhere as it is.
         QVERIFY(QFileInfo(emptied.backupPath).isFile());

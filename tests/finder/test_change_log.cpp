@@ -14,6 +14,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "finder/CatalogueFile.h"
 #include "finder/CatalogueSearch.h"
 #include "finder/ReferenceSearch.h"
 #include "finder/SnapshotCache.h"
@@ -115,6 +116,9 @@ private Q_SLOTS:
     void aBadCacheIsIgnoredAndRebuilt_data();
     void aBadCacheIsIgnoredAndRebuilt();
     void aCacheThatCannotBeWrittenIsHarmless();
+    void aBulkChangeSkipsTheLog();
+    void aFileIsLoggedUnlessLarge_data();
+    void aFileIsLoggedUnlessLarge();
 
 private:
     void fill(db::Database& db, int rows);
@@ -491,6 +495,100 @@ void TestChangeLog::aCacheThatCannotBeWrittenIsHarmless() {
     QVERIFY(other_.ExecuteSql(kInsert, products_.values()));
     compareAll(search, nullptr, "no cache, after a change");
     QVERIFY(QFileInfo(cache).isDir());
+}
+
+
+// A write of many rows at once sets the triggers aside and says once that everything changed:
+// the log is emptied and marked trimmed, so the copy is built anew, equal to SQLite; rolled back,
+// it leaves rows, counter and triggers as they were; what comes after is logged again.
+void TestChangeLog::aBulkChangeSkipsTheLog() {
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForCopy(search));
+    const db::ChangeLogState before = db::readChangeLog(db_.handle());
+    const qint64 loggedBefore = logRows();
+    const auto products = [&] {
+        return db_.OpenRecordSet(QStringLiteral("select count(*) from 找链接")).ReadColumn(0);
+    };
+    const QVariant productsBefore = products();
+    {
+        db::Transaction tx(other_);
+        db::BulkCatalogueChange bulk(other_);
+        QVERIFY(bulk.active());
+        QVERIFY(other_.ExecuteSql(QStringLiteral("delete from 找链接")));
+        QVERIFY(bulk.finish());
+    }  // rolled back
+    QCOMPARE(products(), productsBefore);
+    QCOMPARE(db::readChangeLog(db_.handle()).count, before.count);
+    QVERIFY(other_.ExecuteSql(kInsert, products_.values()));
+    QCOMPARE(logRows(), loggedBefore + 1);
+    compareAll(search, nullptr, "rolled back");
+
+    QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
+    {
+        db::Transaction tx(other_);
+        db::BulkCatalogueChange bulk(other_);
+        QVERIFY(bulk.active());
+        QVERIFY(other_.ExecuteSql(QStringLiteral("delete from 找链接 where ID % 3 = 0")));
+        QVERIFY(other_.ExecuteSql(
+            QStringLiteral("update 找链接 set 商品名称 = 商品名称 || '新' where ID % 3 = 1")));
+        for (int i = 0; i < 300; ++i) QVERIFY(other_.ExecuteSql(kInsert, products_.values()));
+        QVERIFY(bulk.finish());
+        QVERIFY(tx.commit());
+    }
+    const db::ChangeLogState after = db::readChangeLog(db_.handle());
+    QCOMPARE(after.count, before.count + 2);
+    QCOMPARE(after.trimmedThrough, after.count);
+    QCOMPARE(logRows(), 0);
+    const SearchResult meanwhile = search.RunSearch(QStringLiteral("wk"));
+    QVERIFY(sameRows(meanwhile, finder::searchWithSqlAndReadings(db_, QStringLiteral("wk"))));
+    QVERIFY(loaded.wait(60000));
+    compareAll(search, nullptr, "rebuilt after a bulk change");
+    QVERIFY(other_.ExecuteSql(QStringLiteral("delete from 找链接 where ID = (select max(ID) from"
+                                             " 找链接)")));
+    QCOMPARE(logRows(), 1);
+    compareAll(search, nullptr, "logged again");
+}
+
+void TestChangeLog::aFileIsLoggedUnlessLarge_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("a few products") << 120 << true;
+    QTest::newRow("many products") << 5000 << false;
+}
+
+// A small file's products are folded into the copy at once; a large file's rebuild it.
+void TestChangeLog::aFileIsLoggedUnlessLarge() {
+    QFETCH(int, lines);
+    QFETCH(bool, logged);
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForCopy(search));
+    const qint64 loggedBefore = logRows();
+    QByteArray csv = "商品名称,商品网址\r\n";
+    for (int i = 0; i < lines; ++i)
+        csv += QStringLiteral("文件里的网卡%1,https://file/%1\r\n").arg(i).toUtf8();
+    const QString file = dir_->filePath(QStringLiteral("products.csv"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(csv), csv.size());
+    }
+    const std::atomic<bool> stop{false};
+    const finder::FileImportResult imported = finder::ImportCatalogueFile(file, path_, stop);
+    QCOMPARE(imported.added, lines);
+    const db::ChangeLogState state = db::readChangeLog(db_.handle());
+    QCOMPARE(logRows(), logged ? loggedBefore + lines : 0);
+    QCOMPARE(state.trimmedThrough == state.count, !logged);
+    search.catalogueChanged();
+    if (logged) {
+        QVERIFY(search.RunSearch(QStringLiteral("文件里")).fromSnapshot());
+    } else {
+        QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
+        QVERIFY(loaded.wait(60000));
+    }
+    compareAll(search, nullptr, logged ? "folded file" : "rebuilt after a file");
+    QCOMPARE(search.RunSearch(QStringLiteral("文件里的网卡")).size(), lines);
 }
 
 QTEST_MAIN(TestChangeLog)
