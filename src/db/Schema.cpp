@@ -98,6 +98,20 @@ bool hasChangeLog(sqlite3* handle) {
            hasColumn(handle, "找链接变更", "标识") && hasLogTriggers(handle);
 }
 
+bool dropLogTriggers(sqlite3* handle) {
+    for (const char* name : kTriggerNames) {
+        const QByteArray drop = QByteArrayLiteral("DROP TRIGGER IF EXISTS ") + name;
+        if (!execAll(handle, {drop.constData()})) return false;
+    }
+    return true;
+}
+
+bool createLogTriggers(sqlite3* handle) {
+    for (const char* sql : kChangeTriggers)
+        if (!execAll(handle, {sql})) return false;
+    return true;
+}
+
 // Gives a file the counter, the log and their triggers, whatever of them it has: nothing (a file
 // older than the counter), the counter alone with triggers that only count, or all of it. Run
 // inside one transaction. What was changed before the log existed was never logged: 已清理至
@@ -118,14 +132,7 @@ bool installChangeLog(sqlite3* handle) {
         return false;
     if (!hadLog && !execAll(handle, {"UPDATE 找链接变更 SET 已清理至 = 次数 WHERE ID = 1"}))
         return false;
-    if (hasLogTriggers(handle)) return true;
-    for (const char* name : kTriggerNames) {
-        const QByteArray drop = QByteArrayLiteral("DROP TRIGGER IF EXISTS ") + name;
-        if (!execAll(handle, {drop.constData()})) return false;
-    }
-    for (const char* sql : kChangeTriggers)
-        if (!execAll(handle, {sql})) return false;
-    return true;
+    return hasLogTriggers(handle) || (dropLogTriggers(handle) && createLogTriggers(handle));
 }
 
 struct SettingsTable {
@@ -319,13 +326,8 @@ bool trimChangeLog(sqlite3* handle, qint64 through) {
     return false;
 }
 
-BulkCatalogueChange::BulkCatalogueChange(Database& db) : db_(db) {
-    active_ = true;
-    for (const char* name : kTriggerNames) {
-        const QByteArray drop = QByteArrayLiteral("DROP TRIGGER IF EXISTS ") + name;
-        active_ = active_ && execAll(db_.handle(), {drop.constData()});
-    }
-}
+BulkCatalogueChange::BulkCatalogueChange(Database& db)
+    : db_(db), active_(dropLogTriggers(db.handle())) {}
 
 bool BulkCatalogueChange::finish() {
     if (!active_) return false;
@@ -336,9 +338,7 @@ bool BulkCatalogueChange::finish() {
         !execAll(handle, {"UPDATE 找链接变更 SET 已清理至 = 次数 WHERE ID = 1",
                           "DELETE FROM 找链接变更记录"}))
         return false;
-    for (const char* sql : kChangeTriggers)
-        if (!execAll(handle, {sql})) return false;
-    return true;
+    return createLogTriggers(handle);
 }
 
 DatabasePlace platformDatabasePlace() {
