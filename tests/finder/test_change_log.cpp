@@ -505,6 +505,8 @@ void TestChangeLog::aBulkChangeSkipsTheLog() {
     CatalogueSearch search(path_, db_);
     search.startLoading();
     QVERIFY(waitForCopy(search));
+    // The build's own trim of the log it took in is over before the log is counted here.
+    QTRY_COMPARE_WITH_TIMEOUT(logRows(), qint64{0}, 20000);
     const db::ChangeLogState before = db::readChangeLog(db_.handle());
     const qint64 loggedBefore = logRows();
     const auto products = [&] {
@@ -564,6 +566,7 @@ void TestChangeLog::aFileIsLoggedUnlessLarge() {
     CatalogueSearch search(path_, db_);
     search.startLoading();
     QVERIFY(waitForCopy(search));
+    QTRY_COMPARE_WITH_TIMEOUT(logRows(), qint64{0}, 20000);
     const qint64 loggedBefore = logRows();
     QByteArray csv = "商品名称,商品网址\r\n";
     for (int i = 0; i < lines; ++i)
