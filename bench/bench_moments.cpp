@@ -5,7 +5,8 @@
 // memory idle, at the peak of a build, and after 20 rebuilds. Every timed search's rows are
 // checked against SQLite's (both rules), and the window's against SQLite's order by name.
 //
-// Each figure is the median over repetitions (LANZHOU_BENCH_REPS, 7 by default) with its range.
+// Each figure is the median over repetitions (LANZHOU_BENCH_REPS, 7 by default) with its range;
+// each start is a process of its own (LANZHOU_BENCH_START_ONLY=1: the starts alone).
 // Memory is read from /proc in a child process of its own, so that nothing the timings left
 // behind counts. Run it on two cores to match the targets: taskset -c 2,3 bench_moments.
 
@@ -232,11 +233,51 @@ int runMemory(const QString& path) {
     return 0;
 }
 
+// The child's part of a start: from the top of main() (the application object made, as the
+// program makes it) to the first search answered from the copy, printed in ms.
+int runStart(const QString& path, Clock::time_point began) {
+    db::Database db;
+    if (!db.OpenDatabase(path)) return 1;
+    finder::CatalogueSearch search(path, db);
+    search.startLoading();
+    if (!waitUntilReady(search)) return 1;
+    const finder::SearchResult found = search.RunSearch(QStringLiteral("lyej"));
+    const double ms = msSince(began);
+    std::printf("START %.1f %d %d\n", ms, found.fromSnapshot() ? 1 : 0,
+                search.copyFromCache() ? 1 : 0);
+    std::fflush(stdout);
+    // What the build leaves to do (the order by name, the cache file) is done before the next.
+    settle(1500);
+    return 0;
+}
+
+// A start in a process of its own, as a user's start is: nothing a run before left in memory
+// (tables built on first use, warm allocator) counts.
+bool startInChild(const QString& path, Figures& f, bool expectCache) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start"), path});
+    if (!child.waitForFinished(180000)) return false;
+    const QByteArray out = child.readAllStandardOutput();
+    double ms = 0;
+    int fromCopy = 0;
+    int fromCache = 0;
+    if (std::sscanf(out.constData() + std::max<qsizetype>(0, out.indexOf("START")),
+                    "START %lf %d %d", &ms, &fromCopy, &fromCache) != 3)
+        return false;
+    f.add(ms);
+    f.fromCopy = f.fromCopy && fromCopy == 1 && (fromCache == 1) == expectCache;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto began = Clock::now();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--start")
+        return runStart(QString::fromLocal8Bit(argv[2]), began);
     const int rows = envInt("LANZHOU_BENCH_ROWS", 1000000);
     const int reps = envInt("LANZHOU_BENCH_REPS", 7);
     if (argc == 3 && std::string(argv[1]) == "--memory")
@@ -272,25 +313,28 @@ int main(int argc, char** argv) {
     Figures coldStart;
     Figures cachedStart;
     for (const bool withCache : {false, true}) {
-        for (int i = 0; i < std::max(3, reps / 2); ++i) {
+        for (int i = 0; i < reps; ++i) {
             if (!withCache) removeCache(path);
-            const auto start = Clock::now();
-            db::Database db;
-            if (!db.OpenDatabase(path)) qFatal("cannot open");
-            finder::CatalogueSearch search(path, db);
-            search.startLoading();
-            if (!waitUntilReady(search)) qFatal("the copy never came");
-            const finder::SearchResult found = search.RunSearch(QStringLiteral("lyej"));
-            const double ms = msSince(start);
-            Figures& f = withCache ? cachedStart : coldStart;
-            f.add(ms);
-            f.fromCopy = f.fromCopy && found.fromSnapshot();
-            settle(withCache ? 50 : 1500);  // a cache file being written is done before the next
+#ifdef LANZHOU_HAS_CACHE
+            const bool expectCache = withCache;
+#else
+            const bool expectCache = false;
+#endif
+            if (!startInChild(path, withCache ? cachedStart : coldStart, expectCache))
+                qFatal("a start failed");
         }
     }
 #ifndef LANZHOU_HAS_CACHE
     cachedStart = {};
 #endif
+    if (qEnvironmentVariableIsSet("LANZHOU_BENCH_START_ONLY")) {
+        std::printf("start with a cache file: %.1f ms [%.1f-%.1f]; without one: %.1f ms "
+                    "[%.1f-%.1f]; from copy %s\n",
+                    cachedStart.median(), cachedStart.lo(), cachedStart.hi(), coldStart.median(),
+                    coldStart.lo(), coldStart.hi(),
+                    cachedStart.fromCopy && coldStart.fromCopy ? "yes" : "no");
+        return 0;
+    }
 
     // ---- First search after a change, and opening the batch-edit window after one ----
     db::Database db;

@@ -748,18 +748,20 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     if (!codes.ok()) return nullptr;
     auto* codesOut = reinterpret_cast<uint16_t*>(codes.data());
     std::fill(codesOut + used, codesOut + used + kPadding, kRowEndCode);  // vector loads reach on
-    std::copy_n(lower.codes.data(), lower.used, codesOut);
-    std::copy_n(upper.codes.data(), upper.used, codesOut + lower.used);
-    lower.codes.release();
-    upper.codes.release();
     auto* readingStart = reinterpret_cast<uint32_t*>(out(kReadingStarts));
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool low = i < half;
-        const ReadingPart& part = low ? lower : upper;
-        const std::size_t j = low ? i : i - half;
-        readingStart[i] = static_cast<uint32_t>(part.starts[j] + (low ? 0 : lower.used));
-        nameLetters[i] |= uint64_t{part.letters[j]} << kReadingLetterBit;
-    }
+    // Each half into its place, on a thread of its own.
+    const auto place = [&](ReadingPart& part, std::size_t first, std::size_t last,
+                           std::size_t codesBefore) {
+        std::copy_n(part.codes.data(), part.used, codesOut + codesBefore);
+        part.codes.release();
+        for (std::size_t i = first; i < last; ++i) {
+            readingStart[i] = static_cast<uint32_t>(part.starts[i - first] + codesBefore);
+            nameLetters[i] |= uint64_t{part.letters[i - first]} << kReadingLetterBit;
+        }
+    };
+    bothAtOnce(
+        count >= kRowsForThreads, [&] { place(lower, 0, half, 0); },
+        [&] { place(upper, half, count, lower.used); });
     readingStart[count] = static_cast<uint32_t>(used);
     s.sections_[kReadingCodes] = {codes.data(), (used + kPadding) * sizeof(uint16_t)};
     s.blocks_.push_back(std::move(codes));

@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHash>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,8 +20,8 @@ namespace {
 using Snapshot = CatalogueSnapshot;
 
 constexpr char kMagic[16] = "lanzhou copy\n\x1a";
-// Moves with every change of the layout below or of what the sections hold.
-constexpr uint32_t kFormat = 1;
+// Moves with every change of the layout below or of what the sections hold, or of the hash.
+constexpr uint32_t kFormat = 2;
 constexpr std::size_t kHeaderBytes = 4096;
 constexpr std::size_t kAlign = 64;
 constexpr uint32_t kByteOrder = 0x01020304;
@@ -51,7 +51,7 @@ struct FileHeader {
 };
 static_assert(sizeof(FileHeader) <= kHeaderBytes);
 
-constexpr std::size_t kHashSeed = 0x6c616e7a686f75;  // any fixed value
+constexpr uint64_t kHashSeed = 0x6c616e7a686f75;  // any fixed value
 
 // The reading codes depend on the program's reading table: a cache made by a build with another
 // table must not be read. Every character up to the end of the CJK block, through the table.
@@ -66,7 +66,7 @@ uint64_t readingFingerprint() {
             writeReadingCodes(reinterpret_cast<const unsigned char*>(utf8.constData()),
                               static_cast<std::size_t>(utf8.size()), codes.data());
         const uint32_t letters = readingLettersOf(codes.data(), n);
-        return static_cast<uint64_t>(qHashBits(codes.data(), n * sizeof(ReadingCode), letters));
+        return cacheHash(codes.data(), n * sizeof(ReadingCode), letters);
     }();
     return value;
 }
@@ -81,12 +81,41 @@ void putIdentity(FileHeader& h, const QByteArray& identity) {
 }
 
 uint64_t hashOfHeader(const FileHeader& h) {
-    return qHashBits(&h, offsetof(FileHeader, headerHash), kHashSeed);
+    return cacheHash(&h, offsetof(FileHeader, headerHash), kHashSeed);
 }
 
 std::size_t alignUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
 }  // namespace
+
+uint64_t cacheHash(const void* data, std::size_t bytes, uint64_t seed) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    // Each step is a one-to-one map of the lane for a given word, so a lane that took in one
+    // other word ends otherwise; the shift brings the product's high bits down to the low ones.
+    const auto mix = [](uint64_t h, uint64_t word) {
+        h = (h ^ word) * kMultiplier;
+        return h ^ (h >> 32);
+    };
+    const auto* p = static_cast<const unsigned char*>(data);
+    uint64_t lane[4] = {seed ^ 0x243F6A8885A308D3ull, seed ^ 0x13198A2E03707344ull,
+                        seed ^ 0xA4093822299F31D0ull, seed ^ 0x082EFA98EC4E6C89ull};
+    std::size_t at = 0;
+    // Four lanes, so that the multiplications overlap: the whole cache is hashed at each start.
+    for (; at + 32 <= bytes; at += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t word;
+            std::memcpy(&word, p + at + 8 * k, sizeof word);
+            lane[k] = mix(lane[k], word);
+        }
+    uint64_t h = mix(seed, bytes);
+    for (const uint64_t l : lane) h = mix(h, l);
+    for (; at < bytes; at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + at, std::min<std::size_t>(8, bytes - at));
+        h = mix(h, word);
+    }
+    return mix(h, kMultiplier);
+}
 
 QString snapshotCachePath(const QString& databasePath) {
     return databasePath + QStringLiteral(".搜索缓存");
@@ -113,12 +142,12 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     putIdentity(h, stamp.identity);
     h.sectionCount = Snapshot::kSectionCount;
     std::size_t at = kHeaderBytes;
-    std::size_t hash = kHashSeed;
+    uint64_t hash = kHashSeed;
     for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
         const Snapshot::SectionView s = snapshot.section(static_cast<Snapshot::Section>(k));
         h.sections[k] = {at, s.bytes};
         at = alignUp(at + s.bytes);
-        hash = qHashBits(s.data, s.bytes, hash);
+        hash = cacheHash(s.data, s.bytes, hash);
     }
     h.contentHash = hash;
     h.headerHash = hashOfHeader(h);
@@ -186,14 +215,14 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& ide
         h.fileBirthMs != fileBirthMs)
         return result;
     Snapshot::SectionView sections[Snapshot::kSectionCount];
-    std::size_t hash = kHashSeed;
+    uint64_t hash = kHashSeed;
     for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
         const FileSection& s = h.sections[k];
         if (s.offset % kAlign != 0 || s.offset < kHeaderBytes || s.offset > file->size() ||
             s.bytes > file->size() - s.offset)
             return result;
         sections[k] = {file->data() + s.offset, static_cast<std::size_t>(s.bytes)};
-        hash = qHashBits(sections[k].data, sections[k].bytes, hash);
+        hash = cacheHash(sections[k].data, sections[k].bytes, hash);
     }
     if (hash != h.contentHash) return result;
     result.snapshot = CatalogueSnapshot::fromSections(h.rows, sections, file);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace finder {
@@ -34,6 +36,10 @@ qint64 databaseBirthMs(const QString& databasePath);
 // the old cache then kept, or when anything fails, the old cache then taken away as well.
 bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snapshot,
                         const CacheStamp& stamp, const std::atomic<bool>& cancel);
+
+// The hash the cache file is checked by: the same in every process and every run, as a file that
+// outlives the process needs (Qt's qHashBits is seeded anew in each process).
+uint64_t cacheHash(const void* data, std::size_t bytes, uint64_t seed);
 
 struct CachedSnapshot {
     std::shared_ptr<const CatalogueSnapshot> snapshot;  // null: no usable cache

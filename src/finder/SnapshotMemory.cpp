@@ -28,19 +28,14 @@ namespace finder {
 
 namespace {
 
-constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
-
 unsigned char* takePages(std::size_t bytes) {
     if (bytes == 0) return nullptr;
 #ifdef LANZHOU_MMAP
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-    // A build writes some hundreds of MiB of fresh memory and gives most of it back: in pages of
-    // 4 KiB, taking and returning them costs more than all the sorting. Large pages cut that to
-    // a few hundred faults; a hint only, so a system without them just takes small ones.
-    if (bytes >= kLargePageBytes) madvise(p, bytes, MADV_HUGEPAGE);
-#endif
+    // No large-page hint: in a virtual machine that gives free memory back to its host, a fresh
+    // 2 MiB page was measured at six times the cost of its 512 small pages, and the first build
+    // after a start takes all its memory fresh.
     return static_cast<unsigned char*>(p);
 #else
     return static_cast<unsigned char*>(std::calloc(bytes, 1));

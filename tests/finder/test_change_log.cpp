@@ -117,6 +117,7 @@ private Q_SLOTS:
     void aBadCacheIsIgnoredAndRebuilt();
     void aCacheThatCannotBeWrittenIsHarmless();
     void aBulkChangeSkipsTheLog();
+    void theCacheHashIsTheSameInEveryProcess();
     void aFileIsLoggedUnlessLarge_data();
     void aFileIsLoggedUnlessLarge();
 
@@ -592,6 +593,23 @@ void TestChangeLog::aFileIsLoggedUnlessLarge() {
     }
     compareAll(search, nullptr, logged ? "folded file" : "rebuilt after a file");
     QCOMPARE(search.RunSearch(QStringLiteral("文件里的网卡")).size(), lines);
+}
+
+// The cache outlives the process that wrote it: its hash must not depend on a seed drawn anew by
+// each process, as Qt's qHashBits does (a start then never found its cache usable). The values
+// were worked out apart from the program, from the hash's definition.
+void TestChangeLog::theCacheHashIsTheSameInEveryProcess() {
+    const QByteArray text =
+        QStringLiteral("岚铺数据库的搜索缓存 lanzhou 0123456789abcdefghijklmnopqrstuvwxyz").toUtf8();
+    constexpr uint64_t kSeed = 0x6c616e7a686f75;
+    const std::pair<qsizetype, uint64_t> cases[] = {
+        {0, 0x57c96c3eb37e52f9},  {5, 0x4c15034a17c52f97},  {32, 0x41ff47c6abe0e014},
+        {37, 0x310abac03df90d48}, {75, 0x36628316005d16e0},
+    };
+    QCOMPARE(text.size(), 75);
+    for (const auto& [bytes, want] : cases)
+        QCOMPARE(finder::cacheHash(text.constData(), static_cast<std::size_t>(bytes), kSeed), want);
+    QCOMPARE(finder::cacheHash(text.constData(), 37, 1), uint64_t{0x5c65fe034c8f151});
 }
 
 QTEST_MAIN(TestChangeLog)
