@@ -318,6 +318,9 @@ constexpr std::size_t kFoldLogRows = 65536;
 constexpr std::size_t kRebuildLogRows = 4096;
 // How often the copy looks for changes while nobody searches.
 constexpr int kWatchMs = 1000;
+// From about this many products SQLite's answer holds the window up for a moment (a tenth of a
+// second at 50,000 rows, a second or two at 10^6), so RunSearchUnlessSlow waits for the copy.
+constexpr qint64 kRowsWorthWaiting = 20000;
 
 namespace {
 
@@ -637,6 +640,20 @@ struct CatalogueSearch::Impl {
             startJob(true);
         else if (foldWanted)
             requestFold();
+        if (!copyOnItsWay() && !view) Q_EMIT q->copyUnavailable();
+    }
+
+    // Whether a build that will bring a copy is running or about to start.
+    bool copyOnItsWay() const {
+        return buildQueued || (job && job->build && !job->delivered);
+    }
+
+    // Whether SQLite's answer would take a moment: the highest ID stands for the row count
+    // (costs one look down the table's b-tree).
+    bool largeCatalogue() {
+        const db::Statement last = db::prepare(connection.handle(), "select max(ID) from 找链接");
+        return last && sqlite3_step(last.get()) == SQLITE_ROW &&
+               sqlite3_column_int64(last.get(), 0) >= kRowsWorthWaiting;
     }
 
     // Looks at the log while nobody searches, and folds what it finds in the background.
@@ -762,7 +779,13 @@ void CatalogueSearch::catalogueChanged() {
     if (!impl_->current()) impl_->requestFold();
 }
 
-SearchResult CatalogueSearch::RunSearch(const QString& text) {
+SearchResult CatalogueSearch::RunSearch(const QString& text) { return *run(text, false); }
+
+std::optional<SearchResult> CatalogueSearch::RunSearchUnlessSlow(const QString& text) {
+    return run(text, true);
+}
+
+std::optional<SearchResult> CatalogueSearch::run(const QString& text, bool unlessSlow) {
     impl_->poll();
     const QByteArray utf8 = text.toUtf8();
     // Wildcards are SQLite's to interpret; LIKE stops reading its pattern at a NUL.
@@ -771,9 +794,12 @@ SearchResult CatalogueSearch::RunSearch(const QString& text) {
     // Until the copy is ready, SQLite answers with both rules as well, so that the first
     // keystrokes find what later ones will.
     const bool readings = plain && impl_->smartPinyin;
-    if (!plain || !impl_->bringUpToDate())
+    if (!plain || !impl_->bringUpToDate()) {
+        if (unlessSlow && plain && impl_->copyOnItsWay() && impl_->largeCatalogue())
+            return std::nullopt;
         return SearchResult(readings ? searchWithSqlAndReadings(impl_->connection, text)
                                      : searchWithSql(impl_->connection, text));
+    }
     if (!readings) return impl_->search(makeNeedle(utf8), nullptr);
     const ReadingNeedle readingNeedle(text);
     return impl_->search(makeNeedle(utf8), readingNeedle.canMatch() ? &readingNeedle : nullptr);

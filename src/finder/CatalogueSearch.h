@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -88,6 +89,10 @@ public:
     // that read as it (searchWithSqlAndReadings), unless smart pinyin is off. A text with
     // wildcards is LIKE's to interpret: it gets searchWithSql's rows alone.
     SearchResult RunSearch(const QString& text);
+    // RunSearch, except where only SQLite could answer now, the catalogue is large enough for
+    // that to take a moment, and a copy is on its way: then nothing, and the answer is best asked
+    // for again at indexLoaded (or copyUnavailable), instead of holding the window up.
+    std::optional<SearchResult> RunSearchUnlessSlow(const QString& text);
     // On by default.
     void setSmartPinyin(bool on);
     bool smartPinyin() const;
@@ -105,8 +110,12 @@ Q_SIGNALS:
     void indexLoaded();
     // Changes were folded into the copy in the background.
     void changesFolded();
+    // A build ended without a copy (the file unreadable now): SQLite answers until a change.
+    void copyUnavailable();
 
 private:
+    std::optional<SearchResult> run(const QString& text, bool unlessSlow);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

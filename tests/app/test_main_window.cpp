@@ -315,6 +315,43 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("http://t/1"), QStringLiteral("http://t/2")}));
     }
 
+    // A large catalogue whose copy is being built anew is not searched through SQLite at every
+    // keystroke (seconds each at 10^6 products): the list says it is loading and fills itself
+    // when the copy comes, with SQLite's rows.
+    void aLargeCatalogueWaitsForItsCopyInsteadOfHoldingTheWindow() {
+        MessageLog log;
+        AppFixture app;
+        QVERIFY(app.start());
+        auto page = testsupport::finderOf(*app.window);
+        QTRY_VERIFY(page->search().indexReady());
+        db::Database other;
+        QVERIFY(other.OpenDatabase(app.dbPath));
+        {
+            db::Transaction tx(other);
+            db::BulkCatalogueChange bulk(other);
+            QVERIFY(bulk.active());
+            for (int i = 0; i < 20500; ++i)
+                QVERIFY(other.ExecuteSql(
+                    QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                    {i % 2 ? QStringLiteral("无线网卡%1").arg(i) : QStringLiteral("蓝牙耳机%1").arg(i),
+                     i % 2 ? QStringLiteral("wxwk%1").arg(i) : QStringLiteral("lyej%1").arg(i),
+                     QStringLiteral("http://t/%1").arg(i)}));
+            QVERIFY(bulk.finish());
+            QVERIFY(tx.commit());
+        }
+        page->编辑框模糊查找->setText(QStringLiteral("wxwk1"));
+        QCOMPARE(page->超级列表框查找->model()->rowCount(), 0);
+        QCOMPARE(page->透明标签查找提示->text(), QStringLiteral("正在载入商品，请稍候…"));
+        QStringList want;
+        for (const finder::ProductRow& row :
+             finder::searchWithSqlAndReadings(other, QStringLiteral("wxwk1")))
+            want << row.link;
+        QVERIFY(want.size() > 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(listColumn(page, 1), want, 30000);
+        QCOMPARE(page->透明标签查找提示->text(), QString());
+        QVERIFY(page->search().RunSearch(QStringLiteral("wxwk1")).fromSnapshot());
+    }
+
     // Enter in the box copies the best match; a search that finds nothing says so; the link
     // column shows the end of each link, and every row tells its whole name and link.
     void enterInTheBoxCopiesTheFirstRowAndNothingFoundIsSaid() {

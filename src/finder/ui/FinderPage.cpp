@@ -25,6 +25,7 @@ namespace {
 // another program): a PRAGMA read, microseconds.
 constexpr int kChangeWatchMs = 1000;
 const QString kNothingFound = QStringLiteral("没有找到相关商品");
+const QString kLoading = QStringLiteral("正在载入商品，请稍候…");
 
 }  // namespace
 
@@ -118,11 +119,14 @@ void FinderPage::LoadState() {
     });
     // A copy built anew replaces the one the list's rows point into: the list takes the same
     // rows from the new one (keeping the chosen row), so that the old copy's memory goes back.
-    connect(search_.get(), &CatalogueSearch::indexLoaded, this, [this] {
+    const auto showAgain = [this] {
         if (编辑框模糊查找->text().isEmpty()) return;
         seenVersion_ = -1;  // data_version is never negative: the list is filled again
         FollowChanges();
-    });
+    };
+    connect(search_.get(), &CatalogueSearch::indexLoaded, this, showAgain);
+    // A search that waited for a copy that did not come gets SQLite's answer.
+    connect(search_.get(), &CatalogueSearch::copyUnavailable, this, showAgain);
     ShowHistory();
     // Searches go through SQLite until the copy is ready; start-up does not wait for it.
     search_->startLoading();
@@ -148,8 +152,23 @@ void FinderPage::ShowHistory() {
 void FinderPage::RunSearch(const QString& text) {
     seenVersion_ = db_.dataVersion();
     透明标签查找提示->clear();
-    model_->setResult(search_->RunSearch(text));
+    if (!showSearch(text)) return;
     if (model_->rowCount() == 0) 透明标签查找提示->setText(kNothingFound);
+}
+
+bool FinderPage::showSearch(const QString& text) {
+    // A large catalogue whose copy is still being built is not searched through SQLite at every
+    // keystroke, which would hold the window up for seconds: the list waits for the copy (a
+    // second or so after start without a cache file) and is filled when it comes.
+    std::optional<SearchResult> found = search_->RunSearchUnlessSlow(text);
+    if (!found) {
+        model_->setResult(SearchResult());
+        透明标签查找提示->setText(kLoading);
+        seenVersion_ = -1;
+        return false;
+    }
+    model_->setResult(std::move(*found));
+    return true;
 }
 
 bool FinderPage::FollowChanges() {
@@ -167,8 +186,8 @@ bool FinderPage::FollowChanges() {
     const QString text = 编辑框模糊查找->text();
     if (text.isEmpty())
         model_->setResult(SearchResult(HistoryRows(db_)));
-    else
-        model_->setResult(search_->RunSearch(text));
+    else if (!showSearch(text))
+        return true;
     const SearchResult& now = model_->result();
     for (int r = 0; chosen >= 0 && r < now.size(); ++r) {
         if (now.name(r) == chosenName && now.link(r) == chosenLink) {
@@ -179,7 +198,7 @@ bool FinderPage::FollowChanges() {
     }
     if (!text.isEmpty() && now.size() == 0)
         status = kNothingFound;
-    else if (status == kNothingFound)
+    else if (status == kNothingFound || status == kLoading)
         status.clear();
     透明标签查找提示->setText(status);
     return true;
@@ -200,7 +219,7 @@ void FinderPage::CopySelectedProduct() {
     // A row deleted elsewhere since the list was filled must not be copied (or put back into the
     // history): look first, and copy only what is still there.
     if (FollowChanges() && 超级列表框查找->selectionModel()->selectedRows().isEmpty() &&
-        透明标签查找提示->text() != kNothingFound)
+        透明标签查找提示->text() != kNothingFound && 透明标签查找提示->text() != kLoading)
         透明标签查找提示->setText(QStringLiteral("该商品已被删除，请重新选择！"));
     const QModelIndexList selected = 超级列表框查找->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;

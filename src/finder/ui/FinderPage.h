@@ -68,6 +68,8 @@ protected:
 
 private:
     void onTextChanged(const QString& text);
+    // The list of `text`'s rows; false when it waits for the copy instead.
+    bool showSearch(const QString& text);
 
     db::Database& db_;
     db::GeneralSettings& settings_;
