@@ -150,16 +150,21 @@ constexpr std::size_t kNotPlainUtf8 = SIZE_MAX;
 // codes: never more characters than bytes) and returns how many; kNotPlainUtf8 for anything
 // QString would repair or drop (an invalid sequence, a leading byte order mark), which the caller
 // then decodes through Qt.
+// With `Info`, the codes' letters and the ASCII bytes go into `info` as well.
+template <bool Info>
 std::size_t writeCodes(const CodeBook& book, const unsigned char* s, std::size_t n,
-                       ReadingCode* out) {
+                       ReadingCode* out, NameCodes* info = nullptr) {
     if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return kNotPlainUtf8;
     ReadingCode* o = out;
+    uint32_t letters = 0;
+    uint64_t ascii[2] = {0, 0};
     const auto cont = [s](std::size_t i) { return (s[i] & 0xC0) == 0x80; };
     for (std::size_t i = 0; i < n;) {
         const unsigned b = s[i];
         ReadingCode code;
         if (b < 0x80) {
             code = book.ascii[b];
+            if constexpr (Info) ascii[b >> 6] |= uint64_t{1} << (b & 63);
             i += 1;
         } else if (b >= 0xE0 && b <= 0xEF) {  // every hanzi of the table
             if (i + 2 >= n || !cont(i + 1) || !cont(i + 2)) return kNotPlainUtf8;
@@ -181,7 +186,15 @@ std::size_t writeCodes(const CodeBook& book, const unsigned char* s, std::size_t
         } else {
             return kNotPlainUtf8;
         }
-        if (code != CodeBook::kSkip) *o++ = code;
+        if (code != CodeBook::kSkip) {
+            *o++ = code;
+            if constexpr (Info) letters |= book.letters[code];
+        }
+    }
+    if constexpr (Info) {
+        info->letters = letters;
+        info->ascii[0] = ascii[0];
+        info->ascii[1] = ascii[1];
     }
     return static_cast<std::size_t>(o - out);
 }
@@ -221,7 +234,7 @@ ReadingNeedle::Ranges rangesOf(const CodeBook& book, const std::vector<uint8_t>&
 
 std::size_t writeReadingCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out) {
     const CodeBook& book = codeBook();
-    const std::size_t written = writeCodes(book, utf8, length, out);
+    const std::size_t written = writeCodes<false>(book, utf8, length, out);
     if (written != kNotPlainUtf8) return written;
     // QString puts one replacement character for each bad sequence: still no more characters
     // than bytes.
@@ -247,6 +260,22 @@ uint32_t readingLettersOf(const ReadingCode* codes, std::size_t count) {
     uint32_t mask = 0;
     for (std::size_t i = 0; i < count; ++i) mask |= letters[codes[i]];
     return mask;
+}
+
+NameCodes writeNameCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out) {
+    NameCodes info;
+    const std::size_t written = writeCodes<true>(codeBook(), utf8, length, out, &info);
+    if (written != kNotPlainUtf8) {
+        info.written = written;
+        return info;
+    }
+    // What Qt repairs is rare: the two passes apart.
+    info = NameCodes();
+    info.written = writeReadingCodes(utf8, length, out);
+    info.letters = readingLettersOf(out, info.written);
+    for (std::size_t i = 0; i < length; ++i)
+        if (utf8[i] < 0x80) info.ascii[utf8[i] >> 6] |= uint64_t{1} << (utf8[i] & 63);
+    return info;
 }
 
 ReadingNeedle::ReadingNeedle(const QString& query) : query_(query) {

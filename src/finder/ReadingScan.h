@@ -34,6 +34,16 @@ void appendReadingCodes(const unsigned char* utf8, std::size_t length,
 // the names whose codes have its bit.
 uint32_t readingLettersOf(const ReadingCode* codes, std::size_t count);
 
+// writeReadingCodes in the same pass as what the copy's build asks of each name besides: the
+// readingLettersOf of the codes written, and the ASCII bytes the name holds (byte b as bit
+// b % 64 of ascii[b / 64]).
+struct NameCodes {
+    std::size_t written = 0;
+    uint32_t letters = 0;
+    uint64_t ascii[2] = {0, 0};
+};
+NameCodes writeNameCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out);
+
 // A query prepared for the reading rule.
 class ReadingNeedle {
 public:

@@ -249,6 +249,17 @@ std::size_t searchableLength(const unsigned char* bytes, std::size_t length, Val
     return nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes) : length;
 }
 
+// likeLettersOf for a value holding the ASCII bytes `ascii` (byte b as bit b % 64 of
+// ascii[b / 64]): 'A'-'Z' and 'a'-'z' are bits 1-26 and 33-58 of the upper word, '0'-'9' bits
+// 48-57 of the lower.
+uint64_t likeLettersOfAscii(const std::array<uint64_t, 2>& ascii) {
+    constexpr uint64_t kLetters = (uint64_t{1} << 26) - 1;
+    constexpr uint64_t kDigits = (uint64_t{1} << 10) - 1;
+    const uint64_t letters = ((ascii[1] >> 1) | (ascii[1] >> 33)) & kLetters;
+    const uint64_t digits = (ascii[0] >> 48) & kDigits;
+    return letters << CatalogueSnapshot::kLikeLetterBit | digits << CatalogueSnapshot::kLikeDigitBit;
+}
+
 // The ASCII letters and digits of a value, as CatalogueSnapshot::keyLetters() holds them.
 uint64_t likeLettersOf(const unsigned char* bytes, std::size_t length) {
     static const auto table = [] {
@@ -273,26 +284,29 @@ struct ReadingPart {
     std::vector<uint32_t> letters;  // readingLettersOf each row
     bool ok = true;
 
-    void add(const unsigned char* name, std::size_t length, std::vector<uint16_t>& scratch) {
+    // Returns the ASCII bytes of the name (NameCodes::ascii).
+    std::array<uint64_t, 2> add(const unsigned char* name, std::size_t length,
+                                std::vector<uint16_t>& scratch) {
         starts.push_back(static_cast<uint32_t>(used));
         // Valid UTF-8 has one character for each byte that does not continue one; a name QString
         // repairs may have more (never more than its bytes), and makes room for itself.
         const std::size_t room = codes.size() - used;
-        std::size_t written;
+        NameCodes info;
         if (length < room) {
-            written = writeReadingCodes(name, length, codes.data() + used);
+            info = writeNameCodes(name, length, codes.data() + used);
         } else {
             scratch.resize(length);
-            written = writeReadingCodes(name, length, scratch.data());
-            if (written + 1 > room && !codes.append(written + 1 - room)) {
+            info = writeNameCodes(name, length, scratch.data());
+            if (info.written + 1 > room && !codes.append(info.written + 1 - room)) {
                 ok = false;
-                written = 0;
+                info.written = 0;
             }
-            std::copy_n(scratch.begin(), written, codes.data() + used);
+            std::copy_n(scratch.begin(), info.written, codes.data() + used);
         }
-        letters.push_back(readingLettersOf(codes.data() + used, written));
-        used += written;
+        letters.push_back(info.letters);
+        used += info.written;
         codes[used++] = kRowEndCode;
+        return {info.ascii[0], info.ascii[1]};
     }
 };
 
@@ -720,8 +734,12 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
             const SortValue shown = s.sortName(static_cast<uint32_t>(i));
             const std::size_t length = nameStart[i + 1] - nameStart[i] - 1;
             keyLetters[i] = likeLettersOf(keyOut + keyStart[i], keyStart[i + 1] - keyStart[i]);
-            nameLetters[i] = likeLettersOf(nameOut + nameStart[i], length);
-            part.add(shown.bytes, shown.length, scratch);
+            const std::array<uint64_t, 2> ascii = part.add(shown.bytes, shown.length, scratch);
+            // The letters of what LIKE reads: the shown name itself but for the rare name cut
+            // at a NUL (or a BLOB).
+            nameLetters[i] = shown.bytes == nameOut + nameStart[i] && shown.length == length
+                                 ? likeLettersOfAscii(ascii)
+                                 : likeLettersOf(nameOut + nameStart[i], length);
         }
         return part;
     };
