@@ -662,6 +662,10 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
                 at += length + 1;  // the separator is already there
             }
             keyStart[count] = at;
+            // This thread's scratch goes back while the other one still copies.
+            all.ids.release();
+            all.classes.release();
+            for (const auto& part : parts) part->keys.release();
         };
         const auto copyNames = [&] {
             std::memset(nameOut, kSeparator, bytes[kNameText]);
@@ -675,6 +679,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
                 at += length + 1;
             }
             nameStart[count] = at;
+            for (const auto& part : parts) part->names.release();
         };
         std::thread names;
         if (count >= kRowsForThreads) {
@@ -691,12 +696,6 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     }
     // The scratch goes back before the next part takes its memory.
     all.entries.release();
-    all.ids.release();
-    all.classes.release();
-    for (const auto& part : parts) {
-        part->keys.release();
-        part->names.release();
-    }
     {
         auto* index = reinterpret_cast<WholeEntry*>(out(kWholeIndex));
         std::size_t n = 0;
