@@ -565,34 +565,30 @@ under_wine() {
   check_zip
 }
 
+# within SECONDS COMMAND...: true once COMMAND succeeds, asked every half second.
+within() {
+  local i n=$(($1 * 2))
+  shift
+  for ((i = 0; i < n; i++)); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+# shown TEXT: prints the id of a shown window whose title holds TEXT; false when there is none.
+shown() {
+  local w
+  w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
+  [ -n "$w" ] && echo "$w"
+}
+not_shown() { ! shown "$1" >/dev/null; }
+not_running() { ! kill -0 "$1" 2>/dev/null; }
 # wait_for TEXT [SECONDS]: the id of a shown window whose title holds TEXT, once there is one.
-wait_for() {
-  local i w
-  for ((i = 0; i < ${2:-60} * 2; i++)); do
-    w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.5
-  done
-  return 1
-}
+wait_for() { within "${2:-60}" shown "$1"; }
 # gone TEXT [SECONDS]: true once no shown window's title holds TEXT.
-gone() {
-  local i
-  for ((i = 0; i < ${2:-10} * 2; i++)); do
-    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
-    sleep 0.5
-  done
-  return 1
-}
+gone() { within "${2:-10}" not_shown "$1"; }
 # ended PID [SECONDS]: true once the process has ended.
-ended() {
-  local i
-  for ((i = 0; i < ${2:-30} * 2; i++)); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.5
-  done
-  return 1
-}
+ended() { within "${2:-30}" not_running "$1"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The zip unpacked in a fresh folder and its program started with nothing but the zip and Wine's

@@ -20,15 +20,18 @@ EmptyResult EmptyCatalogue(Database& db) {
         return result;
     }
     result.backupPath = backup.path;
-    BulkCatalogueChange bulk(db);
-    if (bulk.active() && db.ExecuteSql(QStringLiteral("delete from 找链接")) &&
-        db.ExecuteSql(QStringLiteral("delete from 找链接历史")) && bulk.finish() &&
-        transaction.commit()) {
+    if (DeleteCatalogueRows(db) && transaction.commit()) {
         result.status = EmptyResult::Status::Emptied;
         return result;
     }
     result.error = db.lastError();
     return result;
+}
+
+bool DeleteCatalogueRows(Database& db) {
+    BulkCatalogueChange bulk(db);
+    return bulk.active() && db.ExecuteSql(QStringLiteral("delete from 找链接")) &&
+           db.ExecuteSql(QStringLiteral("delete from 找链接历史")) && bulk.finish();
 }
 
 }  // namespace db

@@ -24,4 +24,8 @@ struct EmptyResult {
 // the emptying removes.
 EmptyResult EmptyCatalogue(Database& db);
 
+// Deletes every product and the copy history, inside the caller's transaction, as one bulk
+// change of the catalogue (BulkCatalogueChange); no backup. False when the database refused.
+bool DeleteCatalogueRows(Database& db);
+
 }  // namespace db

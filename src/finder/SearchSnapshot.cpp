@@ -240,6 +240,22 @@ void sortBucket(BlockArray<SortEntry<Words>>& entries, SortRange bucket, const B
     }
 }
 
+// SQLite's order (above) for every entry: bucketed, then two threads (with `two`) take the
+// buckets one at a time. False when `cancel` turned true meanwhile.
+template <int Words, typename BytesOf>
+bool sortLikeSqlite(BlockArray<SortEntry<Words>>& entries, bool two, const BytesOf& bytesOf,
+                    const std::atomic<bool>& cancel) {
+    const std::vector<SortRange> buckets = bucketForSort(entries, two);
+    std::atomic<std::size_t> next{0};
+    onTwoThreads(two, [&] {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < buckets.size();) {
+            if (cancel.load(std::memory_order_relaxed)) return;
+            sortBucket(entries, buckets[k], bytesOf);
+        }
+    });
+    return !cancel.load(std::memory_order_relaxed);
+}
+
 // The part of a value that LIKE looks at: text up to an embedded NUL; nothing of a BLOB where
 // SQLite was built not to match BLOBs.
 std::size_t searchableLength(const unsigned char* bytes, std::size_t length, ValueClass cls) {
@@ -552,19 +568,9 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
             return poolAt(pools, row, length);
         };
     };
-    {
-        // The keys are put in their buckets, then two threads take the buckets one at a time.
-        const std::vector<SortRange> keyBuckets =
-            bucketForSort(all.entries, all.entries.size() >= kRowsForThreads);
-        const auto keyBytes = bytesOf(keyPools, all.wholeKeys);
-        std::atomic<std::size_t> next{0};
-        onTwoThreads(all.entries.size() >= kRowsForThreads, [&] {
-            for (std::size_t k;
-                 (k = next.fetch_add(1, std::memory_order_relaxed)) < keyBuckets.size();)
-                sortBucket(all.entries, keyBuckets[k], keyBytes);
-        });
-    }
-    if (cancel.load(std::memory_order_relaxed)) return nullptr;
+    if (!sortLikeSqlite(all.entries, all.entries.size() >= kRowsForThreads,
+                        bytesOf(keyPools, all.wholeKeys), cancel))
+        return nullptr;
 
     std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
     CatalogueSnapshot& s = *snapshot;
@@ -681,18 +687,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
             nameStart[count] = at;
             for (const auto& part : parts) part->names.release();
         };
-        std::thread names;
-        if (count >= kRowsForThreads) {
-            try {
-                names = std::thread(copyNames);
-            } catch (const std::system_error&) {
-            }
-        }
-        copyKeys();
-        if (names.joinable())
-            names.join();
-        else
-            copyNames();
+        bothAtOnce(count >= kRowsForThreads, copyKeys, copyNames);
     }
     // The scratch goes back before the next part takes its memory.
     all.entries.release();
@@ -745,19 +740,9 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     const std::size_t half = count / 2;
     ReadingPart upper;
     ReadingPart lower;
-    {
-        std::thread second;
-        const auto encodeUpper = [&] { upper = encodeRows(half, count); };
-        if (count >= kRowsForThreads) {
-            try {
-                second = std::thread(encodeUpper);
-            } catch (const std::system_error&) {
-            }
-        }
-        if (!second.joinable()) encodeUpper();
-        lower = encodeRows(0, half);
-        if (second.joinable()) second.join();
-    }
+    bothAtOnce(
+        count >= kRowsForThreads, [&] { lower = encodeRows(0, half); },
+        [&] { upper = encodeRows(half, count); });
     if (!lower.ok || !upper.ok) return nullptr;
     const std::size_t used = lower.used + upper.used;
     if (used > UINT32_MAX - kPadding) return nullptr;  // past 32-bit positions
@@ -812,16 +797,9 @@ bool CatalogueSnapshot::sortByName(const std::atomic<bool>& cancel) const {
         const SortValue v = sortName(static_cast<uint32_t>(i));
         e[i] = sortEntry<6>(v.bytes, v.length, linkRow_[i], v.cls);
     }
-    const std::vector<SortRange> buckets = bucketForSort(entries, count >= kRowsForThreads);
     const auto bytesOf = [this](uint32_t rank) { return sortName(byId_[rank]).bytes; };
-    std::atomic<std::size_t> next{0};
-    onTwoThreads(count >= kRowsForThreads, [&] {
-        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < buckets.size();) {
-            if (cancel.load(std::memory_order_relaxed)) return;
-            sortBucket(entries, buckets[k], bytesOf);
-        }
-    });
-    if (cancel.load(std::memory_order_relaxed)) return settle(kNamesFailed);
+    if (!sortLikeSqlite(entries, count >= kRowsForThreads, bytesOf, cancel))
+        return settle(kNamesFailed);
     // The section is this copy's own until the order is announced below.
     auto* order =
         reinterpret_cast<uint32_t*>(const_cast<unsigned char*>(sections_[kNameOrder].data));

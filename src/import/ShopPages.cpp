@@ -5,7 +5,7 @@
 
 #include "db/Backup.h"
 #include "db/Database.h"
-#include "db/Schema.h"
+#include "db/Catalogue.h"
 #include "db/Settings.h"
 #include "text/PinyinKey.h"
 
@@ -229,12 +229,7 @@ WriteOutcome PrepareCatalogue(db::Database& db, bool freshImport, const QString&
             db::BackUpDatabase(db.path(), db::BackupReason::BeforeFreshImport);
         if (!backup.ok()) return {WriteOutcome::Status::BackupFailed, 0, backup.error};
     }
-    if (freshImport) {
-        db::BulkCatalogueChange bulk(db);
-        if (!bulk.active() || !db.ExecuteSql(QStringLiteral("delete from 找链接")) ||
-            !db.ExecuteSql(QStringLiteral("delete from 找链接历史")) || !bulk.finish())
-            return transaction.fail();
-    }
+    if (freshImport && !db::DeleteCatalogueRows(db)) return transaction.fail();
     if (!db::GeneralSettings(db).setShopName(shopName)) return transaction.fail();
     return transaction.commit();
 }
