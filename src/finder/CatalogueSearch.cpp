@@ -249,9 +249,11 @@ constexpr std::size_t kFewRowsToContain = 32;
 constexpr std::size_t kFewRowsToRead = 16;
 // A catalogue scanned by two threads is cut into this many pieces.
 constexpr std::size_t kScanPieces = 8;
+// From this many rows found, turning places into ranks is worth a second thread.
+constexpr std::size_t kRowsToRankAlongside = 65536;
 
-// The rows of [begin, end) that contain the needle, and with `readings` the others whose name
-// reads as it, each in key order.
+// The places in [begin, end) whose rows contain the needle, and with `readings` the others
+// whose name reads as it, each ascending.
 void scanPart(const CatalogueSnapshot& s, const Needle& needle, const ReadingNeedle* readings,
               uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
               std::vector<uint32_t>& read) {
@@ -324,7 +326,8 @@ constexpr qint64 kRowsWorthWaiting = 20000;
 
 namespace {
 
-// The first rule's rows and the second rule's, each in key order.
+// The first rule's rows and the second rule's, each ascending: as ranks, or as places where a
+// scan finds them.
 struct FoundRows {
     std::vector<uint32_t> contained;
     std::vector<uint32_t> read;
@@ -644,9 +647,7 @@ struct CatalogueSearch::Impl {
     }
 
     // Whether a build that will bring a copy is running or about to start.
-    bool copyOnItsWay() const {
-        return buildQueued || (job && job->build && !job->delivered);
-    }
+    bool copyOnItsWay() const { return buildQueued || (job && job->build && !job->delivered); }
 
     // Whether SQLite's answer would take a moment: the highest ID stands for the row count
     // (costs one look down the table's b-tree).
@@ -670,6 +671,21 @@ struct CatalogueSearch::Impl {
     // name reads as it, in key order too.
     FoundRows scan(const CatalogueSnapshot& s, const Needle& needle,
                    const ReadingNeedle* readings) {
+        FoundRows found = scanPlaces(s, needle, readings);
+        const auto contained = [&] { s.toRanks(found.contained); };
+        const auto read = [&] { s.toRanks(found.read); };
+        if (found.contained.size() + found.read.size() < kRowsToRankAlongside) {
+            contained();
+            read();
+        } else {
+            helper.runAlongside(read, contained);
+        }
+        return found;
+    }
+
+    // The same by place.
+    FoundRows scanPlaces(const CatalogueSnapshot& s, const Needle& needle,
+                         const ReadingNeedle* readings) {
         const auto both = [&](uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
                               std::vector<uint32_t>& read) {
             scanPart(s, needle, readings, begin, end, contained, read);

@@ -434,7 +434,7 @@ struct ReadingBlockScan {
         // is settled on the row's name: the answer then holds for the whole row.
         if (needle.byCodes() && !needle.readsFrom(codes, at)) return Verdict::NotHere;
         if (needle.byCodes() && !needle.needsName()) return Verdict::Match;
-        return needle.readsName(snapshot.name(row)) ? Verdict::Match : Verdict::NotInRow;
+        return needle.readsName(snapshot.nameAt(row)) ? Verdict::Match : Verdict::NotInRow;
     }
 
     // Takes the candidates of the block of `lanes` codes at `i`, two mask bits per code; returns

@@ -20,6 +20,8 @@ struct Needle {
 
 Needle makeNeedle(const QByteArray& utf8);
 
+// The rows below are a copy's places (CatalogueSnapshot): the order its scanning views hold.
+
 // Appends to `out`, in order, the rows of [beginRow, endRow) whose key or name contains the
 // needle, ASCII letters matching either case. The needle must not be empty.
 void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t beginRow,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -273,7 +274,8 @@ uint64_t likeLettersOfAscii(const std::array<uint64_t, 2>& ascii) {
     constexpr uint64_t kDigits = (uint64_t{1} << 10) - 1;
     const uint64_t letters = ((ascii[1] >> 1) | (ascii[1] >> 33)) & kLetters;
     const uint64_t digits = (ascii[0] >> 48) & kDigits;
-    return letters << CatalogueSnapshot::kLikeLetterBit | digits << CatalogueSnapshot::kLikeDigitBit;
+    return letters << CatalogueSnapshot::kLikeLetterBit | digits
+                                                              << CatalogueSnapshot::kLikeDigitBit;
 }
 
 // The ASCII letters and digits of a value, as CatalogueSnapshot::keyLetters() holds them.
@@ -296,14 +298,9 @@ uint64_t likeLettersOf(const unsigned char* bytes, std::size_t length) {
 struct ReadingPart {
     BlockArray<uint16_t> codes{0};  // sized beforehand for the valid UTF-8 of the rows
     std::size_t used = 0;
-    std::vector<uint32_t> starts;   // where each row's codes begin
-    std::vector<uint32_t> letters;  // readingLettersOf each row
     bool ok = true;
 
-    // Returns the ASCII bytes of the name (NameCodes::ascii).
-    std::array<uint64_t, 2> add(const unsigned char* name, std::size_t length,
-                                std::vector<uint16_t>& scratch) {
-        starts.push_back(static_cast<uint32_t>(used));
+    NameCodes add(const unsigned char* name, std::size_t length, std::vector<uint16_t>& scratch) {
         // Valid UTF-8 has one character for each byte that does not continue one; a name QString
         // repairs may have more (never more than its bytes), and makes room for itself.
         const std::size_t room = codes.size() - used;
@@ -319,35 +316,63 @@ struct ReadingPart {
             }
             std::copy_n(scratch.begin(), info.written, codes.data() + used);
         }
-        letters.push_back(info.letters);
         used += info.written;
         codes[used++] = kRowEndCode;
-        return {info.ascii[0], info.ascii[1]};
+        return info;
     }
 };
 
-// Bytes appended one value after another; the offsets say where each value begins.
+// Values appended one after another, each followed by the separator when `marked` (the scanning
+// text as it stays in the copy); the offsets say where each value begins.
 struct Pool {
     BlockArray<unsigned char> bytes;
     BlockArray<std::size_t> starts;
+    bool marked;
     bool ok = true;
 
-    Pool(std::size_t rows, std::size_t bytesPerRow) : bytes(rows * bytesPerRow), starts(rows + 1) {
+    Pool(std::size_t rows, std::size_t bytesPerRow, bool endMarks)
+        : bytes(rows * bytesPerRow), starts(rows + 1), marked(endMarks) {
         ok = starts.push_back(0);
     }
     void add(const void* data, std::size_t length) {
-        if (length) {
-            unsigned char* to = bytes.append(length);
+        const std::size_t size = length + (marked ? 1 : 0);
+        if (size) {
+            unsigned char* to = bytes.append(size);
             if (!to) {
                 ok = false;
                 return;
             }
-            std::memcpy(to, data, length);
+            // A catalogue added by hand has no keys at all: memcpy must not see a null pointer,
+            // even for no bytes.
+            if (length) std::memcpy(to, data, length);
+            if (marked) to[length] = CatalogueSnapshot::kSeparator;
         }
         ok = starts.push_back(bytes.size()) && ok;
     }
+    std::size_t count() const { return starts.size() - 1; }
     const unsigned char* at(uint32_t i) const { return bytes.data() + starts[i]; }
-    std::size_t length(uint32_t i) const { return starts[i + 1] - starts[i]; }
+    std::size_t length(uint32_t i) const { return starts[i + 1] - starts[i] - (marked ? 1 : 0); }
+    // `more`'s values after these; `more` is emptied.
+    bool append(Pool& more) {
+        const std::size_t before = bytes.size();
+        const std::size_t kept = starts.size();
+        const std::size_t values = more.count();
+        if (!bytes.appendMoving(more.bytes) || !starts.appendMoving(more.starts)) return false;
+        // `more`'s offsets came with its leading 0: each moves down over the one before it.
+        std::size_t* at = starts.data() + kept;
+        for (std::size_t i = 0; i < values; ++i) at[i] = at[i + 1] + before;
+        starts.truncate(kept + values);
+        more.release();
+        return true;
+    }
+    // End marks after the last value, past the offsets, so that vector loads near the end stay
+    // inside the text and a scan stops there.
+    bool pad() {
+        unsigned char* to = bytes.append(CatalogueSnapshot::kPadding);
+        if (!to) return false;
+        std::memset(to, CatalogueSnapshot::kSeparator, CatalogueSnapshot::kPadding);
+        return true;
+    }
     void release() {
         bytes.release();
         starts.release();
@@ -383,9 +408,9 @@ std::size_t expectedRows(sqlite3_stmt* rows, std::size_t hint) {
 // The rows one statement reads, numbered from 0 in the order they come (ID order).
 struct ReadPart {
     explicit ReadPart(std::size_t expected)
-        : keys(expected, 48),
-          names(expected, 128),
-          links(expected, 96),
+        : keys(expected, 48, true),
+          names(expected, 128, true),
+          links(expected, 96, false),
           entries(expected),
           ids(expected),
           classes(expected) {}
@@ -444,54 +469,45 @@ void readPart(sqlite3_stmt* st, const std::atomic<bool>& cancel, ReadPart& p) {
 // Appends `more` to `to`, each value's row moved on by `base`.
 template <typename Entry>
 bool appendEntries(BlockArray<Entry>& to, BlockArray<Entry>& more, uint32_t base) {
-    Entry* at = to.append(more.size());
-    if (!at && more.size()) return false;
-    for (std::size_t i = 0; i < more.size(); ++i) {
-        at[i] = more[i];
-        at[i].row += base;
-    }
-    more.release();
+    const std::size_t from = to.size();
+    if (!to.appendMoving(more)) return false;
+    for (std::size_t i = from; i < to.size(); ++i) to[i].row += base;
     return true;
 }
 
-template <typename T>
-bool appendValues(BlockArray<T>& to, BlockArray<T>& more) {
-    T* at = to.append(more.size());
-    if (!at && more.size()) return false;
-    if (more.size()) std::memcpy(at, more.data(), more.size() * sizeof(T));
-    more.release();
-    return true;
-}
-
-// The second part's rows after the first's, in the first: everything but the key and name pools,
-// which the layout reads from where they are.
+// The second part's rows after the first's, in the first: the rows then stand where the copy
+// keeps them, in ID order.
 bool joinParts(ReadPart& first, ReadPart& second) {
     const auto base = static_cast<uint32_t>(first.size());
-    bool entriesJoined = false;
-    bool restJoined = false;
-    // The sort entries on this thread, everything else on another.
+    bool oneJoined = false;
+    bool otherJoined = false;
+    // The sort entries and the names (the most bytes) on this thread, everything else on
+    // another.
     bothAtOnce(
         first.size() + second.size() >= kRowsForThreads,
-        [&] { entriesJoined = appendEntries(first.entries, second.entries, base); },
         [&] {
-            if (!appendValues(first.ids, second.ids) ||
-                !appendValues(first.classes, second.classes))
+            oneJoined = appendEntries(first.entries, second.entries, base) &&
+                        first.names.append(second.names);
+        },
+        [&] {
+            if (!first.ids.appendMoving(second.ids) ||
+                !first.classes.appendMoving(second.classes) || !first.keys.append(second.keys) ||
+                !first.links.append(second.links))
                 return;
             for (auto& [row, bytes] : second.wholeKeys) first.wholeKeys.emplace(row + base, bytes);
             for (auto& [row, bytes] : second.wholeNames)
                 first.wholeNames.emplace(row + base, bytes);
-            // Links stay in ID order, the first part's then the second's.
-            const std::size_t linkBytes = first.links.bytes.size();
-            if (!appendValues(first.links.bytes, second.links.bytes)) return;
-            const std::size_t more = second.links.starts.size() - 1;
-            std::size_t* starts = first.links.starts.append(more);
-            if (!starts && more) return;
-            for (std::size_t i = 0; i < more; ++i)
-                starts[i] = second.links.starts[i + 1] + linkBytes;
-            second.links.release();
-            restJoined = true;
+            otherJoined = true;
         });
-    return entriesJoined && restJoined;
+    return oneJoined && otherJoined;
+}
+
+// Makes `section` the values of `values`, whose block the copy keeps.
+template <typename T>
+void keepSection(std::vector<MemoryBlock>& blocks, CatalogueSnapshot::SectionView& section,
+                 BlockArray<T>& values) {
+    section = {reinterpret_cast<const unsigned char*>(values.data()), values.size() * sizeof(T)};
+    blocks.push_back(values.take());
 }
 
 }  // namespace
@@ -541,154 +557,72 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     for (const auto& part : parts)
         if (!part->ok) return nullptr;
     ReadPart& all = *parts[0];
-    // Rows below `secondBase` are the first part's; the pools stay where they were read.
-    const auto secondBase = static_cast<uint32_t>(all.size());
     if (parts.size() > 1 && !joinParts(all, *parts[1])) return nullptr;
-    const Pool* keyPools[2] = {&all.keys, parts.size() > 1 ? &parts[1]->keys : &all.keys};
-    const Pool* namePools[2] = {&all.names, parts.size() > 1 ? &parts[1]->names : &all.names};
-    const auto poolAt = [secondBase](const Pool* const(&pools)[2], uint32_t row,
-                                     std::size_t& length) {
-        const bool second = row >= secondBase;
-        const Pool& pool = *pools[second];
-        const uint32_t local = second ? row - secondBase : row;
-        length = pool.length(local);
-        return pool.at(local);
-    };
+    parts.resize(1);
+    if (!all.keys.pad() || !all.names.pad()) return nullptr;
+    const std::size_t count = all.size();
+    const bool two = count >= kRowsForThreads;
 
     // The sort compares whole values, so it reads the exceptions from wholeKeys.
-    const auto bytesOf = [&poolAt](const Pool* const(&pools)[2],
-                                   const std::unordered_map<uint32_t, QByteArray>& whole) {
-        return [&poolAt, &pools, &whole](uint32_t row) {
-            if (!whole.empty()) {
-                const auto it = whole.find(row);
-                if (it != whole.end())
-                    return reinterpret_cast<const unsigned char*>(it->second.constData());
-            }
-            std::size_t length;
-            return poolAt(pools, row, length);
-        };
-    };
-    if (!sortLikeSqlite(all.entries, all.entries.size() >= kRowsForThreads,
-                        bytesOf(keyPools, all.wholeKeys), cancel))
+    if (!sortLikeSqlite(
+            all.entries, two,
+            [&all](uint32_t place) {
+                if (!all.wholeKeys.empty()) {
+                    const auto it = all.wholeKeys.find(place);
+                    if (it != all.wholeKeys.end())
+                        return reinterpret_cast<const unsigned char*>(it->second.constData());
+                }
+                return all.keys.at(place);
+            },
+            cancel))
         return nullptr;
 
     std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
     CatalogueSnapshot& s = *snapshot;
-    const std::size_t count = all.entries.size();
     s.rows_ = static_cast<uint32_t>(count);
-    std::size_t keyBytes = 0;
-    std::size_t nameBytes = 0;
-    for (const auto& part : parts) {
-        keyBytes += part->keys.bytes.size();
-        nameBytes += part->names.bytes.size();
-    }
+    // What was read stays where it was read, each in a block of its own; what is worked out from
+    // it goes in one more block, whose size is known now; the reading codes, whose number is known
+    // only once they are written, in a last one.
+    keepSection(s.blocks_, s.sections_[kIds], all.ids);
+    keepSection(s.blocks_, s.sections_[kClasses], all.classes);
+    keepSection(s.blocks_, s.sections_[kKeyText], all.keys.bytes);
+    keepSection(s.blocks_, s.sections_[kKeyStarts], all.keys.starts);
+    keepSection(s.blocks_, s.sections_[kNameText], all.names.bytes);
+    keepSection(s.blocks_, s.sections_[kNameStarts], all.names.starts);
+    keepSection(s.blocks_, s.sections_[kLinks], all.links.bytes);
+    keepSection(s.blocks_, s.sections_[kLinkStarts], all.links.starts);
     std::size_t wholeBytes = 0;
     for (const auto* map : {&all.wholeKeys, &all.wholeNames})
         for (const auto& [row, bytes] : *map) wholeBytes += static_cast<std::size_t>(bytes.size());
-
-    // The links stay where they were read, in ID order: two blocks of their own. Everything but
-    // them and the reading codes goes in one block, whose size is known now; the codes, whose
-    // number is known only once they are written, in a last one.
-    s.sections_[kLinks] = {all.links.bytes.data(), all.links.bytes.size()};
-    s.sections_[kLinkStarts] = {reinterpret_cast<const unsigned char*>(all.links.starts.data()),
-                                all.links.starts.size() * sizeof(std::size_t)};
-    s.blocks_.push_back(all.links.bytes.take());
-    s.blocks_.push_back(all.links.starts.take());
+    const Section worked[] = {kPlaces,     kNameOrder,   kRanks,      kReadingStarts,
+                              kKeyLetters, kNameLetters, kWholeIndex, kWholeBytes};
     std::size_t bytes[kSectionCount] = {};
-    bytes[kIds] = count * sizeof(qint64);
-    bytes[kKeyStarts] = bytes[kNameStarts] = (count + 1) * sizeof(std::size_t);
-    bytes[kLinkRows] = bytes[kNameOrder] = bytes[kById] = count * sizeof(uint32_t);
+    bytes[kPlaces] = bytes[kNameOrder] = bytes[kRanks] = count * sizeof(uint32_t);
     bytes[kReadingStarts] = (count + 1) * sizeof(uint32_t);
     bytes[kKeyLetters] = bytes[kNameLetters] = count * sizeof(uint64_t);
-    bytes[kClasses] = count;
     bytes[kWholeIndex] = (all.wholeKeys.size() + all.wholeNames.size()) * sizeof(WholeEntry);
-    bytes[kKeyText] = keyBytes + count + kPadding;
-    bytes[kNameText] = nameBytes + count + kPadding;
     bytes[kWholeBytes] = wholeBytes;
     std::size_t total = 0;
     std::size_t offset[kSectionCount] = {};
-    const auto inMain = [](uint32_t k) {
-        return k != kReadingCodes && k != kLinks && k != kLinkStarts;
-    };
-    for (uint32_t k = 0; k < kSectionCount; ++k) {
-        if (!inMain(k)) continue;
+    for (const Section k : worked) {
         offset[k] = total;
         total += aligned(bytes[k]);
     }
     MemoryBlock main(total);
     if (!main.ok()) return nullptr;
-    for (uint32_t k = 0; k < kSectionCount; ++k)
-        if (inMain(k)) s.sections_[k] = {main.data() + offset[k], bytes[k]};
+    for (const Section k : worked) s.sections_[k] = {main.data() + offset[k], bytes[k]};
     const auto out = [&s](Section k) { return const_cast<unsigned char*>(s.sections_[k].data); };
-    auto* outIds = reinterpret_cast<qint64*>(out(kIds));
-    auto* keyStart = reinterpret_cast<std::size_t*>(out(kKeyStarts));
-    auto* nameStart = reinterpret_cast<std::size_t*>(out(kNameStarts));
-    auto* linkRow = reinterpret_cast<uint32_t*>(out(kLinkRows));
-    auto* byId = reinterpret_cast<uint32_t*>(out(kById));
-    auto* outClasses = out(kClasses);
-    unsigned char* keyOut = out(kKeyText);
-    unsigned char* nameOut = out(kNameText);
-
-    for (std::size_t i = 0; i < count; ++i) byId[all.entries[i].row] = static_cast<uint32_t>(i);
-    {
-        // The keys and what goes with each row on this thread, the names on another.
-        // The rows are read from the pools in key order, all over them: the offsets of the rows
-        // a little ahead are asked for early, and their bytes once the offsets are there.
-        const auto prefetch = [&](const Pool* const(&pools)[2], std::size_t i) {
-#if defined(__GNUC__) || defined(__clang__)
-            if (i + 16 < count) {
-                const uint32_t far = all.entries[i + 16].row;
-                const bool second = far >= secondBase;
-                __builtin_prefetch(&pools[second]->starts[second ? far - secondBase : far]);
-            }
-            if (i + 8 < count) {
-                std::size_t length;
-                __builtin_prefetch(poolAt(pools, all.entries[i + 8].row, length));
-            }
-#else
-            (void)pools;
-            (void)i;
-#endif
-        };
-        const auto copyKeys = [&] {
-            std::memset(keyOut, kSeparator, bytes[kKeyText]);
-            std::size_t at = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                prefetch(keyPools, i);
-                const uint32_t row = all.entries[i].row;
-                outIds[i] = all.ids[row];
-                linkRow[i] = row;
-                outClasses[i] = all.classes[row];
-                keyStart[i] = at;
-                std::size_t length;
-                const unsigned char* key = poolAt(keyPools, row, length);
-                // A catalogue added by hand has no keys at all: memcpy must not see a null
-                // pointer, even for no bytes.
-                if (length) std::memcpy(keyOut + at, key, length);
-                at += length + 1;  // the separator is already there
-            }
-            keyStart[count] = at;
-            // This thread's scratch goes back while the other one still copies.
-            all.ids.release();
-            all.classes.release();
-            for (const auto& part : parts) part->keys.release();
-        };
-        const auto copyNames = [&] {
-            std::memset(nameOut, kSeparator, bytes[kNameText]);
-            std::size_t at = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                prefetch(namePools, i);
-                nameStart[i] = at;
-                std::size_t length;
-                const unsigned char* name = poolAt(namePools, all.entries[i].row, length);
-                if (length) std::memcpy(nameOut + at, name, length);
-                at += length + 1;
-            }
-            nameStart[count] = at;
-            for (const auto& part : parts) part->names.release();
-        };
-        bothAtOnce(count >= kRowsForThreads, copyKeys, copyNames);
-    }
+    auto* place = reinterpret_cast<uint32_t*>(out(kPlaces));
+    auto* rank = reinterpret_cast<uint32_t*>(out(kRanks));
+    bothAtOnce(
+        two,
+        [&] {
+            for (std::size_t i = 0; i < count; ++i) place[i] = all.entries[i].row;
+        },
+        [&] {
+            for (std::size_t i = 0; i < count; ++i)
+                rank[all.entries[i].row] = static_cast<uint32_t>(i);
+        });
     // The scratch goes back before the next part takes its memory.
     all.entries.release();
     {
@@ -698,7 +632,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
         for (int field = 0; field < 2; ++field)
             for (const auto& [row, value] : field == 0 ? all.wholeKeys : all.wholeNames) {
                 const auto length = static_cast<std::size_t>(value.size());
-                index[n++] = {uint64_t{byId[row]} * 2 + static_cast<uint64_t>(field), at, length};
+                index[n++] = {uint64_t{row} * 2 + static_cast<uint64_t>(field), at, length};
                 if (length) std::memcpy(out(kWholeBytes) + at, value.constData(), length);
                 at += length;
             }
@@ -708,63 +642,59 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::build(
     s.blocks_.push_back(std::move(main));
     s.point();
 
-    // The rows' letters and the reading view, from each whole name (what the list shows), in the
-    // same order, read from the text (in that order already). One half of the rows on a second
-    // thread.
+    // The rows' letters and the reading view, from each whole name (what the list shows), by
+    // place. One half of the rows on a second thread.
+    const unsigned char* keyText = s.keyText_;
+    const std::size_t* keyStart = s.keyStart_;
+    const unsigned char* nameText = s.nameText_;
+    const std::size_t* nameStart = s.nameStart_;
     auto* keyLetters = reinterpret_cast<uint64_t*>(out(kKeyLetters));
     auto* nameLetters = reinterpret_cast<uint64_t*>(out(kNameLetters));
-    const auto encodeRows = [&](std::size_t first, std::size_t last) {
+    auto* readingStart = reinterpret_cast<uint32_t*>(out(kReadingStarts));
+    // Each row's codes from where its half's begin; `codesAfter` more at the end for the padding.
+    const auto encodeRows = [&](std::size_t first, std::size_t last, std::size_t codesAfter) {
         ReadingPart part;
         std::size_t characters = 0;  // a bound on the codes; see ReadingPart::add
-        for (const unsigned char* b = nameOut + nameStart[first]; b < nameOut + nameStart[last];
+        for (const unsigned char* b = nameText + nameStart[first]; b < nameText + nameStart[last];
              ++b)
             characters += (*b & 0xC0) != 0x80;
-        part.codes = BlockArray<uint16_t>(characters + 1);
+        part.codes = BlockArray<uint16_t>(characters + 1 + codesAfter);
         part.ok = part.codes.append(characters) != nullptr || characters == 0;
-        part.starts.reserve(last - first);
-        part.letters.reserve(last - first);
         std::vector<uint16_t> scratch;
         for (std::size_t i = first; i < last && part.ok; ++i) {
-            const SortValue shown = s.sortName(static_cast<uint32_t>(i));
+            const SortValue shown = s.valueAt(static_cast<uint32_t>(i), 1);
             const std::size_t length = nameStart[i + 1] - nameStart[i] - 1;
-            keyLetters[i] = likeLettersOf(keyOut + keyStart[i], keyStart[i + 1] - keyStart[i]);
-            const std::array<uint64_t, 2> ascii = part.add(shown.bytes, shown.length, scratch);
+            keyLetters[i] = likeLettersOf(keyText + keyStart[i], keyStart[i + 1] - keyStart[i]);
+            readingStart[i] = static_cast<uint32_t>(part.used);  // checked below
+            const NameCodes info = part.add(shown.bytes, shown.length, scratch);
             // The letters of what LIKE reads: the shown name itself but for the rare name cut
             // at a NUL (or a BLOB).
-            nameLetters[i] = shown.bytes == nameOut + nameStart[i] && shown.length == length
-                                 ? likeLettersOfAscii(ascii)
-                                 : likeLettersOf(nameOut + nameStart[i], length);
+            const uint64_t like = shown.bytes == nameText + nameStart[i] && shown.length == length
+                                      ? likeLettersOfAscii({info.ascii[0], info.ascii[1]})
+                                      : likeLettersOf(nameText + nameStart[i], length);
+            nameLetters[i] = like | uint64_t{info.letters} << kReadingLetterBit;
         }
+        part.codes.truncate(part.used);
         return part;
     };
     const std::size_t half = count / 2;
     ReadingPart upper;
     ReadingPart lower;
     bothAtOnce(
-        count >= kRowsForThreads, [&] { lower = encodeRows(0, half); },
-        [&] { upper = encodeRows(half, count); });
+        two, [&] { lower = encodeRows(0, half, 0); },
+        [&] { upper = encodeRows(half, count, kPadding); });
     if (!lower.ok || !upper.ok) return nullptr;
     const std::size_t used = lower.used + upper.used;
     if (used > UINT32_MAX - kPadding) return nullptr;  // past 32-bit positions
-    MemoryBlock codes((used + kPadding) * sizeof(uint16_t));
-    if (!codes.ok()) return nullptr;
-    auto* codesOut = reinterpret_cast<uint16_t*>(codes.data());
-    std::fill(codesOut + used, codesOut + used + kPadding, kRowEndCode);  // vector loads reach on
-    auto* readingStart = reinterpret_cast<uint32_t*>(out(kReadingStarts));
-    // Each half into its place, on a thread of its own.
-    const auto place = [&](ReadingPart& part, std::size_t first, std::size_t last,
-                           std::size_t codesBefore) {
-        std::copy_n(part.codes.data(), part.used, codesOut + codesBefore);
-        part.codes.release();
-        for (std::size_t i = first; i < last; ++i) {
-            readingStart[i] = static_cast<uint32_t>(part.starts[i - first] + codesBefore);
-            nameLetters[i] |= uint64_t{part.letters[i - first]} << kReadingLetterBit;
-        }
-    };
-    bothAtOnce(
-        count >= kRowsForThreads, [&] { place(lower, 0, half, 0); },
-        [&] { place(upper, half, count, lower.used); });
+    // The upper half's codes after the lower's, its pages moved rather than copied, with end marks
+    // after them for vector loads that reach on.
+    uint16_t* padding = upper.codes.append(kPadding);
+    if (!padding) return nullptr;
+    std::fill(padding, padding + kPadding, kRowEndCode);
+    if (!lower.codes.appendMoving(upper.codes)) return nullptr;
+    for (std::size_t i = half; i < count; ++i) readingStart[i] += static_cast<uint32_t>(lower.used);
     readingStart[count] = static_cast<uint32_t>(used);
+    MemoryBlock codes = lower.codes.take();
     s.sections_[kReadingCodes] = {codes.data(), (used + kPadding) * sizeof(uint16_t)};
     s.blocks_.push_back(std::move(codes));
     s.point();
@@ -787,23 +717,22 @@ bool CatalogueSnapshot::sortByName(const std::atomic<bool>& cancel) const {
         names_.notify_all();
         return state == kNamesReady;
     };
-    // Each row's whole name as a sort entry, in key order; an entry's row is the row's place in
-    // ID order, which settles ties.
+    // Each row's whole name as a sort entry, by place, which settles ties (ID order).
     const std::size_t count = rows_;
     BlockArray<NameSortEntry> entries(count);
     NameSortEntry* e = entries.append(count);
     if (!e && count) return settle(kNamesFailed);
-    for (std::size_t i = 0; i < count; ++i) {
-        const SortValue v = sortName(static_cast<uint32_t>(i));
-        e[i] = sortEntry<6>(v.bytes, v.length, linkRow_[i], v.cls);
+    for (std::size_t p = 0; p < count; ++p) {
+        const SortValue v = valueAt(static_cast<uint32_t>(p), 1);
+        e[p] = sortEntry<6>(v.bytes, v.length, static_cast<uint32_t>(p), v.cls);
     }
-    const auto bytesOf = [this](uint32_t rank) { return sortName(byId_[rank]).bytes; };
+    const auto bytesOf = [this](uint32_t place) { return valueAt(place, 1).bytes; };
     if (!sortLikeSqlite(entries, count >= kRowsForThreads, bytesOf, cancel))
         return settle(kNamesFailed);
     // The section is this copy's own until the order is announced below.
     auto* order =
         reinterpret_cast<uint32_t*>(const_cast<unsigned char*>(sections_[kNameOrder].data));
-    for (std::size_t j = 0; j < count; ++j) order[j] = byId_[entries[j].row];
+    for (std::size_t j = 0; j < count; ++j) order[j] = rank_[entries[j].row];
     return settle(kNamesReady);
 }
 
@@ -813,9 +742,9 @@ void CatalogueSnapshot::point() {
     keyStart_ = reinterpret_cast<const std::size_t*>(at(kKeyStarts));
     nameStart_ = reinterpret_cast<const std::size_t*>(at(kNameStarts));
     linkStart_ = reinterpret_cast<const std::size_t*>(at(kLinkStarts));
-    linkRow_ = reinterpret_cast<const uint32_t*>(at(kLinkRows));
+    place_ = reinterpret_cast<const uint32_t*>(at(kPlaces));
     nameOrder_ = reinterpret_cast<const uint32_t*>(at(kNameOrder));
-    byId_ = reinterpret_cast<const uint32_t*>(at(kById));
+    rank_ = reinterpret_cast<const uint32_t*>(at(kRanks));
     readingStart_ = reinterpret_cast<const uint32_t*>(at(kReadingStarts));
     keyLetters_ = reinterpret_cast<const uint64_t*>(at(kKeyLetters));
     nameLetters_ = reinterpret_cast<const uint64_t*>(at(kNameLetters));
@@ -837,8 +766,8 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     // Every section the size its rows give it, each aligned for what it holds.
     if (!fits<qint64>(S[kIds], n) || !fits<std::size_t>(S[kKeyStarts], n + 1) ||
         !fits<std::size_t>(S[kNameStarts], n + 1) || !fits<std::size_t>(S[kLinkStarts], n + 1) ||
-        !fits<uint32_t>(S[kLinkRows], n) || !fits<uint32_t>(S[kNameOrder], n) ||
-        !fits<uint32_t>(S[kById], n) || !fits<uint32_t>(S[kReadingStarts], n + 1) ||
+        !fits<uint32_t>(S[kPlaces], n) || !fits<uint32_t>(S[kNameOrder], n) ||
+        !fits<uint32_t>(S[kRanks], n) || !fits<uint32_t>(S[kReadingStarts], n + 1) ||
         !fits<uint64_t>(S[kKeyLetters], n) || !fits<uint64_t>(S[kNameLetters], n) ||
         !fits<uint8_t>(S[kClasses], n) || S[kWholeIndex].bytes % sizeof(WholeEntry) != 0 ||
         reinterpret_cast<uintptr_t>(S[kWholeIndex].data) % alignof(WholeEntry) != 0 ||
@@ -853,9 +782,10 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     s.point();
     s.names_.store(kNamesReady, std::memory_order_release);
     // Nothing a scanner or an accessor follows may point outside its section: offsets rise and
-    // end inside their text (with the padding after it), row numbers name rows. Every key, name
-    // and reading ends in its end mark (so it is never empty: its length is its bytes less
-    // one), and the padding is end marks too, so that a scan stops inside the section.
+    // end inside their text (with the padding after it), row numbers name rows, IDs rise from
+    // place to place. Every key, name and reading ends in its end mark (so it is never empty:
+    // its length is its bytes less one), and the padding is end marks too, so that a scan stops
+    // inside the section.
     const auto rising = [n](const auto* starts, std::size_t limit) {
         if (starts[0] != 0) return false;
         for (std::size_t i = 0; i < n; ++i)
@@ -877,8 +807,8 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
         !marked(s.readingStart_, s.readingCodes_, codes, kRowEndCode))
         return nullptr;
     for (std::size_t i = 0; i < n; ++i)
-        if (s.linkRow_[i] >= n || s.nameOrder_[i] >= n || s.byId_[i] >= n ||
-            (i && s.ids_[s.byId_[i]] <= s.ids_[s.byId_[i - 1]]))
+        if (s.place_[i] >= n || s.nameOrder_[i] >= n || s.rank_[i] >= n ||
+            (i && s.ids_[i] <= s.ids_[i - 1]))
             return nullptr;
     for (std::size_t i = 0; i < s.wholeCount_; ++i)
         if (s.whole_[i].slot >= 2 * n || s.whole_[i].offset > S[kWholeBytes].bytes ||
@@ -899,11 +829,11 @@ std::size_t CatalogueSnapshot::memoryBytes() const {
     return all;
 }
 
-CatalogueSnapshot::SortValue CatalogueSnapshot::sortValue(uint32_t row, int field) const {
-    const uint8_t c = classes_[row];
+CatalogueSnapshot::SortValue CatalogueSnapshot::valueAt(uint32_t place, int field) const {
+    const uint8_t c = classes_[place];
     const auto cls = static_cast<ValueClass>((c >> (2 * field)) & 3);
     if (c & (0x10 << field)) {
-        const uint64_t slot = uint64_t{row} * 2 + static_cast<uint64_t>(field);
+        const uint64_t slot = uint64_t{place} * 2 + static_cast<uint64_t>(field);
         const WholeEntry* e =
             std::lower_bound(whole_, whole_ + wholeCount_, slot,
                              [](const WholeEntry& w, uint64_t wanted) { return w.slot < wanted; });
@@ -912,22 +842,38 @@ CatalogueSnapshot::SortValue CatalogueSnapshot::sortValue(uint32_t row, int fiel
     }
     const std::size_t* starts = field == 0 ? keyStart_ : nameStart_;
     const unsigned char* text = field == 0 ? keyText_ : nameText_;
-    return {cls, text + starts[row], starts[row + 1] - starts[row] - 1};
+    return {cls, text + starts[place], starts[place + 1] - starts[place] - 1};
 }
 
 CatalogueSnapshot::SortValue CatalogueSnapshot::sortKey(uint32_t row) const {
-    return sortValue(row, 0);
+    return valueAt(place_[row], 0);
 }
 
 CatalogueSnapshot::SortValue CatalogueSnapshot::sortName(uint32_t row) const {
-    return sortValue(row, 1);
+    return valueAt(place_[row], 1);
 }
 
 int64_t CatalogueSnapshot::rowOfId(qint64 id) const {
-    const uint32_t* at =
-        std::lower_bound(byId_, byId_ + rows_, id,
-                         [this](uint32_t row, qint64 wanted) { return ids_[row] < wanted; });
-    return at != byId_ + rows_ && ids_[*at] == id ? int64_t{*at} : -1;
+    const qint64* at = std::lower_bound(ids_, ids_ + rows_, id);
+    return at != ids_ + rows_ && *at == id ? int64_t{rank_[at - ids_]} : -1;
+}
+
+void CatalogueSnapshot::toRanks(std::vector<uint32_t>& places) const {
+    const std::size_t n = places.size();
+    for (uint32_t& p : places) p = rank_[p];
+    // Few are sorted; many are marked in a bit per row (a few hundred KiB at most) and read off
+    // it in order.
+    if (n * 32 < rows_) {
+        std::sort(places.begin(), places.end());
+        return;
+    }
+    std::vector<uint64_t> bits((std::size_t{rows_} + 63) / 64, 0);
+    for (const uint32_t r : places) bits[r >> 6] |= uint64_t{1} << (r & 63);
+    std::size_t j = 0;
+    for (std::size_t w = 0; w < bits.size(); ++w)
+        for (uint64_t b = bits[w]; b; b &= b - 1)
+            places[j++] =
+                static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(b)));
 }
 
 namespace {
@@ -943,8 +889,10 @@ QString CatalogueSnapshot::name(uint32_t row) const { return utf8Text(sortName(r
 
 QString CatalogueSnapshot::key(uint32_t row) const { return utf8Text(sortKey(row)); }
 
+QString CatalogueSnapshot::nameAt(uint32_t place) const { return utf8Text(valueAt(place, 1)); }
+
 QString CatalogueSnapshot::link(uint32_t row) const {
-    const uint32_t i = linkRow_[row];
+    const uint32_t i = place_[row];
     return QString::fromUtf8(reinterpret_cast<const char*>(links_ + linkStart_[i]),
                              static_cast<qsizetype>(linkStart_[i + 1] - linkStart_[i]));
 }

@@ -15,11 +15,17 @@
 
 namespace finder {
 
-// An immutable copy of 找链接 in the order of the finder's query (拼音 ascending, NULL first,
-// ties by ID), laid out for scanning: the keys one after the other in one buffer, each followed by
-// a separator, and the names likewise in another. The separator byte never occurs in UTF-8, so a
-// match of a UTF-8 query can never run from one value into the next. Keys and names apart let a
-// search read only the keys where the rows' letters (below) rule the names out.
+// An immutable copy of 找链接, laid out for scanning. Its rows go by two numbers. A row's rank
+// is its place in the order of the finder's query (拼音 ascending, NULL first, ties by ID): what
+// a result lists, and what id(), name(), key(), link() and nameOrder() speak of. A row's place
+// is its index in ID order, the order the rows are read in: the scanning views hold the rows by
+// place, so that a build never lays the catalogue out again after sorting it, and a scan finds
+// places, which toRanks() turns into ranks.
+//
+// The scanning views: the keys one after the other in one buffer, each followed by a separator,
+// and the names likewise in another. The separator byte never occurs in UTF-8, so a match of a
+// UTF-8 query can never run from one value into the next. Keys and names apart let a search read
+// only the keys where the rows' letters (below) rule the names out.
 //
 // Everything lives in a few large blocks of its own (SnapshotMemory.h), as a set of sections, so
 // that it goes back to the system whole when the copy goes, and so that the same sections can be
@@ -52,15 +58,23 @@ public:
                                                                   NameOrder names = NameOrder::Now);
 
     uint32_t size() const { return rows_; }
-    qint64 id(uint32_t row) const { return ids_[row]; }
+    // The row of rank `row`.
+    qint64 id(uint32_t row) const { return ids_[place_[row]]; }
     QString name(uint32_t row) const;
     QString key(uint32_t row) const;
     QString link(uint32_t row) const;
-    // The row holding `id`, or -1.
+    // The rank of the row holding `id`, or -1.
     int64_t rowOfId(qint64 id) const;
 
-    // Every row (as above, in key order) in the order of 商品名称 ascending (BINARY collation,
-    // NULL first), ties by ID: what "order by 商品名称, ID" gives. Only once waitForNameOrder().
+    uint32_t placeOf(uint32_t rank) const { return place_[rank]; }
+    uint32_t rankOf(uint32_t place) const { return rank_[place]; }
+    // The name of the row at `place`.
+    QString nameAt(uint32_t place) const;
+    // Turns places, ascending, into the ranks of their rows, ascending.
+    void toRanks(std::vector<uint32_t>& places) const;
+
+    // Every rank in the order of 商品名称 ascending (BINARY collation, NULL first), ties by ID:
+    // what "order by 商品名称, ID" gives. Only once waitForNameOrder().
     const uint32_t* nameOrder() const { return nameOrder_; }
     // Only the batch-edit grid asks for the order by name, so a copy can be handed to the
     // finder's search before it is sorted that way (NameOrder::Later); whoever built it must then
@@ -73,7 +87,8 @@ public:
         return std::vector<uint32_t>(nameOrder_, nameOrder_ + rows_);
     }
 
-    // A value as SQLite orders it: its class, then its bytes (all of them, past a NUL too).
+    // A value as SQLite orders it: its class, then its bytes (all of them, past a NUL too); of
+    // the row of rank `row`.
     struct SortValue {
         ValueClass cls;
         const unsigned char* bytes;
@@ -82,22 +97,22 @@ public:
     SortValue sortKey(uint32_t row) const;
     SortValue sortName(uint32_t row) const;
 
-    // The scanning views: row r's key occupies [keyStarts()[r], keyStarts()[r + 1]) of
-    // keyText(), its last byte the separator; its name likewise in nameText().
+    // The scanning views, by place: place p's key occupies [keyStarts()[p], keyStarts()[p + 1])
+    // of keyText(), its last byte the separator; its name likewise in nameText().
     const unsigned char* keyText() const { return keyText_; }
     const std::size_t* keyStarts() const { return keyStart_; }
     const unsigned char* nameText() const { return nameText_; }
     const std::size_t* nameStarts() const { return nameStart_; }
-    // Bytes of keys and names before row r, and in all.
-    std::size_t textBefore(uint32_t row) const { return keyStart_[row] + nameStart_[row]; }
+    // Bytes of keys and names before place p, and in all.
+    std::size_t textBefore(uint32_t place) const { return keyStart_[place] + nameStart_[place]; }
     std::size_t textSize() const { return textBefore(size()); }
 
-    // The reading view: row r's name as reading codes (ReadingScan.h) at
-    // [readingStarts()[r], readingStarts()[r + 1]), its last one kRowEndCode.
+    // The reading view: place p's name as reading codes (ReadingScan.h) at
+    // [readingStarts()[p], readingStarts()[p + 1]), its last one kRowEndCode.
     const uint16_t* readingCodes() const { return readingCodes_; }
     const uint32_t* readingStarts() const { return readingStart_; }
 
-    // Per row, what rules rows out without reading them: which ASCII letters (bit
+    // Per place, what rules rows out without reading them: which ASCII letters (bit
     // kLikeLetterBit + 0 for 'a', either case) and digits (kLikeDigitBit + 0 for '0') its key
     // contains, and its name, as LIKE sees them; and, with the name's, which letters a reading of
     // the name can begin with (kReadingLetterBit + 0 for 'a').
@@ -118,9 +133,9 @@ public:
         kKeyStarts,
         kNameStarts,
         kLinkStarts,
-        kLinkRows,
+        kPlaces,
         kNameOrder,
-        kById,
+        kRanks,
         kReadingStarts,
         kKeyLetters,
         kNameLetters,
@@ -149,12 +164,11 @@ private:
                                                           const std::atomic<bool>& cancel,
                                                           std::size_t expected, NameOrder names);
     void point();  // sets the typed pointers from sections_
-    const QByteArray* wholeValue(uint32_t row, int field) const;
-    SortValue sortValue(uint32_t row, int field) const;
+    SortValue valueAt(uint32_t place, int field) const;
 
     // The rare values whose searchable bytes are not all of them: SQLite's LIKE stops at an
     // embedded NUL and never matches a BLOB, so only the searchable part goes into the text and
-    // the whole value is kept apart, for display and order. Indexed by row * 2 + field (0 the
+    // the whole value is kept apart, for display and order. Indexed by place * 2 + field (0 the
     // key, 1 the name), sorted.
     struct WholeEntry {
         uint64_t slot;
@@ -169,19 +183,18 @@ private:
     std::vector<MemoryBlock> blocks_;  // the sections built here
     std::shared_ptr<void> owner_;      // or the mapping they live in
 
+    // By place but for place_ and nameOrder_, which are by rank.
     const qint64* ids_ = nullptr;
     const std::size_t* keyStart_ = nullptr;  // size() + 1 entries
     const std::size_t* nameStart_ = nullptr;
-    // Links stay in reading (ID) order; linkRow_ maps a sorted row to its place there, and
-    // byId_ is the other way round: the sorted row of the i-th smallest ID.
     const std::size_t* linkStart_ = nullptr;
-    const uint32_t* linkRow_ = nullptr;
+    const uint32_t* place_ = nullptr;  // the place of each rank
     const uint32_t* nameOrder_ = nullptr;
-    const uint32_t* byId_ = nullptr;
+    const uint32_t* rank_ = nullptr;          // the rank of each place
     const uint32_t* readingStart_ = nullptr;  // size() + 1 entries
     const uint64_t* keyLetters_ = nullptr;
     const uint64_t* nameLetters_ = nullptr;
-    // Per row: the key's ValueClass in bits 0-1, the name's in bits 2-3; bit 4 (key) and bit 5
+    // Per place: the key's ValueClass in bits 0-1, the name's in bits 2-3; bit 4 (key) and bit 5
     // (name) say the whole value is kept apart.
     const uint8_t* classes_ = nullptr;
     const WholeEntry* whole_ = nullptr;

@@ -21,7 +21,7 @@ using Snapshot = CatalogueSnapshot;
 
 constexpr char kMagic[16] = "lanzhou copy\n\x1a";
 // Moves with every change of the layout below or of what the sections hold, or of the hash.
-constexpr uint32_t kFormat = 2;
+constexpr uint32_t kFormat = 3;
 constexpr std::size_t kHeaderBytes = 4096;
 constexpr std::size_t kAlign = 64;
 constexpr uint32_t kByteOrder = 0x01020304;

@@ -12,6 +12,7 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
+#include <unistd.h>
 #define LANZHOU_MMAP 1
 #endif
 #if defined(__GLIBC__)
@@ -82,17 +83,61 @@ bool MemoryBlock::resize(std::size_t bytes, std::size_t used) {
         return data_ != nullptr;
     }
 #if defined(__linux__)
-    (void)used;  // the pages move with their contents
+    // The pages move with their contents, but only those of one mapping: a block that took
+    // another's pages (appendMoving) is two, and is copied instead.
     void* moved = mremap(data_, size_, bytes, MREMAP_MAYMOVE);
-    if (moved == MAP_FAILED) return false;
-    data_ = static_cast<unsigned char*>(moved);
-    size_ = bytes;
-    return true;
-#else
+    if (moved != MAP_FAILED) {
+        data_ = static_cast<unsigned char*>(moved);
+        size_ = bytes;
+        return true;
+    }
+#endif
     MemoryBlock bigger(bytes);
     if (!bigger.data_) return false;
     std::memcpy(bigger.data_, data_, std::min(used, bytes));
     *this = std::move(bigger);
+    return true;
+}
+
+bool MemoryBlock::appendMoving(std::size_t used, MemoryBlock& more, std::size_t moreUsed) {
+    if (moreUsed == 0) {
+        more = MemoryBlock();
+        return true;
+    }
+    if (!data_ || used == 0) {
+        // Nothing here to keep: the other block's bytes already stand where they belong.
+        *this = std::move(more);
+        return true;
+    }
+#if defined(__linux__)
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // The bytes of `more` go where this block's last, partly used page begins, after that page's
+    // bytes: shifted up by as many within `more`, that page copied in front, and then its pages
+    // moved over this block's from there on (which therefore must reach that far).
+    const std::size_t within = used % page;
+    const std::size_t from = used - within;
+    const std::size_t moved = (within + moreUsed + page - 1) / page * page;
+    if (more.size_ < within + moreUsed && !more.resize(within + moreUsed, moreUsed)) return false;
+    if (size_ < from + moved && !resize(from + moved, used)) return false;
+    std::memmove(more.data_ + within, more.data_, moreUsed);
+    std::memcpy(more.data_, data_ + from, within);
+    void* at = mremap(more.data_, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED, data_ + from);
+    if (at == MAP_FAILED) {
+        // Nothing moved: the bytes go over by a copy after all.
+        std::memcpy(data_ + used, more.data_ + within, moreUsed);
+        more = MemoryBlock();
+        return true;
+    }
+    // What was reserved for `more` beyond the pages moved stays where it was.
+    const std::size_t reserved = (more.size_ + page - 1) / page * page;
+    if (reserved > moved) munmap(more.data_ + moved, reserved - moved);
+    more.data_ = nullptr;
+    more.size_ = 0;
+    return true;
+#else
+    if (size_ < used + moreUsed && !resize(used + moreUsed, used)) return false;
+    std::memcpy(data_ + used, more.data_, moreUsed);
+    more = MemoryBlock();
     return true;
 #endif
 }

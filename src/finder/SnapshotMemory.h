@@ -31,6 +31,11 @@ public:
     bool ok() const { return !failed_; }
     // Keeps the first `used` bytes and room for `bytes` in all, moving them when it must.
     bool resize(std::size_t bytes, std::size_t used);
+    // Puts the first `moreUsed` bytes of `more` right after the first `used` bytes here, growing
+    // the block as it must, and empties `more`. Where the system can move pages (Linux), those of
+    // `more` are moved rather than copied: only a page's worth of bytes is copied, and the rest
+    // shifted within pages `more` had taken already, so that no fresh page is touched for them.
+    bool appendMoving(std::size_t used, MemoryBlock& more, std::size_t moreUsed);
 
 private:
     unsigned char* data_ = nullptr;
@@ -61,6 +66,16 @@ public:
         T* at = data() + size_;
         size_ += count;
         return at;
+    }
+    // Drops the values from the `count`-th on.
+    void truncate(std::size_t count) { size_ = std::min(size_, count); }
+    // Appends the values of `more` and empties it, moving its pages (MemoryBlock::appendMoving).
+    bool appendMoving(BlockArray& more) {
+        if (!block_.appendMoving(size_ * sizeof(T), more.block_, more.size_ * sizeof(T)))
+            return false;
+        size_ += more.size_;
+        more.size_ = 0;
+        return true;
     }
     void release() {
         block_ = MemoryBlock();

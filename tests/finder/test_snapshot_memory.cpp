@@ -41,6 +41,8 @@ class TestSnapshotMemory : public QObject {
 
 private Q_SLOTS:
     void blocksStartZeroAndKeepWhatTheyHoldAsTheyGrow();
+    void aBlockTakesAnothersBytesAfterItsOwn_data();
+    void aBlockTakesAnothersBytesAfterItsOwn();
     void aMappedFileIsReplacedWhileItIsRead();
     void removingLeavesFoldersAndMissingFilesAlone();
 };
@@ -70,6 +72,63 @@ void TestSnapshotMemory::blocksStartZeroAndKeepWhatTheyHoldAsTheyGrow() {
     const MemoryBlock kept = values.take();
     QVERIFY(kept.size() >= 350000 * sizeof(uint32_t));
     QCOMPARE(reinterpret_cast<const uint32_t*>(kept.data())[1], 7u);
+}
+
+// The join of a build's two halves: the second's bytes follow the first's exactly, wherever the
+// first ends in its page, and whatever room either block had.
+void TestSnapshotMemory::aBlockTakesAnothersBytesAfterItsOwn_data() {
+    QTest::addColumn<int>("room");
+    QTest::addColumn<int>("used");
+    QTest::addColumn<int>("moreRoom");
+    QTest::addColumn<int>("moreUsed");
+    QTest::newRow("mid-page, room to spare") << (1 << 20) << 5000 << (1 << 20) << 70001;
+    QTest::newRow("on a page's end") << (1 << 20) << 8192 << (1 << 20) << 12288;
+    QTest::newRow("neither with room to spare") << 5000 << 5000 << 70001 << 70001;
+    QTest::newRow("a few bytes each") << 3 << 3 << 5 << 5;
+    QTest::newRow("nothing here yet") << 4096 << 0 << 4096 << 100;
+    QTest::newRow("nothing to take") << 4096 << 100 << 4096 << 0;
+}
+
+void TestSnapshotMemory::aBlockTakesAnothersBytesAfterItsOwn() {
+    QFETCH(int, room);
+    QFETCH(int, used);
+    QFETCH(int, moreRoom);
+    QFETCH(int, moreUsed);
+    const auto fill = [](MemoryBlock& block, int count, int seed) {
+        for (int i = 0; i < count; ++i) block.data()[i] = static_cast<unsigned char>(i * 7 + seed);
+    };
+    MemoryBlock block(static_cast<std::size_t>(room));
+    MemoryBlock more(static_cast<std::size_t>(moreRoom));
+    QVERIFY(block.ok() && more.ok());
+    fill(block, used, 1);
+    fill(more, moreUsed, 2);
+    QVERIFY(block.appendMoving(static_cast<std::size_t>(used), more,
+                               static_cast<std::size_t>(moreUsed)));
+    QVERIFY(!more.data());
+    QVERIFY(block.size() >= static_cast<std::size_t>(used + moreUsed));
+    for (int i = 0; i < used + moreUsed; ++i) {
+        const auto expected = static_cast<unsigned char>(i < used ? i * 7 + 1 : (i - used) * 7 + 2);
+        if (block.data()[i] != expected)
+            QFAIL(qPrintable(QStringLiteral("byte %1 is %2").arg(i).arg(block.data()[i])));
+    }
+    // It grows on as any block does, what it holds kept.
+    const std::size_t held = static_cast<std::size_t>(used + moreUsed);
+    QVERIFY(block.resize(held + (std::size_t{4} << 20), held));
+    if (held)
+        QCOMPARE(
+            block.data()[held - 1],
+            static_cast<unsigned char>(moreUsed ? (moreUsed - 1) * 7 + 2 : (used - 1) * 7 + 1));
+
+    // And values in arrays, as the build's halves are.
+    BlockArray<uint64_t> first(16);
+    BlockArray<uint64_t> second(16);
+    for (uint64_t i = 0; i < 1000; ++i) QVERIFY(first.push_back(i));
+    for (uint64_t i = 1000; i < 300000; ++i) QVERIFY(second.push_back(i));
+    QVERIFY(first.appendMoving(second));
+    QCOMPARE(first.size(), std::size_t{300000});
+    QCOMPARE(second.size(), std::size_t{0});
+    for (uint64_t i = 0; i < 300000; ++i)
+        if (first[i] != i) QFAIL(qPrintable(QStringLiteral("value %1 lost").arg(i)));
 }
 
 // As the finder's cache is: mapped for the copy in use, while a build writes its own copy beside
