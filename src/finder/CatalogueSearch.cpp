@@ -344,6 +344,8 @@ struct BuildReport {
     std::shared_ptr<const CatalogueView> view;
     bool fromBuild = false;  // a new base, not a fold of the old one
     bool fromCache = false;
+    // Set when the view's base is this copy's rows in another layout (ranked the same).
+    std::shared_ptr<const CatalogueSnapshot> replaces;
 };
 
 }  // namespace
@@ -503,7 +505,7 @@ struct CatalogueSearch::Impl {
         if (!handle) return;
         const FoldResult folded = foldChangeLog(handle.get(), from, kFoldLogRows, job.cancel);
         if (folded.status == FoldStatus::Folded)
-            post({folded.view, false});
+            post({folded.view, false, false, nullptr});
         else if (folded.status != FoldStatus::Failed)
             job.stale = true;
     }
@@ -526,7 +528,7 @@ struct CatalogueSearch::Impl {
                         handle.get(), CatalogueView::of(cached.snapshot, cached.position),
                         kFoldLogRows, job.cancel);
                     if (folded.status == FoldStatus::Folded) {
-                        post({folded.view, true, true});
+                        post({folded.view, true, true, nullptr});
                         if (folded.view->logRows <= kRebuildLogRows) return;
                     }
                 }
@@ -538,7 +540,7 @@ struct CatalogueSearch::Impl {
         returnFreeMemory();  // the build's scratch, before anything else takes memory
         if (!built) return;
         const qint64 position = state.count >= 0 ? state.count : fallbackPosition;
-        post({CatalogueView::of(built, position), true});
+        post({CatalogueView::of(built, position), true, false, nullptr});
         // The order by name only after the search has its copy: the batch-edit grid waits for it.
         if (!built->sortByName(job.cancel)) return;
         if (!state.hasLog || state.count < 0) return;
@@ -549,6 +551,14 @@ struct CatalogueSearch::Impl {
             writeSnapshotCache(cachePath, *built, {state.identity, born, position}, job.cancel);
         if (job.cancel) return;
         if (!written && QFileInfo::exists(cachePath) && !QFile::remove(cachePath)) return;
+        // The file holds the rows in key order, where a scan of the rows its letters leave reads
+        // neighbours instead of rows all over the copy: it takes the built copy's place.
+        if (written) {
+            const CachedSnapshot cached = loadSnapshotCache(cachePath, state.identity, born);
+            if (cached.snapshot && cached.position == position &&
+                cached.snapshot->size() == built->size())
+                post({CatalogueView::of(cached.snapshot, position), false, false, built});
+        }
         // The rows this copy holds are no longer needed by anyone who has it or its cache; a
         // reader whose copy is older sees 已清理至 pass it and builds its own.
         const db::Connection writer =
@@ -611,6 +621,14 @@ struct CatalogueSearch::Impl {
 
     void take(Job* from, const BuildReport& report) {
         if (job.get() != from || !report.view) return;
+        if (report.replaces) {
+            // What the view folded since stays: the rows, and so their ranks, are the same.
+            if (!view || view->base != report.replaces) return;
+            auto next = std::make_shared<CatalogueView>(*view);
+            next->base = report.view->base;
+            view = std::move(next);
+            return;
+        }
         if (!report.fromBuild) {
             // A fold made in the background: of use when it is of the copy still held and newer
             // than what a search folded meanwhile.
@@ -836,6 +854,10 @@ SearchResult CatalogueSearch::allByName() {
 }
 
 bool CatalogueSearch::copyFromCache() const { return impl_->view && impl_->fromCache; }
+
+bool CatalogueSearch::copyHeldByKey() const {
+    return impl_->view && impl_->view->base->heldByKey();
+}
 
 std::size_t CatalogueSearch::copyBytes() const {
     if (!impl_->view) return 0;

@@ -104,6 +104,9 @@ public:
     std::size_t copyBytes() const;
     // Whether the copy held now came from the cache file rather than from a build.
     bool copyFromCache() const;
+    // Whether the copy held now keeps its rows in key order: one from the cache file, which
+    // takes a build's place once the build has written it.
+    bool copyHeldByKey() const;
 
 Q_SIGNALS:
     // A copy was loaded or built anew (not after a fold).

@@ -472,13 +472,19 @@ public:
                            const uint32_t* skipEnd) {
         return RowRuns(false, beginRow, endRow, skip, skipEnd);
     }
-    static RowRuns of(const uint32_t* rows, const uint32_t* rowsEnd) {
-        return RowRuns(true, 0, 0, rows, rowsEnd);
+    // The runs of a list, far apart in `codes` (whose row r begins at starts[r]).
+    static RowRuns of(const uint32_t* rows, const uint32_t* rowsEnd, const uint32_t* starts,
+                      const ReadingCode* codes) {
+        RowRuns runs(true, 0, 0, rows, rowsEnd);
+        runs.starts_ = starts;
+        runs.codes_ = codes;
+        return runs;
     }
 
     bool next(uint32_t& from, uint32_t& to) {
         if (listed_) {
             if (list_ == listEnd_) return false;
+            prefetchListed(list_, listEnd_, starts_, codes_);
             from = *list_++;
             to = from + 1;
             while (list_ != listEnd_ && *list_ == to) ++to, ++list_;
@@ -505,6 +511,8 @@ private:
     uint32_t endRow_;
     const uint32_t* list_;  // the rows to leave out, or the rows to scan
     const uint32_t* listEnd_;
+    const uint32_t* starts_ = nullptr;
+    const ReadingCode* codes_ = nullptr;
 };
 
 void scanPortable(ReadingBlockScan& scan, RowRuns gaps) {
@@ -737,7 +745,9 @@ void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& nee
 
 void scanReadingRowList(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
                         const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out) {
-    scanRuns(snapshot, needle, RowRuns::of(rows, rowsEnd), nullptr, out);
+    scanRuns(snapshot, needle,
+             RowRuns::of(rows, rowsEnd, snapshot.readingStarts(), snapshot.readingCodes()), nullptr,
+             out);
 }
 
 }  // namespace finder

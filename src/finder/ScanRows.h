@@ -22,4 +22,22 @@ inline uint32_t rowOf(const Offset* starts, uint32_t row, uint32_t endRow, std::
     return static_cast<uint32_t>(std::upper_bound(starts + lo, starts + hi, at) - starts - 1);
 }
 
+// For a scan of the rows of a list, one at a time, far apart in the text: asks the memory for the
+// offsets of the row `kAhead` * 2 entries on and for the text of the row `kAhead` on (whose
+// offset was asked for that much earlier), so that the scan seldom waits for either.
+template <typename Offset, typename Unit>
+inline void prefetchListed(const uint32_t* next, const uint32_t* end, const Offset* starts,
+                           const Unit* text) {
+    constexpr std::ptrdiff_t kAhead = 8;
+#if defined(__GNUC__) || defined(__clang__)
+    if (end - next > 2 * kAhead) __builtin_prefetch(starts + next[2 * kAhead]);
+    if (end - next > kAhead) __builtin_prefetch(text + starts[next[kAhead]]);
+#else
+    (void)next;
+    (void)end;
+    (void)starts;
+    (void)text;
+#endif
+}
+
 }  // namespace finder

@@ -279,6 +279,7 @@ void scanFieldList(const CatalogueSnapshot& snapshot, Field field, const Needle&
     const unsigned char* text = textOf(snapshot, field);
     const std::size_t* starts = startsOf(snapshot, field);
     while (rows != rowsEnd) {
+        prefetchListed(rows, rowsEnd, starts, text);
         const uint32_t from = *rows++;
         uint32_t to = from + 1;
         while (rows != rowsEnd && *rows == to) ++to, ++rows;

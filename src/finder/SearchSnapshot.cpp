@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 #include "db/Sqlite.h"
@@ -732,7 +733,7 @@ bool CatalogueSnapshot::sortByName(const std::atomic<bool>& cancel) const {
     // The section is this copy's own until the order is announced below.
     auto* order =
         reinterpret_cast<uint32_t*>(const_cast<unsigned char*>(sections_[kNameOrder].data));
-    for (std::size_t j = 0; j < count; ++j) order[j] = rank_[entries[j].row];
+    for (std::size_t j = 0; j < count; ++j) order[j] = rankOf(entries[j].row);
     return settle(kNamesReady);
 }
 
@@ -745,6 +746,7 @@ void CatalogueSnapshot::point() {
     place_ = reinterpret_cast<const uint32_t*>(at(kPlaces));
     nameOrder_ = reinterpret_cast<const uint32_t*>(at(kNameOrder));
     rank_ = reinterpret_cast<const uint32_t*>(at(kRanks));
+    byId_ = reinterpret_cast<const uint32_t*>(at(kById));
     readingStart_ = reinterpret_cast<const uint32_t*>(at(kReadingStarts));
     keyLetters_ = reinterpret_cast<const uint64_t*>(at(kKeyLetters));
     nameLetters_ = reinterpret_cast<const uint64_t*>(at(kNameLetters));
@@ -764,12 +766,18 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     const std::size_t n = rows;
     const auto& S = sections;
     // Every section the size its rows give it, each aligned for what it holds.
+    // Held by ID, with the rank of each place and the place of each rank; or held by key, with
+    // the rank of each ID.
+    const bool byKey = S[kById].bytes != 0;
+    const std::size_t byIdOrder = byKey ? n : 0;
+    const std::size_t byPlace = byKey ? 0 : n;
     if (!fits<qint64>(S[kIds], n) || !fits<std::size_t>(S[kKeyStarts], n + 1) ||
         !fits<std::size_t>(S[kNameStarts], n + 1) || !fits<std::size_t>(S[kLinkStarts], n + 1) ||
-        !fits<uint32_t>(S[kPlaces], n) || !fits<uint32_t>(S[kNameOrder], n) ||
-        !fits<uint32_t>(S[kRanks], n) || !fits<uint32_t>(S[kReadingStarts], n + 1) ||
-        !fits<uint64_t>(S[kKeyLetters], n) || !fits<uint64_t>(S[kNameLetters], n) ||
-        !fits<uint8_t>(S[kClasses], n) || S[kWholeIndex].bytes % sizeof(WholeEntry) != 0 ||
+        !fits<uint32_t>(S[kPlaces], byPlace) || !fits<uint32_t>(S[kNameOrder], n) ||
+        !fits<uint32_t>(S[kRanks], byPlace) || !fits<uint32_t>(S[kById], byIdOrder) ||
+        !fits<uint32_t>(S[kReadingStarts], n + 1) || !fits<uint64_t>(S[kKeyLetters], n) ||
+        !fits<uint64_t>(S[kNameLetters], n) || !fits<uint8_t>(S[kClasses], n) ||
+        S[kWholeIndex].bytes % sizeof(WholeEntry) != 0 ||
         reinterpret_cast<uintptr_t>(S[kWholeIndex].data) % alignof(WholeEntry) != 0 ||
         S[kReadingCodes].bytes % sizeof(uint16_t) != 0 ||
         reinterpret_cast<uintptr_t>(S[kReadingCodes].data) % alignof(uint16_t) != 0)
@@ -777,6 +785,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     std::shared_ptr<CatalogueSnapshot> snapshot(new CatalogueSnapshot);
     CatalogueSnapshot& s = *snapshot;
     s.rows_ = rows;
+    s.byKey_ = byKey;
     std::copy(std::begin(sections), std::end(sections), s.sections_);
     s.owner_ = std::move(owner);
     s.point();
@@ -806,16 +815,144 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
         !marked(s.nameStart_, s.nameText_, S[kNameText].bytes, kSeparator) ||
         !marked(s.readingStart_, s.readingCodes_, codes, kRowEndCode))
         return nullptr;
-    for (std::size_t i = 0; i < n; ++i)
-        if (s.place_[i] >= n || s.nameOrder_[i] >= n || s.rank_[i] >= n ||
-            (i && s.ids_[i] <= s.ids_[i - 1]))
+    for (std::size_t i = 0; i < n; ++i) {
+        if (s.nameOrder_[i] >= n) return nullptr;
+        if (byKey ? s.byId_[i] >= n || (i && s.ids_[s.byId_[i]] <= s.ids_[s.byId_[i - 1]])
+                  : s.place_[i] >= n || s.rank_[i] >= n || (i && s.ids_[i] <= s.ids_[i - 1]))
             return nullptr;
+    }
     for (std::size_t i = 0; i < s.wholeCount_; ++i)
         if (s.whole_[i].slot >= 2 * n || s.whole_[i].offset > S[kWholeBytes].bytes ||
             s.whole_[i].length > S[kWholeBytes].bytes - s.whole_[i].offset ||
             (i && s.whole_[i].slot <= s.whole_[i - 1].slot))
             return nullptr;
     return snapshot;
+}
+
+std::size_t CatalogueSnapshot::sectionBytesByKey(Section k) const {
+    if (k == kPlaces || k == kRanks) return 0;
+    if (k == kById) return std::size_t{rows_} * sizeof(uint32_t);
+    return sections_[k].bytes;
+}
+
+bool CatalogueSnapshot::walkSectionsByKey(bool (*sink)(const void*, Section, const unsigned char*,
+                                                       std::size_t),
+                                          const void* context) const {
+    const std::size_t n = rows_;
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    std::vector<unsigned char> buffer(kPiece);
+    std::size_t held = 0;
+    Section current = kIds;
+    const auto flush = [&] {
+        const bool ok = held == 0 || sink(context, current, buffer.data(), held);
+        held = 0;
+        return ok;
+    };
+    const auto put = [&](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        while (bytes) {
+            const std::size_t taken = std::min(bytes, kPiece - held);
+            std::memcpy(buffer.data() + held, p, taken);
+            held += taken;
+            p += taken;
+            bytes -= taken;
+            if (held == kPiece && !flush()) return false;
+        }
+        return true;
+    };
+    // Values of one width, one a row.
+    const auto fixed = [&](Section k, std::size_t width) {
+        for (std::size_t r = 0; r < n; ++r)
+            if (!put(sections_[k].data + std::size_t{placeOf(static_cast<uint32_t>(r))} * width,
+                     width))
+                return false;
+        return true;
+    };
+    // Offsets of the values of a text laid out in key order, and the text itself with what
+    // follows its last value (the end marks).
+    const auto offsets = [&](const auto* starts) {
+        using Offset = std::remove_cv_t<std::remove_pointer_t<decltype(starts)>>;
+        Offset at = 0;
+        for (std::size_t r = 0; r < n; ++r) {
+            const uint32_t p = placeOf(static_cast<uint32_t>(r));
+            if (!put(&at, sizeof at)) return false;
+            at += starts[p + 1] - starts[p];
+        }
+        return put(&at, sizeof at);
+    };
+    const auto text = [&](Section k, const auto* starts, std::size_t unit) {
+        for (std::size_t r = 0; r < n; ++r) {
+            const uint32_t p = placeOf(static_cast<uint32_t>(r));
+            if (!put(sections_[k].data + starts[p] * unit, (starts[p + 1] - starts[p]) * unit))
+                return false;
+        }
+        const std::size_t end = starts[n] * unit;
+        return put(sections_[k].data + end, sections_[k].bytes - end);
+    };
+    for (uint32_t k = 0; k < kSectionCount; ++k) {
+        current = static_cast<Section>(k);
+        bool ok = true;
+        switch (current) {
+            case kIds:
+                ok = fixed(current, sizeof(qint64));
+                break;
+            case kKeyStarts:
+                ok = offsets(keyStart_);
+                break;
+            case kNameStarts:
+                ok = offsets(nameStart_);
+                break;
+            case kLinkStarts:
+                ok = offsets(linkStart_);
+                break;
+            case kPlaces:
+            case kRanks:
+                break;
+            case kById:
+                for (std::size_t i = 0; i < n && ok; ++i) {
+                    // Held by ID, the i-th smallest ID is at place i.
+                    const uint32_t rank = byKey_ ? byId_[i] : rank_[i];
+                    ok = put(&rank, sizeof rank);
+                }
+                break;
+            case kReadingStarts:
+                ok = offsets(readingStart_);
+                break;
+            case kKeyLetters:
+            case kNameLetters:
+                ok = fixed(current, sizeof(uint64_t));
+                break;
+            case kClasses:
+                ok = fixed(current, 1);
+                break;
+            case kWholeIndex: {
+                std::vector<WholeEntry> index(whole_, whole_ + wholeCount_);
+                for (WholeEntry& e : index)
+                    e.slot = uint64_t{rankOf(static_cast<uint32_t>(e.slot / 2))} * 2 + e.slot % 2;
+                std::sort(index.begin(), index.end(),
+                          [](const WholeEntry& a, const WholeEntry& b) { return a.slot < b.slot; });
+                ok = index.empty() || put(index.data(), index.size() * sizeof(WholeEntry));
+                break;
+            }
+            case kKeyText:
+                ok = text(current, keyStart_, 1);
+                break;
+            case kNameText:
+                ok = text(current, nameStart_, 1);
+                break;
+            case kLinks:
+                ok = text(current, linkStart_, 1);
+                break;
+            case kReadingCodes:
+                ok = text(current, readingStart_, sizeof(uint16_t));
+                break;
+            default:  // in rank order already, or of no row
+                ok = !sections_[k].bytes || put(sections_[k].data, sections_[k].bytes);
+                break;
+        }
+        if (!ok || !flush()) return false;
+    }
+    return true;
 }
 
 std::size_t CatalogueSnapshot::readingMemoryBytes() const {
@@ -846,24 +983,31 @@ CatalogueSnapshot::SortValue CatalogueSnapshot::valueAt(uint32_t place, int fiel
 }
 
 CatalogueSnapshot::SortValue CatalogueSnapshot::sortKey(uint32_t row) const {
-    return valueAt(place_[row], 0);
+    return valueAt(placeOf(row), 0);
 }
 
 CatalogueSnapshot::SortValue CatalogueSnapshot::sortName(uint32_t row) const {
-    return valueAt(place_[row], 1);
+    return valueAt(placeOf(row), 1);
 }
 
 int64_t CatalogueSnapshot::rowOfId(qint64 id) const {
+    if (byKey_) {
+        const uint32_t* at =
+            std::lower_bound(byId_, byId_ + rows_, id,
+                             [this](uint32_t row, qint64 wanted) { return ids_[row] < wanted; });
+        return at != byId_ + rows_ && ids_[*at] == id ? int64_t{*at} : -1;
+    }
     const qint64* at = std::lower_bound(ids_, ids_ + rows_, id);
     return at != ids_ + rows_ && *at == id ? int64_t{rank_[at - ids_]} : -1;
 }
 
 void CatalogueSnapshot::toRanks(std::vector<uint32_t>& places) const {
+    if (byKey_) return;
     const std::size_t n = places.size();
     for (uint32_t& p : places) p = rank_[p];
-    // Few are sorted; many are marked in a bit per row (a few hundred KiB at most) and read off
-    // it in order.
-    if (n * 32 < rows_) {
+    // Very few are sorted; more are marked in a bit per row (a few hundred KiB at most) and read
+    // off it in order.
+    if (n * 512 < rows_) {
         std::sort(places.begin(), places.end());
         return;
     }
@@ -892,7 +1036,7 @@ QString CatalogueSnapshot::key(uint32_t row) const { return utf8Text(sortKey(row
 QString CatalogueSnapshot::nameAt(uint32_t place) const { return utf8Text(valueAt(place, 1)); }
 
 QString CatalogueSnapshot::link(uint32_t row) const {
-    const uint32_t i = place_[row];
+    const uint32_t i = placeOf(row);
     return QString::fromUtf8(reinterpret_cast<const char*>(links_ + linkStart_[i]),
                              static_cast<qsizetype>(linkStart_[i + 1] - linkStart_[i]));
 }

@@ -18,9 +18,11 @@ namespace finder {
 // An immutable copy of 找链接, laid out for scanning. Its rows go by two numbers. A row's rank
 // is its place in the order of the finder's query (拼音 ascending, NULL first, ties by ID): what
 // a result lists, and what id(), name(), key(), link() and nameOrder() speak of. A row's place
-// is its index in ID order, the order the rows are read in: the scanning views hold the rows by
-// place, so that a build never lays the catalogue out again after sorting it, and a scan finds
-// places, which toRanks() turns into ranks.
+// is where the scanning views hold it; a scan finds places, which toRanks() turns into ranks. A
+// build holds the rows in ID order, the order they are read in, so that it never lays the
+// catalogue out again after sorting it, and hands the copy to the finder at once; the cache file
+// holds them in key order (place and rank the same), where rows alike in their keys lie together
+// and a scan of the few rows their letters leave reads neighbours instead of rows all over.
 //
 // The scanning views: the keys one after the other in one buffer, each followed by a separator,
 // and the names likewise in another. The separator byte never occurs in UTF-8, so a match of a
@@ -59,15 +61,17 @@ public:
 
     uint32_t size() const { return rows_; }
     // The row of rank `row`.
-    qint64 id(uint32_t row) const { return ids_[place_[row]]; }
+    qint64 id(uint32_t row) const { return ids_[placeOf(row)]; }
     QString name(uint32_t row) const;
     QString key(uint32_t row) const;
     QString link(uint32_t row) const;
     // The rank of the row holding `id`, or -1.
     int64_t rowOfId(qint64 id) const;
 
-    uint32_t placeOf(uint32_t rank) const { return place_[rank]; }
-    uint32_t rankOf(uint32_t place) const { return rank_[place]; }
+    uint32_t placeOf(uint32_t rank) const { return byKey_ ? rank : place_[rank]; }
+    uint32_t rankOf(uint32_t place) const { return byKey_ ? place : rank_[place]; }
+    // Whether the rows are held in key order.
+    bool heldByKey() const { return byKey_; }
     // The name of the row at `place`.
     QString nameAt(uint32_t place) const;
     // Turns places, ascending, into the ranks of their rows, ascending.
@@ -136,6 +140,7 @@ public:
         kPlaces,
         kNameOrder,
         kRanks,
+        kById,
         kReadingStarts,
         kKeyLetters,
         kNameLetters,
@@ -153,6 +158,18 @@ public:
         std::size_t bytes;
     };
     SectionView section(Section s) const { return {sections_[s].data, sections_[s].bytes}; }
+    // The sections of this copy held in key order: the bytes of each, and all of them, in order,
+    // handed to `sink(section, data, bytes)` a piece at a time (false from it stops the walk, and
+    // is returned).
+    std::size_t sectionBytesByKey(Section s) const;
+    template <typename Sink>
+    bool sectionsByKey(const Sink& sink) const {
+        return walkSectionsByKey(
+            [](const void* context, Section k, const unsigned char* data, std::size_t bytes) {
+                return (*static_cast<const Sink*>(context))(k, data, bytes);
+            },
+            &sink);
+    }
     // A copy over sections that live elsewhere (a mapped cache file, kept alive by `owner`),
     // after checking that they fit together; null when they do not.
     static std::shared_ptr<const CatalogueSnapshot> fromSections(
@@ -164,6 +181,8 @@ private:
                                                           const std::atomic<bool>& cancel,
                                                           std::size_t expected, NameOrder names);
     void point();  // sets the typed pointers from sections_
+    bool walkSectionsByKey(bool (*sink)(const void*, Section, const unsigned char*, std::size_t),
+                           const void* context) const;
     SortValue valueAt(uint32_t place, int field) const;
 
     // The rare values whose searchable bytes are not all of them: SQLite's LIKE stops at an
@@ -177,6 +196,7 @@ private:
     };
 
     uint32_t rows_ = 0;
+    bool byKey_ = false;  // place_ and rank_ then empty, byId_ set
     enum NameState : uint8_t { kNamesPending, kNamesReady, kNamesFailed };
     mutable std::atomic<uint8_t> names_{kNamesPending};
     SectionView sections_[kSectionCount] = {};
@@ -191,6 +211,7 @@ private:
     const uint32_t* place_ = nullptr;  // the place of each rank
     const uint32_t* nameOrder_ = nullptr;
     const uint32_t* rank_ = nullptr;          // the rank of each place
+    const uint32_t* byId_ = nullptr;          // held by key: the rank of the i-th smallest ID
     const uint32_t* readingStart_ = nullptr;  // size() + 1 entries
     const uint64_t* keyLetters_ = nullptr;
     const uint64_t* nameLetters_ = nullptr;

@@ -21,7 +21,7 @@ using Snapshot = CatalogueSnapshot;
 
 constexpr char kMagic[16] = "lanzhou copy\n\x1a";
 // Moves with every change of the layout below or of what the sections hold, or of the hash.
-constexpr uint32_t kFormat = 3;
+constexpr uint32_t kFormat = 4;
 constexpr std::size_t kHeaderBytes = 4096;
 constexpr std::size_t kAlign = 64;
 constexpr uint32_t kByteOrder = 0x01020304;
@@ -86,6 +86,16 @@ uint64_t hashOfHeader(const FileHeader& h) {
 
 std::size_t alignUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
+// The content hash takes each section in pieces of this many bytes, so that the file can be
+// hashed as it is written, a piece at a time.
+constexpr std::size_t kHashPiece = std::size_t{1} << 20;
+
+uint64_t hashOfSection(const unsigned char* data, std::size_t bytes, uint64_t hash) {
+    for (std::size_t at = 0; at < bytes; at += kHashPiece)
+        hash = cacheHash(data + at, std::min(kHashPiece, bytes - at), hash);
+    return hash;
+}
+
 }  // namespace
 
 uint64_t cacheHash(const void* data, std::size_t bytes, uint64_t seed) {
@@ -141,17 +151,13 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     h.fileBirthMs = stamp.fileBirthMs;
     putIdentity(h, stamp.identity);
     h.sectionCount = Snapshot::kSectionCount;
+    // The rows go to the file in key order, where a scan reads them best.
     std::size_t at = kHeaderBytes;
-    uint64_t hash = kHashSeed;
     for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
-        const Snapshot::SectionView s = snapshot.section(static_cast<Snapshot::Section>(k));
-        h.sections[k] = {at, s.bytes};
-        at = alignUp(at + s.bytes);
-        hash = cacheHash(s.data, s.bytes, hash);
+        const std::size_t bytes = snapshot.sectionBytesByKey(static_cast<Snapshot::Section>(k));
+        h.sections[k] = {at, bytes};
+        at = alignUp(at + bytes);
     }
-    h.contentHash = hash;
-    h.headerHash = hashOfHeader(h);
-
     removeFilesMovedAside(cachePath);
     // A cache that cannot be written anew takes the old one with it, which would otherwise hold
     // the change log back; a cancelled write leaves the old one, still good for the next start.
@@ -164,32 +170,56 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     QSaveFile file(cachePath);
     if (!file.open(QIODevice::WriteOnly)) return failed();
     const auto write = [&file](const void* data, std::size_t bytes) {
-        constexpr std::size_t kPiece = std::size_t{1} << 26;
-        const auto* p = static_cast<const char*>(data);
-        for (std::size_t done = 0; done < bytes;) {
-            const std::size_t n = std::min(kPiece, bytes - done);
-            if (file.write(p + done, static_cast<qint64>(n)) != static_cast<qint64>(n))
-                return false;
-            done += n;
+        return file.write(static_cast<const char*>(data), static_cast<qint64>(bytes)) ==
+               static_cast<qint64>(bytes);
+    };
+    std::vector<char> header(kHeaderBytes, 0);
+    if (!write(header.data(), kHeaderBytes)) return failed();
+    // Each section's bytes, hashed in whole pieces as they come, then the zeros up to the next.
+    std::vector<unsigned char> piece;
+    piece.reserve(kHashPiece);
+    uint64_t hash = kHashSeed;
+    uint32_t section = 0;
+    std::size_t written = kHeaderBytes;
+    const auto endPiece = [&] {
+        hash = cacheHash(piece.data(), piece.size(), hash);
+        const bool ok = write(piece.data(), piece.size());
+        written += piece.size();
+        piece.clear();
+        return ok;
+    };
+    const auto endSectionsBefore = [&](uint32_t next) {
+        for (; section < next; ++section) {
+            if (!piece.empty() && !endPiece()) return false;
+            const std::size_t pad = alignUp(written) - written;
+            if (section + 1 < Snapshot::kSectionCount && pad) {
+                if (!write(header.data(), pad)) return false;
+                written += pad;
+            }
         }
         return true;
     };
-    std::vector<char> padding(kHeaderBytes, 0);
-    std::memcpy(padding.data(), &h, sizeof h);
-    if (!write(padding.data(), kHeaderBytes)) return failed();
-    std::fill(padding.begin(), padding.end(), 0);
-    std::size_t written = kHeaderBytes;
-    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
-        if (cancel.load(std::memory_order_relaxed)) return false;  // the temporary goes
-        const Snapshot::SectionView s = snapshot.section(static_cast<Snapshot::Section>(k));
-        if (s.bytes && !write(s.data, s.bytes)) return failed();
-        written += s.bytes;
-        const std::size_t pad = alignUp(written) - written;
-        if (k + 1 < Snapshot::kSectionCount && pad) {
-            if (!write(padding.data(), pad)) return failed();
-            written += pad;
-        }
-    }
+    const bool whole = snapshot.sectionsByKey(
+        [&](Snapshot::Section k, const unsigned char* data, std::size_t bytes) {
+            if (cancel.load(std::memory_order_relaxed) || !endSectionsBefore(k)) return false;
+            while (bytes) {
+                const std::size_t taken = std::min(bytes, kHashPiece - piece.size());
+                piece.insert(piece.end(), data, data + taken);
+                data += taken;
+                bytes -= taken;
+                if (piece.size() == kHashPiece && !endPiece()) return false;
+            }
+            return true;
+        });
+    if (cancel.load(std::memory_order_relaxed)) return false;  // the temporary goes
+    const FileSection& last = h.sections[Snapshot::kSectionCount - 1];
+    if (!whole || !endSectionsBefore(Snapshot::kSectionCount) ||
+        written != last.offset + last.bytes)
+        return failed();
+    h.contentHash = hash;
+    h.headerHash = hashOfHeader(h);
+    std::memcpy(header.data(), &h, sizeof h);
+    if (!file.seek(0) || !write(header.data(), kHeaderBytes)) return failed();
     // The old cache may be mapped by the copy in use (or still held by a search's rows).
     if (!makeWayForReplacing(cachePath) || !file.commit()) return failed();
     return true;
@@ -222,7 +252,7 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& ide
             s.bytes > file->size() - s.offset)
             return result;
         sections[k] = {file->data() + s.offset, static_cast<std::size_t>(s.bytes)};
-        hash = cacheHash(sections[k].data, sections[k].bytes, hash);
+        hash = hashOfSection(sections[k].data, sections[k].bytes, hash);
     }
     if (hash != h.contentHash) return result;
     result.snapshot = CatalogueSnapshot::fromSections(h.rows, sections, file);

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void aLargeLogRebuildsAndIsTrimmed();
     void aRestoredOrTrimmedLogRebuilds();
     void theCacheIsUsedAndFolded();
+    void theBuiltCopyGivesWayToTheCachedOne();
     void theCacheIsReplacedWhileItsCopyIsInUse();
     void aBadCacheIsIgnoredAndRebuilt_data();
     void aBadCacheIsIgnoredAndRebuilt();
@@ -356,6 +357,28 @@ void TestChangeLog::theCacheIsUsedAndFolded() {
     compareAll(second, fresh.get(), "from the cache");
 }
 
+// A build hands out its copy with the rows in ID order, as read; once the cache file is written
+// (the rows in key order) that copy takes the built one's place, keeping what was folded
+// meanwhile, and answers the same.
+void TestChangeLog::theBuiltCopyGivesWayToTheCachedOne() {
+    CatalogueSearch search(path_, db_);
+    search.startLoading();
+    QVERIFY(waitForCopy(search));
+    QVERIFY(other_.ExecuteSql(kInsert, products_.values()));
+    QVERIFY(other_.ExecuteSql(QStringLiteral("delete from 找链接 where ID=7")));
+    QVERIFY(search.RunSearch(QStringLiteral("wk")).fromSnapshot());
+    QTRY_VERIFY_WITH_TIMEOUT(search.copyHeldByKey(), 20000);
+    QVERIFY(!search.copyFromCache());
+    std::unique_ptr<CatalogueSearch> fresh = freshBuild();
+    QVERIFY(fresh);
+    compareAll(search, fresh.get(), "in key order, with what was folded before");
+    QVERIFY(other_.ExecuteSql(QStringLiteral("update 找链接 set 拼音='aaa' where ID=9")));
+    fill(other_, 30);
+    fresh = freshBuild();
+    QVERIFY(fresh);
+    compareAll(search, fresh.get(), "in key order, folded after");
+}
+
 // A copy that came from the cache keeps its file mapped while anything still holds it; a build
 // meanwhile must still put its own cache in that file's place (on Windows a mapped file can be
 // neither replaced nor deleted) and trim the log, and whatever was moved aside for that is gone
@@ -498,7 +521,6 @@ void TestChangeLog::aCacheThatCannotBeWrittenIsHarmless() {
     QVERIFY(QFileInfo(cache).isDir());
 }
 
-
 // A write of many rows at once sets the triggers aside and says once that everything changed:
 // the log is emptied and marked trimmed, so the copy is built anew, equal to SQLite; rolled back,
 // it leaves rows, counter and triggers as they were; what comes after is logged again.
@@ -547,8 +569,9 @@ void TestChangeLog::aBulkChangeSkipsTheLog() {
     QVERIFY(sameRows(meanwhile, finder::searchWithSqlAndReadings(db_, QStringLiteral("wk"))));
     QVERIFY(loaded.wait(60000));
     compareAll(search, nullptr, "rebuilt after a bulk change");
-    QVERIFY(other_.ExecuteSql(QStringLiteral("delete from 找链接 where ID = (select max(ID) from"
-                                             " 找链接)")));
+    QVERIFY(
+        other_.ExecuteSql(QStringLiteral("delete from 找链接 where ID = (select max(ID) from"
+                                         " 找链接)")));
     QCOMPARE(logRows(), 1);
     compareAll(search, nullptr, "logged again");
 }
@@ -600,7 +623,8 @@ void TestChangeLog::aFileIsLoggedUnlessLarge() {
 // were worked out apart from the program, from the hash's definition.
 void TestChangeLog::theCacheHashIsTheSameInEveryProcess() {
     const QByteArray text =
-        QStringLiteral("岚铺数据库的搜索缓存 lanzhou 0123456789abcdefghijklmnopqrstuvwxyz").toUtf8();
+        QStringLiteral("岚铺数据库的搜索缓存 lanzhou 0123456789abcdefghijklmnopqrstuvwxyz")
+            .toUtf8();
     constexpr uint64_t kSeed = 0x6c616e7a686f75;
     const std::pair<qsizetype, uint64_t> cases[] = {
         {0, 0x57c96c3eb37e52f9},  {5, 0x4c15034a17c52f97},  {32, 0x41ff47c6abe0e014},

@@ -162,15 +162,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("entry");
         QTest::addColumn<bool>("likeTheOneBefore");  // else set to `value`
         QTest::addColumn<qint64>("value");
-        QTest::newRow("as built") << -1 << 0 << false << qint64(0);
-        QTest::newRow("a key without its end mark") << int(S::kKeyStarts) << 1 << true << qint64(0);
+        QTest::addColumn<bool>("byKey");  // the sections as the cache file holds them
+        QTest::newRow("as built") << -1 << 0 << false << qint64(0) << false;
+        QTest::newRow("a key without its end mark")
+            << int(S::kKeyStarts) << 1 << true << qint64(0) << false;
         QTest::newRow("a name without its end mark")
-            << int(S::kNameStarts) << 2 << true << qint64(0);
+            << int(S::kNameStarts) << 2 << true << qint64(0) << false;
         QTest::newRow("a reading without its end mark")
-            << int(S::kReadingStarts) << 1 << true << qint64(0);
+            << int(S::kReadingStarts) << 1 << true << qint64(0) << false;
         QTest::newRow("keys past their text")
-            << int(S::kKeyStarts) << 3 << false << qint64(1 << 20);
-        QTest::newRow("no such row") << int(S::kNameOrder) << 0 << false << qint64(3);
+            << int(S::kKeyStarts) << 3 << false << qint64(1 << 20) << false;
+        QTest::newRow("no such row") << int(S::kNameOrder) << 0 << false << qint64(3) << false;
+        QTest::newRow("in key order") << -1 << 0 << false << qint64(0) << true;
+        QTest::newRow("in key order, IDs out of order")
+            << int(S::kById) << 2 << true << qint64(0) << true;
+        QTest::newRow("in key order, no such row")
+            << int(S::kById) << 0 << false << qint64(3) << true;
     }
     void sectionsThatDoNotHoldTogetherAreRefused() {
         using S = finder::CatalogueSnapshot;
@@ -178,14 +185,15 @@ private Q_SLOTS:
         QFETCH(int, entry);
         QFETCH(bool, likeTheOneBefore);
         QFETCH(qint64, value);
+        QFETCH(bool, byKey);
         QTemporaryDir dir;
         db::Database db;
-        const QVariant key(QStringLiteral("k"));
-        const QVariant link(QStringLiteral("http://t/1"));
-        QVERIFY(makeCatalogue(dir.filePath(QStringLiteral("岚铺数据库.db")), db,
-                              {{QStringLiteral("蓝牙耳机"), key, link},
-                               {QStringLiteral("手机壳"), key, link},
-                               {QStringLiteral("3M网卡"), key, link}}));
+        // Keys whose order is not the IDs'.
+        QVERIFY(makeCatalogue(
+            dir.filePath(QStringLiteral("岚铺数据库.db")), db,
+            {{QStringLiteral("蓝牙耳机"), QStringLiteral("lyej"), QStringLiteral("http://t/1")},
+             {QStringLiteral("手机壳"), QStringLiteral("sjk"), QStringLiteral("http://t/2")},
+             {QStringLiteral("3M网卡"), QStringLiteral("3mwk"), QStringLiteral("http://t/3")}}));
         const std::atomic<bool> cancel{false};
         const auto built = S::load(db.handle(), cancel);
         QVERIFY(built);
@@ -193,11 +201,27 @@ private Q_SLOTS:
         // Each section copied into storage of its own, aligned for any of its values.
         std::vector<std::vector<uint64_t>> copies;
         S::SectionView views[S::kSectionCount];
+        std::vector<QByteArray> bytes(S::kSectionCount);
         for (uint32_t k = 0; k < S::kSectionCount; ++k) {
             const S::SectionView v = built->section(static_cast<S::Section>(k));
-            copies.emplace_back(v.bytes / sizeof(uint64_t) + 1, 0);
-            if (v.bytes) std::memcpy(copies.back().data(), v.data, v.bytes);
-            views[k] = {reinterpret_cast<const unsigned char*>(copies.back().data()), v.bytes};
+            bytes[k] = QByteArray(reinterpret_cast<const char*>(v.data), qsizetype(v.bytes));
+        }
+        if (byKey) {
+            std::fill(bytes.begin(), bytes.end(), QByteArray());
+            QVERIFY(
+                built->sectionsByKey([&](S::Section k, const unsigned char* data, std::size_t n) {
+                    bytes[k].append(reinterpret_cast<const char*>(data), qsizetype(n));
+                    return true;
+                }));
+            for (uint32_t k = 0; k < S::kSectionCount; ++k)
+                QCOMPARE(std::size_t(bytes[k].size()),
+                         built->sectionBytesByKey(static_cast<S::Section>(k)));
+        }
+        for (uint32_t k = 0; k < S::kSectionCount; ++k) {
+            const auto n = static_cast<std::size_t>(bytes[k].size());
+            copies.emplace_back(n / sizeof(uint64_t) + 1, 0);
+            if (n) std::memcpy(copies.back().data(), bytes[k].constData(), n);
+            views[k] = {reinterpret_cast<const unsigned char*>(copies.back().data()), n};
         }
         const auto change = [&](auto* values) {
             values[entry] = likeTheOneBefore
@@ -208,7 +232,18 @@ private Q_SLOTS:
             change(reinterpret_cast<std::size_t*>(copies[std::size_t(section)].data()));
         else if (section >= 0)
             change(reinterpret_cast<uint32_t*>(copies[std::size_t(section)].data()));
-        QCOMPARE(S::fromSections(built->size(), views, nullptr) != nullptr, section < 0);
+        const auto made = S::fromSections(built->size(), views, nullptr);
+        QCOMPARE(made != nullptr, section < 0);
+        if (!made) return;
+        // The same rows in the same order, whatever layout holds them.
+        QCOMPARE(made->heldByKey(), byKey);
+        for (uint32_t r = 0; r < built->size(); ++r) {
+            QCOMPARE(made->id(r), built->id(r));
+            QCOMPARE(made->name(r), built->name(r));
+            QCOMPARE(made->link(r), built->link(r));
+            QCOMPARE(made->rowOfId(built->id(r)), int64_t(r));
+        }
+        QCOMPARE(made->nameOrderList(), built->nameOrderList());
     }
 };
 
