@@ -112,6 +112,12 @@ void settle(int ms) {
     loop.exec();
 }
 
+// A build is over once its cache file is written and the copy from it has taken the built one's
+// place (where the file can be written at all).
+void waitUntilHeldByKey(const finder::CatalogueSearch& search) {
+    for (int waited = 0; !search.copyHeldByKey() && waited < 20000; waited += 50) settle(50);
+}
+
 bool sameIds(const finder::SearchResult& got, const std::vector<finder::ProductRow>& want) {
     if (got.size() != static_cast<int>(want.size())) return false;
     for (int i = 0; i < got.size(); ++i)
@@ -208,7 +214,9 @@ int runMemory(const QString& path) {
     search.startLoading();
     if (!waitUntilReady(search)) return 1;
     finder::SearchResult shown = search.RunSearch(QStringLiteral("lyej"));
-    settle(500);  // a cache file written after the build is part of it
+    waitUntilHeldByKey(search);  // the cache file written after the build is part of it
+    shown = search.RunSearch(QStringLiteral("lyej"));
+    settle(300);
     const Memory first = readMemory();
     OtherWriter writer(path);
     double rebuildPeak = 0;
@@ -221,6 +229,8 @@ int runMemory(const QString& path) {
         QObject::connect(&search, &finder::CatalogueSearch::indexLoaded, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
+        shown = search.RunSearch(QStringLiteral("lyej"));
+        waitUntilHeldByKey(search);
         shown = search.RunSearch(QStringLiteral("lyej"));
         settle(300);
         const Memory m = readMemory();
@@ -246,8 +256,10 @@ int runStart(const QString& path, Clock::time_point began) {
     std::printf("START %.1f %d %d\n", ms, found.fromSnapshot() ? 1 : 0,
                 search.copyFromCache() ? 1 : 0);
     std::fflush(stdout);
-    // What the build leaves to do (the order by name, the cache file) is done before the next.
-    settle(1500);
+    // What the build leaves to do (the order by name, the cache file, the copy from it taking the
+    // built one's place) is done before the next.
+    waitUntilHeldByKey(search);
+    settle(300);
     return 0;
 }
 
@@ -328,11 +340,12 @@ int main(int argc, char** argv) {
     cachedStart = {};
 #endif
     if (qEnvironmentVariableIsSet("LANZHOU_BENCH_START_ONLY")) {
-        std::printf("start with a cache file: %.1f ms [%.1f-%.1f]; without one: %.1f ms "
-                    "[%.1f-%.1f]; from copy %s\n",
-                    cachedStart.median(), cachedStart.lo(), cachedStart.hi(), coldStart.median(),
-                    coldStart.lo(), coldStart.hi(),
-                    cachedStart.fromCopy && coldStart.fromCopy ? "yes" : "no");
+        std::printf(
+            "start with a cache file: %.1f ms [%.1f-%.1f]; without one: %.1f ms "
+            "[%.1f-%.1f]; from copy %s\n",
+            cachedStart.median(), cachedStart.lo(), cachedStart.hi(), coldStart.median(),
+            coldStart.lo(), coldStart.hi(),
+            cachedStart.fromCopy && coldStart.fromCopy ? "yes" : "no");
         return 0;
     }
 

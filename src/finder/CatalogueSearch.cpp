@@ -547,14 +547,16 @@ struct CatalogueSearch::Impl {
         // The cache is a convenience: a write that fails leaves at most the old one behind. That
         // one still needs the log from its own count on, so the log is trimmed only once it is
         // gone.
-        const bool written =
-            writeSnapshotCache(cachePath, *built, {state.identity, born, position}, job.cancel);
+        uint64_t writtenHash = 0;
+        const bool written = writeSnapshotCache(cachePath, *built, {state.identity, born, position},
+                                                job.cancel, &writtenHash);
         if (job.cancel) return;
         if (!written && QFileInfo::exists(cachePath) && !QFile::remove(cachePath)) return;
         // The file holds the rows in key order, where a scan of the rows its letters leave reads
         // neighbours instead of rows all over the copy: it takes the built copy's place.
         if (written) {
-            const CachedSnapshot cached = loadSnapshotCache(cachePath, state.identity, born);
+            const CachedSnapshot cached =
+                loadWrittenSnapshotCache(cachePath, state.identity, born, writtenHash);
             if (cached.snapshot && cached.position == position &&
                 cached.snapshot->size() == built->size())
                 post({CatalogueView::of(cached.snapshot, position), false, false, built});

@@ -761,7 +761,8 @@ void CatalogueSnapshot::point() {
 }
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
-    uint32_t rows, const SectionView (&sections)[kSectionCount], std::shared_ptr<void> owner) {
+    uint32_t rows, const SectionView (&sections)[kSectionCount], std::shared_ptr<void> owner,
+    Check check) {
     if (rows >= UINT32_MAX >> 1) return nullptr;
     const std::size_t n = rows;
     const auto& S = sections;
@@ -790,6 +791,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     s.owner_ = std::move(owner);
     s.point();
     s.names_.store(kNamesReady, std::memory_order_release);
+    if (check == Check::SizesOnly) return snapshot;
     // Nothing a scanner or an accessor follows may point outside its section: offsets rise and
     // end inside their text (with the padding after it), row numbers name rows, IDs rise from
     // place to place. Every key, name and reading ends in its end mark (so it is never empty:
@@ -860,12 +862,28 @@ bool CatalogueSnapshot::walkSectionsByKey(bool (*sink)(const void*, Section, con
         }
         return true;
     };
+    // The rows are read in key order, all over the sections: what rows a little ahead need is
+    // asked for early.
+    const auto prefetch = [&](std::size_t r, const void* base, std::size_t width) {
+#if defined(__GNUC__) || defined(__clang__)
+        if (r < n)
+            __builtin_prefetch(static_cast<const unsigned char*>(base) +
+                               std::size_t{placeOf(static_cast<uint32_t>(r))} * width);
+#else
+        (void)r;
+        (void)base;
+        (void)width;
+#endif
+    };
+    constexpr std::size_t kAhead = 16;
     // Values of one width, one a row.
     const auto fixed = [&](Section k, std::size_t width) {
-        for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t r = 0; r < n; ++r) {
+            prefetch(r + kAhead, sections_[k].data, width);
             if (!put(sections_[k].data + std::size_t{placeOf(static_cast<uint32_t>(r))} * width,
                      width))
                 return false;
+        }
         return true;
     };
     // Offsets of the values of a text laid out in key order, and the text itself with what
@@ -874,6 +892,7 @@ bool CatalogueSnapshot::walkSectionsByKey(bool (*sink)(const void*, Section, con
         using Offset = std::remove_cv_t<std::remove_pointer_t<decltype(starts)>>;
         Offset at = 0;
         for (std::size_t r = 0; r < n; ++r) {
+            prefetch(r + kAhead, starts, sizeof(Offset));
             const uint32_t p = placeOf(static_cast<uint32_t>(r));
             if (!put(&at, sizeof at)) return false;
             at += starts[p + 1] - starts[p];
@@ -882,6 +901,12 @@ bool CatalogueSnapshot::walkSectionsByKey(bool (*sink)(const void*, Section, con
     };
     const auto text = [&](Section k, const auto* starts, std::size_t unit) {
         for (std::size_t r = 0; r < n; ++r) {
+            prefetch(r + 2 * kAhead, starts, sizeof(*starts));
+#if defined(__GNUC__) || defined(__clang__)
+            if (r + kAhead < n)
+                __builtin_prefetch(sections_[k].data +
+                                   starts[placeOf(static_cast<uint32_t>(r + kAhead))] * unit);
+#endif
             const uint32_t p = placeOf(static_cast<uint32_t>(r));
             if (!put(sections_[k].data + starts[p] * unit, (starts[p + 1] - starts[p]) * unit))
                 return false;

@@ -171,9 +171,13 @@ public:
             &sink);
     }
     // A copy over sections that live elsewhere (a mapped cache file, kept alive by `owner`),
-    // after checking that they fit together; null when they do not.
+    // after checking that they fit together; null when they do not. With `Check::SizesOnly`
+    // only their sizes are looked at, and none of their bytes: for sections known to hold
+    // together (what this program wrote from a copy of its own a moment ago).
+    enum class Check { Whole, SizesOnly };
     static std::shared_ptr<const CatalogueSnapshot> fromSections(
-        uint32_t rows, const SectionView (&sections)[kSectionCount], std::shared_ptr<void> owner);
+        uint32_t rows, const SectionView (&sections)[kSectionCount], std::shared_ptr<void> owner,
+        Check check = Check::Whole);
 
 private:
     CatalogueSnapshot() = default;

@@ -137,7 +137,8 @@ qint64 databaseBirthMs(const QString& databasePath) {
 }
 
 bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snapshot,
-                        const CacheStamp& stamp, const std::atomic<bool>& cancel) {
+                        const CacheStamp& stamp, const std::atomic<bool>& cancel,
+                        uint64_t* contentHash) {
     FileHeader h{};
     std::memcpy(h.magic, kMagic, sizeof h.magic);
     h.format = kFormat;
@@ -222,11 +223,14 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     if (!file.seek(0) || !write(header.data(), kHeaderBytes)) return failed();
     // The old cache may be mapped by the copy in use (or still held by a search's rows).
     if (!makeWayForReplacing(cachePath) || !file.commit()) return failed();
+    if (contentHash) *contentHash = hash;
     return true;
 }
 
-CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& identity,
-                                 qint64 fileBirthMs) {
+namespace {
+
+CachedSnapshot loadCache(const QString& cachePath, const QByteArray& identity, qint64 fileBirthMs,
+                         const uint64_t* writtenHash) {
     CachedSnapshot result;
     removeFilesMovedAside(cachePath);
     if (identity.isEmpty() || !QFileInfo::exists(cachePath)) return result;
@@ -242,7 +246,7 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& ide
         h.headerHash != hashOfHeader(h) || h.readings != readingFingerprint() ||
         h.blobsMatch != static_cast<uint32_t>(blobsMatch()) ||
         std::memcmp(h.identity, expected.identity, sizeof h.identity) != 0 ||
-        h.fileBirthMs != fileBirthMs)
+        h.fileBirthMs != fileBirthMs || (writtenHash && h.contentHash != *writtenHash))
         return result;
     Snapshot::SectionView sections[Snapshot::kSectionCount];
     uint64_t hash = kHashSeed;
@@ -252,12 +256,26 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& ide
             s.bytes > file->size() - s.offset)
             return result;
         sections[k] = {file->data() + s.offset, static_cast<std::size_t>(s.bytes)};
-        hash = hashOfSection(sections[k].data, sections[k].bytes, hash);
+        if (!writtenHash) hash = hashOfSection(sections[k].data, sections[k].bytes, hash);
     }
-    if (hash != h.contentHash) return result;
-    result.snapshot = CatalogueSnapshot::fromSections(h.rows, sections, file);
+    if (!writtenHash && hash != h.contentHash) return result;
+    result.snapshot = CatalogueSnapshot::fromSections(
+        h.rows, sections, file,
+        writtenHash ? CatalogueSnapshot::Check::SizesOnly : CatalogueSnapshot::Check::Whole);
     result.position = h.position;
     return result;
+}
+
+}  // namespace
+
+CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& identity,
+                                 qint64 fileBirthMs) {
+    return loadCache(cachePath, identity, fileBirthMs, nullptr);
+}
+
+CachedSnapshot loadWrittenSnapshotCache(const QString& cachePath, const QByteArray& identity,
+                                        qint64 fileBirthMs, uint64_t writtenHash) {
+    return loadCache(cachePath, identity, fileBirthMs, &writtenHash);
 }
 
 }  // namespace finder

@@ -34,8 +34,10 @@ qint64 databaseBirthMs(const QString& databasePath);
 // Writes `snapshot` to `cachePath` under a temporary name and renames it into place, even while
 // the old cache there is mapped. False (and no temporary left behind) when `cancel` turns true,
 // the old cache then kept, or when anything fails, the old cache then taken away as well.
+// `contentHash`, when given, receives the hash of what was written.
 bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snapshot,
-                        const CacheStamp& stamp, const std::atomic<bool>& cancel);
+                        const CacheStamp& stamp, const std::atomic<bool>& cancel,
+                        uint64_t* contentHash = nullptr);
 
 // The hash the cache file is checked by: the same in every process and every run, as a file that
 // outlives the process needs (Qt's qHashBits is seeded anew in each process).
@@ -50,5 +52,11 @@ struct CachedSnapshot {
 // file.
 CachedSnapshot loadSnapshotCache(const QString& cachePath, const QByteArray& identity,
                                  qint64 fileBirthMs);
+// The same for the file this process has just written, whose content hash was `writtenHash`:
+// only the header is read and checked (it must carry that hash), not the sections, whose pages
+// stay unread until a search needs them. Reading them all to check them would take a second
+// copy's worth of memory into the process while the copy they were written from is still held.
+CachedSnapshot loadWrittenSnapshotCache(const QString& cachePath, const QByteArray& identity,
+                                        qint64 fileBirthMs, uint64_t writtenHash);
 
 }  // namespace finder

@@ -12,6 +12,7 @@
 #include "db/Sqlite.h"
 #include "finder/CatalogueSearch.h"
 #include "finder/SearchSnapshot.h"
+#include "finder/SnapshotCache.h"
 
 namespace {
 
@@ -244,6 +245,34 @@ private Q_SLOTS:
             QCOMPARE(made->rowOfId(built->id(r)), int64_t(r));
         }
         QCOMPARE(made->nameOrderList(), built->nameOrderList());
+    }
+
+    // The file just written is taken back on its header alone, which must carry the hash the
+    // write worked out: a file put in its place meanwhile is not.
+    void aFileJustWrittenIsTakenBackByItsHash() {
+        QTemporaryDir dir;
+        db::Database db;
+        const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
+        QVERIFY(makeCatalogue(
+            path, db,
+            {{QStringLiteral("蓝牙耳机"), QStringLiteral("lyej"), QStringLiteral("http://t/1")},
+             {QStringLiteral("手机壳"), QStringLiteral("sjk"), QStringLiteral("http://t/2")}}));
+        const std::atomic<bool> cancel{false};
+        const auto built = finder::CatalogueSnapshot::load(db.handle(), cancel);
+        QVERIFY(built);
+        const QString cache = finder::snapshotCachePath(path);
+        const QByteArray identity("id-1");
+        uint64_t hash = 0;
+        QVERIFY(finder::writeSnapshotCache(cache, *built, {identity, 7, 42}, cancel, &hash));
+        const finder::CachedSnapshot again =
+            finder::loadWrittenSnapshotCache(cache, identity, 7, hash);
+        QVERIFY(again.snapshot);
+        QVERIFY(again.snapshot->heldByKey());
+        QCOMPARE(again.position, qint64(42));
+        for (uint32_t r = 0; r < built->size(); ++r)
+            QCOMPARE(again.snapshot->name(r), built->name(r));
+        QVERIFY(!finder::loadWrittenSnapshotCache(cache, identity, 7, hash ^ 1).snapshot);
+        QVERIFY(finder::loadSnapshotCache(cache, identity, 7).snapshot);
     }
 };
 
