@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -197,6 +198,29 @@ Memory readMemory() {
     return m;
 }
 
+// The part of the cache file's mapping not yet read in: the copy is searched straight from the
+// mapped file, so the resident figure counts only the pages searches have touched so far.
+double unreadCacheMiB() {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inCache = false;
+    double sizeKiB = 0;
+    double rssKiB = 0;
+    const std::string suffix = QStringLiteral(".搜索缓存").toStdString();
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('-') != std::string::npos && line.find(':') > line.find(' ')) {
+            inCache = line.size() >= suffix.size() &&
+                      line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+        } else if (inCache && line.rfind("Size:", 0) == 0) {
+            sizeKiB += std::stod(line.substr(5));
+        } else if (inCache && line.rfind("Rss:", 0) == 0) {
+            rssKiB += std::stod(line.substr(4));
+        }
+    }
+    return (sizeKiB - rssKiB) / 1024.0;
+}
+
 void resetPeak() {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
@@ -218,6 +242,7 @@ int runMemory(const QString& path) {
     shown = search.RunSearch(QStringLiteral("lyej"));
     settle(300);
     const Memory first = readMemory();
+    const double unread = unreadCacheMiB();
     OtherWriter writer(path);
     double rebuildPeak = 0;
     std::vector<double> idle;
@@ -237,9 +262,9 @@ int runMemory(const QString& path) {
         rebuildPeak = std::max(rebuildPeak, m.peakMiB);
         idle.push_back(m.rssMiB);
     }
-    std::printf("MEMORY %.1f %.1f %.1f %.1f %.1f %.1f\n", before.rssMiB, first.peakMiB,
+    std::printf("MEMORY %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", before.rssMiB, first.peakMiB,
                 first.rssMiB, rebuildPeak, idle.back(),
-                *std::max_element(idle.begin(), idle.end()));
+                *std::max_element(idle.begin(), idle.end()), first.rssMiB + unread);
     return 0;
 }
 
@@ -413,10 +438,10 @@ int main(int argc, char** argv) {
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), path});
     child.waitForFinished(-1);
     const QByteArray out = child.readAllStandardOutput();
-    double mem[6] = {};
+    double mem[7] = {};
     std::sscanf(out.constData() + std::max<qsizetype>(0, out.indexOf("MEMORY")),
-                "MEMORY %lf %lf %lf %lf %lf %lf", &mem[0], &mem[1], &mem[2], &mem[3], &mem[4],
-                &mem[5]);
+                "MEMORY %lf %lf %lf %lf %lf %lf %lf", &mem[0], &mem[1], &mem[2], &mem[3], &mem[4],
+                &mem[5], &mem[6]);
 
     // ---- Summary ----
     const shopbench::NameStats names = shopbench::nameStats();
@@ -455,5 +480,11 @@ int main(int argc, char** argv) {
         "them %.1f MiB (%+.1f%%, highest %.1f)\n",
         copyMiB, mem[0], mem[2], idle, 1.2 * copyMiB + 60, mem[1], mem[1] / mem[2], mem[3],
         mem[3] / mem[2], mem[4], 100 * (mem[4] - mem[2]) / mem[2], mem[5]);
+    // Idle counts only the cache pages read so far; against idle with every page of the copy in
+    // memory, as after searches have touched it all, the peaks are not flattered.
+    std::printf(
+        "memory with the whole copy resident: idle %.1f MiB (%.1f above the start); peak during "
+        "the first build %.2f x that, during 20 rebuilds %.2f x\n",
+        mem[6], mem[6] - mem[0], mem[1] / mem[6], mem[3] / mem[6]);
     return 0;
 }
