@@ -99,6 +99,12 @@ Catalogue& catalogue(int rows) {
     if (!c.search->indexReady()) loop.exec();
     c.buildMs = msSince(buildStart);
     std::fprintf(stderr, "snapshot of %d rows built in %.0f ms\n", rows, c.buildMs);
+    // A built copy holds its rows as read; the one a user searches for the rest of the session
+    // is the key-ordered copy from the cache file written after the build, so that one is timed.
+    for (int waited = 0; !c.search->copyHeldByKey() && waited < 30000; waited += 50) {
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 
     std::atomic<bool> never{false};
     c.snapshot = finder::CatalogueSnapshot::load(
