@@ -24,8 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -48,6 +48,7 @@
 
 #ifdef __linux__
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -198,27 +199,40 @@ Memory readMemory() {
     return m;
 }
 
-// The part of the cache file's mapping not yet read in: the copy is searched straight from the
-// mapped file, so the resident figure counts only the pages searches have touched so far.
-double unreadCacheMiB() {
-    std::ifstream smaps("/proc/self/smaps");
+volatile unsigned benchTouched = 0;
+
+// The copy a session searches is the mapped cache file, resident only where searches have read
+// it. One byte of every page is read, as a session of varied searches would in time, so that
+// idle holds the whole copy and a rebuild's peak is taken beside all of the copy before it.
+void touchCache() {
+    std::ifstream maps("/proc/self/maps");
     std::string line;
-    bool inCache = false;
-    double sizeKiB = 0;
-    double rssKiB = 0;
     const std::string suffix = QStringLiteral(".搜索缓存").toStdString();
-    while (std::getline(smaps, line)) {
-        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
-            line.find('-') != std::string::npos && line.find(':') > line.find(' ')) {
-            inCache = line.size() >= suffix.size() &&
-                      line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
-        } else if (inCache && line.rfind("Size:", 0) == 0) {
-            sizeKiB += std::stod(line.substr(5));
-        } else if (inCache && line.rfind("Rss:", 0) == 0) {
-            rssKiB += std::stod(line.substr(4));
-        }
+    const long page = sysconf(_SC_PAGESIZE);
+    while (std::getline(maps, line)) {
+        if (line.size() < suffix.size() ||
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        unsigned long from = 0;
+        unsigned long to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2) continue;
+        unsigned sum = 0;
+        for (unsigned long at = from; at < to; at += static_cast<unsigned long>(page))
+            sum += *reinterpret_cast<const volatile unsigned char*>(at);
+        benchTouched = benchTouched + sum;
     }
-    return (sizeKiB - rssKiB) / 1024.0;
+}
+
+// The copy a build or a swap leaves behind is freed when its job's last report has been taken,
+// which on a busy machine can be a second later: idle is read once the figure holds still.
+void settleMemory() {
+    double last = readMemory().rssMiB;
+    for (int still = 0, waited = 0; still < 3 && waited < 5000; waited += 100) {
+        settle(100);
+        const double now = readMemory().rssMiB;
+        still = std::abs(now - last) < 1.0 ? still + 1 : 0;
+        last = now;
+    }
 }
 
 void resetPeak() {
@@ -240,9 +254,10 @@ int runMemory(const QString& path) {
     finder::SearchResult shown = search.RunSearch(QStringLiteral("lyej"));
     waitUntilHeldByKey(search);  // the cache file written after the build is part of it
     shown = search.RunSearch(QStringLiteral("lyej"));
-    settle(300);
+    settleMemory();
+    const Memory readSoFar = readMemory();
+    touchCache();
     const Memory first = readMemory();
-    const double unread = unreadCacheMiB();
     OtherWriter writer(path);
     double rebuildPeak = 0;
     std::vector<double> idle;
@@ -257,14 +272,15 @@ int runMemory(const QString& path) {
         shown = search.RunSearch(QStringLiteral("lyej"));
         waitUntilHeldByKey(search);
         shown = search.RunSearch(QStringLiteral("lyej"));
-        settle(300);
+        settleMemory();
+        touchCache();
         const Memory m = readMemory();
         rebuildPeak = std::max(rebuildPeak, m.peakMiB);
         idle.push_back(m.rssMiB);
     }
     std::printf("MEMORY %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", before.rssMiB, first.peakMiB,
                 first.rssMiB, rebuildPeak, idle.back(),
-                *std::max_element(idle.begin(), idle.end()), first.rssMiB + unread);
+                *std::max_element(idle.begin(), idle.end()), readSoFar.rssMiB);
     return 0;
 }
 
@@ -480,11 +496,6 @@ int main(int argc, char** argv) {
         "them %.1f MiB (%+.1f%%, highest %.1f)\n",
         copyMiB, mem[0], mem[2], idle, 1.2 * copyMiB + 60, mem[1], mem[1] / mem[2], mem[3],
         mem[3] / mem[2], mem[4], 100 * (mem[4] - mem[2]) / mem[2], mem[5]);
-    // Idle counts only the cache pages read so far; against idle with every page of the copy in
-    // memory, as after searches have touched it all, the peaks are not flattered.
-    std::printf(
-        "memory with the whole copy resident: idle %.1f MiB (%.1f above the start); peak during "
-        "the first build %.2f x that, during 20 rebuilds %.2f x\n",
-        mem[6], mem[6] - mem[0], mem[1] / mem[6], mem[3] / mem[6]);
+    std::printf("memory: idle before the copy's file was read through %.1f MiB\n", mem[6]);
     return 0;
 }
