@@ -531,6 +531,9 @@ wine_env() {
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot --init >/dev/null 2>&1 || true
+    # The server that made the new prefix lingers for a few seconds; `wineserver -p` after it
+    # fails with 2 and no message, which ended the first check on a new machine.
+    wineserver -w || true
   fi
 }
 
