@@ -841,7 +841,7 @@ bool CatalogueSnapshot::walkSectionsByKey(bool (*sink)(const void*, Section, con
                                                        std::size_t),
                                           const void* context) const {
     const std::size_t n = rows_;
-    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    constexpr std::size_t kPiece = kPieceByKey;
     std::vector<unsigned char> buffer(kPiece);
     std::size_t held = 0;
     Section current = kIds;

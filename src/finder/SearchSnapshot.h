@@ -160,7 +160,10 @@ public:
     SectionView section(Section s) const { return {sections_[s].data, sections_[s].bytes}; }
     // The sections of this copy held in key order: the bytes of each, and all of them, in order,
     // handed to `sink(section, data, bytes)` a piece at a time (false from it stops the walk, and
-    // is returned).
+    // is returned). Every piece of a section but its last holds exactly kPieceByKey bytes, so
+    // that whoever hashes the pieces as they come hashes the same pieces as one who cuts the
+    // finished section up so.
+    static constexpr std::size_t kPieceByKey = std::size_t{1} << 20;
     std::size_t sectionBytesByKey(Section s) const;
     template <typename Sink>
     bool sectionsByKey(const Sink& sink) const {

@@ -86,9 +86,8 @@ uint64_t hashOfHeader(const FileHeader& h) {
 
 std::size_t alignUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
-// The content hash takes each section in pieces of this many bytes, so that the file can be
-// hashed as it is written, a piece at a time.
-constexpr std::size_t kHashPiece = std::size_t{1} << 20;
+// The content hash takes each section in the pieces the copy hands it over in as it is written.
+constexpr std::size_t kHashPiece = Snapshot::kPieceByKey;
 
 uint64_t hashOfSection(const unsigned char* data, std::size_t bytes, uint64_t hash) {
     for (std::size_t at = 0; at < bytes; at += kHashPiece)
@@ -176,22 +175,13 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     };
     std::vector<char> header(kHeaderBytes, 0);
     if (!write(header.data(), kHeaderBytes)) return failed();
-    // Each section's bytes, hashed in whole pieces as they come, then the zeros up to the next.
-    std::vector<unsigned char> piece;
-    piece.reserve(kHashPiece);
+    // Each section's bytes, hashed a piece at a time as they come, then the zeros up to the next.
     uint64_t hash = kHashSeed;
     uint32_t section = 0;
+    std::size_t inSection = 0;  // bytes of it so far
     std::size_t written = kHeaderBytes;
-    const auto endPiece = [&] {
-        hash = cacheHash(piece.data(), piece.size(), hash);
-        const bool ok = write(piece.data(), piece.size());
-        written += piece.size();
-        piece.clear();
-        return ok;
-    };
     const auto endSectionsBefore = [&](uint32_t next) {
-        for (; section < next; ++section) {
-            if (!piece.empty() && !endPiece()) return false;
+        for (; section < next; ++section, inSection = 0) {
             const std::size_t pad = alignUp(written) - written;
             if (section + 1 < Snapshot::kSectionCount && pad) {
                 if (!write(header.data(), pad)) return false;
@@ -203,14 +193,12 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     const bool whole = snapshot.sectionsByKey(
         [&](Snapshot::Section k, const unsigned char* data, std::size_t bytes) {
             if (cancel.load(std::memory_order_relaxed) || !endSectionsBefore(k)) return false;
-            while (bytes) {
-                const std::size_t taken = std::min(bytes, kHashPiece - piece.size());
-                piece.insert(piece.end(), data, data + taken);
-                data += taken;
-                bytes -= taken;
-                if (piece.size() == kHashPiece && !endPiece()) return false;
-            }
-            return true;
+            // Only a section's last piece may be short, or a load would hash other pieces.
+            if (inSection % kHashPiece != 0 || bytes > kHashPiece) return false;
+            hash = cacheHash(data, bytes, hash);
+            inSection += bytes;
+            written += bytes;
+            return write(data, bytes);
         });
     if (cancel.load(std::memory_order_relaxed)) return false;  // the temporary goes
     const FileSection& last = h.sections[Snapshot::kSectionCount - 1];

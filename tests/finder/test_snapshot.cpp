@@ -248,7 +248,9 @@ private Q_SLOTS:
     }
 
     // The file just written is taken back on its header alone, which must carry the hash the
-    // write worked out: a file put in its place meanwhile is not.
+    // write worked out: a file put in its place meanwhile is not. Its names and reading codes
+    // run over several of the pieces the hash is taken in, as the file is written and as a
+    // start checks it.
     void aFileJustWrittenIsTakenBackByItsHash() {
         QTemporaryDir dir;
         db::Database db;
@@ -257,6 +259,17 @@ private Q_SLOTS:
             path, db,
             {{QStringLiteral("蓝牙耳机"), QStringLiteral("lyej"), QStringLiteral("http://t/1")},
              {QStringLiteral("手机壳"), QStringLiteral("sjk"), QStringLiteral("http://t/2")}}));
+        {
+            db::Transaction transaction(db);
+            const QString longName = QStringLiteral("无线蓝牙耳机").repeated(25);
+            for (int i = 0; i < 6000; ++i)
+                QVERIFY(db.ExecuteSql(
+                    QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                    QVariantList{QString(longName + QString::number(i)),
+                                 QStringLiteral("wxlyej%1").arg(i % 97),
+                                 QStringLiteral("http://t/%1").arg(i + 3)}));
+            QVERIFY(transaction.commit());
+        }
         const std::atomic<bool> cancel{false};
         const auto built = finder::CatalogueSnapshot::load(db.handle(), cancel);
         QVERIFY(built);
@@ -267,6 +280,8 @@ private Q_SLOTS:
         const finder::CachedSnapshot again =
             finder::loadWrittenSnapshotCache(cache, identity, 7, hash);
         QVERIFY(again.snapshot);
+        QVERIFY(built->section(finder::CatalogueSnapshot::kNameText).bytes >
+                2 * finder::CatalogueSnapshot::kPieceByKey);
         QVERIFY(again.snapshot->heldByKey());
         QCOMPARE(again.position, qint64(42));
         for (uint32_t r = 0; r < built->size(); ++r)
