@@ -2,6 +2,7 @@
 // filled to the last few pages, so every write past them fails as it does on a full disk. What
 // failed is said in SQLite's words and never blamed on a good file; nothing changes and nothing
 // is left behind.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -112,5 +113,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FullDiskTest)
+int main(int argc, char** argv) {
+    testsupport::SmallDisk::enterPrivateMounts();  // while this process has one thread
+    QCoreApplication app(argc, argv);
+    FullDiskTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_full_disk.moc"

@@ -21,8 +21,17 @@ namespace testsupport {
 // of its own for an ordinary user where the system allows it), so no other process sees it and
 // it cannot outlive the test. A user namespace also gives back the power to write past
 // permissions, so a test program that uses one keeps to tests that do not need read-only files.
+// A user namespace can only be entered by a process of one thread: such a test program calls
+// enterPrivateMounts() first thing in main(), before Qt Test starts its watchdog thread.
 class SmallDisk {
 public:
+    static void enterPrivateMounts() {
+#if defined(__linux__)
+        QString ignored;
+        privateMounts(&ignored);
+#endif
+    }
+
     SmallDisk(const QString& folder, qint64 bytes) : folder_(folder) {
 #if defined(__linux__)
         if (!QDir().mkpath(folder)) {
