@@ -9,7 +9,10 @@
 
 #include "app/FeatureList.h"
 #include "app/FrameSkin.h"
+#include "db/FileProblems.h"
+#include "db/Leftovers.h"
 #include "db/Schema.h"
+#include "finder/SnapshotCache.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/MessageBox.h"
@@ -101,29 +104,46 @@ bool MainWindow::OnMainWindowCreated() {
     ApplyFrameSkin();
     // 3. One copy per desktop.
     if (options_.singleInstance && !options_.singleInstance->acquire()) return false;
+    // What a killed run left of the program's temporary files goes, now that this is the one copy
+    // that could be using them.
+    db::RemoveLeftovers(options_.databasePath, {finder::snapshotCachePath(options_.databasePath)});
     // 4. The tray icon shows the window's icon.
     托盘图标->setIcon(windowIcon());
     托盘图标->setToolTip(QStringLiteral("欢迎使用--") + caption() + QStringLiteral("！"));
     if (trayAvailable()) 托盘图标->show();
     // 5. Focus on the search box.
     selectPage(feature::Page::Finder, feature::ShowReason::Program);
-    // 6. First run.
+    // 6. First run. The hint is for a database that was made; one that could not be made ends the
+    // program with the reason instead.
     if (!QFileInfo::exists(options_.databasePath)) {
-        db::createFromTemplate(options_.databasePath);
+        db::FileProblem problem;
+        if (db::createFromTemplate(options_.databasePath, &problem) == db::TemplateResult::Failed) {
+            platform::MessageBox::show(db::startFailureText(options_.databasePath, problem, true),
+                                       platform::MessageBox::defaultCaption(),
+                                       platform::Icon::Warning);
+            return false;
+        }
         selectPage(feature::Page::Import, feature::ShowReason::Program);
         platform::MessageBox::show(QStringLiteral("您是第一次使用本软件，建议先导入网店数据！"),
                                    QStringLiteral("温馨提示"), platform::Icon::Information);
+        // Asked to end while the box was up (the session ends): nothing more is started.
+        if (ended_) return false;
     }
     // 7. The database.
     if (!外部数据库.OpenDatabase(options_.databasePath)) {
-        platform::MessageBox::show(QStringLiteral("数据库连接失败，请将程序和数据库放在同一目录！"),
-                                   platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+        platform::MessageBox::show(
+            db::startFailureText(options_.databasePath,
+                                 db::openProblem(options_.databasePath, 外部数据库.openFailure(),
+                                                 外部数据库.openError()),
+                                 false),
+            platform::MessageBox::defaultCaption(), platform::Icon::Warning);
         return false;
     }
     // A file the program may read but not write: said once, and the program goes on.
     if (!外部数据库.isWritable())
         platform::MessageBox::show(db::readOnlyNotice(options_.databasePath),
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+    if (ended_) return false;
     // 8. The settings rows, the window's place, the hot keys, always on top; then each feature
     // reads what it keeps (the check boxes, the clock's start-up choice, the copy history).
     settings_.load();
@@ -140,7 +160,7 @@ bool MainWindow::OnMainWindowCreated() {
     registerStartupHotKeys();
     setWindowFlag(Qt::WindowStaysOnTopHint, settings_.alwaysOnTop());
     for (const auto& f : features_) f->loadState();
-    return true;
+    return !ended_;  // a box of a feature's may have been up when the end was asked for
 }
 
 void MainWindow::registerStartupHotKeys() {
@@ -231,6 +251,7 @@ void MainWindow::setAlwaysOnTop(bool onTop) {
 }
 
 void MainWindow::ExitProgram() {
+    ended_ = true;
     flushPosition();
     for (const auto& f : features_) f->aboutToExit();
     外部数据库.CloseDatabase();

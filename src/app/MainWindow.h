@@ -51,7 +51,8 @@ public:
     ~MainWindow() override;
 
     // The creation steps. False means the process ends now with exit code 0 (another copy
-    // runs, or the database cannot be opened; the reason has been shown when there is one).
+    // runs, the database cannot be made or opened, or ExitProgram ran while a box of these
+    // steps was up; the reason has been shown when there is one).
     bool OnMainWindowCreated();
     // No system frame, the fixed size, the rounded region and the frame units laid out.
     void ApplyFrameSkin();
@@ -146,4 +147,5 @@ private:
     QPoint placedAt_;
     QStringList activeHotKeys_;
     bool toldAboutTray_ = false;
+    bool ended_ = false;  // ExitProgram ran
 };

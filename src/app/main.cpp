@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
     // Starting the program again brings this copy forward, on the search page.
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &window,
                      &MainWindow::BringToFront);
-    if (!window.OnMainWindowCreated()) return 0;
+    // From the first event loop on (the first-run hint's box, a failure's box), a request to end
+    // from the session or the system ends the program cleanly.
     platform::onTerminationRequest([&window] { window.ExitProgram(); });
+    if (!window.OnMainWindowCreated()) return 0;
     window.show();
     if (const QString problem = instance.problem(); !problem.isEmpty()) {
         // Told once the window is up; the program goes on without the one-copy guarantee.

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "db/Database.h"
+#include "db/FileProblems.h"
+#include "db/Leftovers.h"
 #include "db/Schema.h"
 #include "db/Sqlite.h"
 
@@ -23,9 +25,7 @@ class BuildFile {
 public:
     explicit BuildFile(QString path) : path_(std::move(path)) {}
     ~BuildFile() {
-        if (path_.isEmpty()) return;
-        for (const char* side : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(path_ + QLatin1String(side));
+        if (!path_.isEmpty()) removeWithSideFiles(path_);
     }
     BuildFile(const BuildFile&) = delete;
     BuildFile& operator=(const BuildFile&) = delete;
@@ -55,13 +55,13 @@ struct BackupFinisher {
 
 // Copies the main database of `from` over the main database of `to` in one step, which holds
 // `from`'s read lock throughout: the copy is one consistent state. Nothing when it worked, else
-// SQLite's result code; `why` gets its words.
+// SQLite's extended result code; `why` gets its words.
 std::optional<int> copyDatabase(sqlite3* from, sqlite3* to, QString* why) {
     std::unique_ptr<sqlite3_backup, BackupFinisher> backup(
         sqlite3_backup_init(to, "main", from, "main"));
     if (!backup) {
         *why = QString::fromUtf8(sqlite3_errmsg(to));
-        return sqlite3_errcode(to) & 0xFF;
+        return sqlite3_extended_errcode(to);
     }
     int rc;
     while ((rc = sqlite3_backup_step(backup.get(), -1)) == SQLITE_OK) {
@@ -72,7 +72,15 @@ std::optional<int> copyDatabase(sqlite3* from, sqlite3* to, QString* why) {
     *why = QString::fromUtf8(sqlite3_errmsg(to));
     if (why->isEmpty() || *why == QLatin1String("not an error"))
         *why = QString::fromUtf8(sqlite3_errstr(rc));
-    return rc == SQLITE_DONE ? finished & 0xFF : rc & 0xFF;
+    const int code = sqlite3_extended_errcode(to);
+    return code != SQLITE_OK ? code : rc == SQLITE_DONE ? finished : rc;
+}
+
+// Whether a failed copy failed on reading its source (a damaged file, a bad medium) rather than on
+// writing its target.
+bool failedReading(int code) {
+    return (code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT ||
+           code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ;
 }
 
 bool exec(sqlite3* handle, const char* sql) {
@@ -253,7 +261,7 @@ BackupResult BackUpDatabase(const QString& databasePath, BackupReason reason, co
     if (!QDir().mkpath(folder))
         return failed(QStringLiteral("无法创建备份文件夹“%1”。").arg(native(folder)));
     QString why;
-    BuildFile build(newFileIn(folder, QStringLiteral(".lanzhou-backup-XXXXXX.db"), &why));
+    BuildFile build(newFileIn(folder, QLatin1String(kBackupTemporary), &why));
     if (build.path().isEmpty()) return failed(failedToWrite(folder, why));
     {
         const Connection target = openConnection(build.path(), SQLITE_OPEN_READWRITE);
@@ -320,36 +328,53 @@ RestoreResult RestoreBackup(const QString& databasePath, const QString& backupPa
     // A working copy beside the database: the chosen file itself is never changed.
     QString why;
     const QString folder = QFileInfo(databasePath).absolutePath();
-    BuildFile work(newFileIn(folder, QStringLiteral(".lanzhou-restore-XXXXXX.db"), &why));
+    BuildFile work(newFileIn(folder, QLatin1String(kRestoreTemporary), &why));
     if (work.path().isEmpty())
         return fail(RestoreResult::Status::Failed,
                     QStringLiteral("无法在数据库所在的文件夹“%1”中写入临时文件：%2")
                         .arg(native(folder), why));
+    // What fails from here on is either the chosen file, which is only read, or the working copy,
+    // which is written: the user is told which, since a backup wrongly called unreadable may be
+    // deleted.
+    const auto notWritten = [&](const QString& words) {
+        return fail(RestoreResult::Status::Failed,
+                    QStringLiteral(
+                        "恢复失败，数据库没有改变：无法在数据库所在的文件夹“%1”中写入恢复用的副本"
+                        "（%2）。备份文件没有问题，也没有被改动。")
+                        .arg(native(folder), sqliteReason(words)));
+    };
     {
         const Connection from = openConnection(backupPath, SQLITE_OPEN_READONLY);
-        const Connection to = openConnection(work.path(), SQLITE_OPEN_READWRITE);
-        if (!from || !to) return fail(RestoreResult::Status::Unreadable, unreadable);
-        if (copyDatabase(from.get(), to.get(), &why))
+        if (!from || !singleNumber(from.get(), "select count(*) from 找链接"))
             return fail(RestoreResult::Status::Unreadable, unreadable);
+        const Connection to = openConnection(work.path(), SQLITE_OPEN_READWRITE);
+        if (!to) return notWritten(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
+        if (const std::optional<int> code = copyDatabase(from.get(), to.get(), &why))
+            return failedReading(*code) ? fail(RestoreResult::Status::Unreadable, unreadable)
+                                        : notWritten(why);
     }
     Database copy;  // closes before `work` removes the file
-    if (!copy.OpenDatabase(work.path()) || !copy.isWritable())
-        return fail(RestoreResult::Status::Unreadable, unreadable);
+    if (!copy.OpenDatabase(work.path())) {
+        const OpenFailure failure = copy.openFailure();
+        if (failure == OpenFailure::NotOurs || failure == OpenFailure::NotDatabase)
+            return fail(RestoreResult::Status::Unreadable, unreadable);
+        return notWritten(copy.openError());
+    }
+    if (!copy.isWritable()) return notWritten(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
 
     const BackupResult before =
         BackUpDatabase(databasePath, BackupReason::BeforeRestore, now, backupPath);
     if (!before.ok()) return fail(RestoreResult::Status::BackupFailed, before.error);
     result.currentBackup = before.path;
 
-    const auto notRestored = [](const QString& reason) -> QString {
-        return QStringLiteral("恢复失败，数据库没有改变：") + reason;
-    };
-    if (!takeCurrentState(copy, databasePath, &why))
-        return fail(RestoreResult::Status::Failed, notRestored(why));
+    if (!takeCurrentState(copy, databasePath, &why)) return notWritten(why);
 
+    const auto notRestored = [&](const QString& reason) {
+        return fail(RestoreResult::Status::Failed,
+                    QStringLiteral("恢复失败，数据库没有改变：") + reason);
+    };
     const Connection target = openConnection(databasePath, SQLITE_OPEN_READWRITE);
-    if (!target)
-        return fail(RestoreResult::Status::Failed, notRestored(QStringLiteral("无法打开数据库")));
+    if (!target) return notRestored(QStringLiteral("无法打开数据库。"));
     // A database in write-ahead mode takes a copy only of its own page size.
     const std::optional<qint64> livePage = singleNumber(target.get(), "PRAGMA page_size");
     const std::optional<qint64> copyPage = singleNumber(copy.handle(), "PRAGMA page_size");
@@ -357,13 +382,12 @@ RestoreResult RestoreBackup(const QString& databasePath, const QString& backupPa
         const QByteArray resize = "PRAGMA page_size=" + QByteArray::number(*livePage);
         if (!exec(copy.handle(), "PRAGMA journal_mode=DELETE") ||
             !exec(copy.handle(), resize.constData()) || !exec(copy.handle(), "VACUUM"))
-            return fail(RestoreResult::Status::Failed, notRestored(copy.lastError()));
+            return notWritten(copy.lastError());
     }
     if (const std::optional<int> code = copyDatabase(copy.handle(), target.get(), &why)) {
-        const bool busy = *code == SQLITE_BUSY || *code == SQLITE_LOCKED;
-        return fail(
-            RestoreResult::Status::Failed,
-            notRestored(busy ? QStringLiteral("数据库正被其他程序使用，请稍后再试。") : why));
+        if ((*code & 0xFF) == SQLITE_BUSY || (*code & 0xFF) == SQLITE_LOCKED)
+            return notRestored(QStringLiteral("数据库正被其他程序使用，请稍后再试。"));
+        return notRestored(QStringLiteral("无法把备份写入数据库（%1）。").arg(sqliteReason(why)));
     }
     result.status = RestoreResult::Status::Restored;
     result.products = singleNumber(target.get(), "select count(*) from 找链接").value_or(0);

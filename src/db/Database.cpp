@@ -64,25 +64,54 @@ bool logsWritable(const QString& path) {
 
 bool Database::OpenDatabase(const QString& path) {
     CloseDatabase();
+    openFailure_ = OpenFailure::None;
+    openError_.clear();
+    const auto refuse = [this](OpenFailure why, const QString& words = {}) {
+        CloseDatabase();
+        openFailure_ = why;
+        openError_ = words;
+        return false;
+    };
     const QFileInfo file(path);
-    if (!file.isFile()) return false;
+    // Only a regular file is opened: a pipe would hold the open for ever, and a device (a link to
+    // /dev/zero, say) is no database.
+    if (!file.isFile())
+        return refuse(file.isDir()    ? OpenFailure::Folder
+                      : file.exists() ? OpenFailure::NotRegular
+                                      : OpenFailure::Missing);
     // A file the user may not write, or one in a folder the user may not write (where the
     // write-ahead log cannot be made), opens read-only: reading works, every write fails.
     const bool mayWrite =
         file.isWritable() && QFileInfo(file.absolutePath()).isWritable() && logsWritable(path);
     handle_ = openConnection(
         path, (mayWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX);
-    if (!handle_) return false;
+    if (!handle_) return refuse(file.isReadable() ? OpenFailure::Other : OpenFailure::NoPermission);
     path_ = path;
     writable_ = mayWrite && sqlite3_db_readonly(handle_.get(), "main") == 0;
+    // What SQLite said about the last statement, as a reason to refuse the file.
+    const auto refused = [&](OpenFailure otherwise) {
+        switch (sqlite3_errcode(handle_.get())) {
+            case SQLITE_NOTADB:
+            case SQLITE_CORRUPT:
+                return refuse(OpenFailure::NotDatabase, lastError());
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return refuse(OpenFailure::Locked, lastError());
+            case SQLITE_OK:
+            case SQLITE_ROW:
+            case SQLITE_DONE:
+                return refuse(otherwise);
+            default:
+                return refuse(OpenFailure::Other, lastError());
+        }
+    };
     // Look before writing anything: a file that is not SQLite, or an SQLite file that is not
     // ours (an empty file among them), must stay untouched.
-    if (!hasProgramSchema(*this) ||
-        (writable_ && !ExecuteSql(QStringLiteral("PRAGMA journal_mode=WAL"))) ||
-        !ExecuteSql(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
-        CloseDatabase();
-        return false;
-    }
+    if (!hasProgramSchema(*this))
+        return file.size() == 0 ? refuse(OpenFailure::Empty) : refused(OpenFailure::NotOurs);
+    if ((writable_ && !ExecuteSql(QStringLiteral("PRAGMA journal_mode=WAL"))) ||
+        !ExecuteSql(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        return refused(OpenFailure::Other);
     // A file from an older version gains the catalogue's change counter and the settings
     // columns that came later, checked and made in one transaction. Where that cannot be done
     // (read-only, locked), readers fall back to data_version, which moves with any change at all,

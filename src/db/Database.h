@@ -11,6 +11,20 @@ namespace db {
 
 class RecordSet;
 
+// Why OpenDatabase refused a file; the user is told in the words of db/FileProblems.h.
+enum class OpenFailure {
+    None,
+    Missing,
+    Folder,
+    NotRegular,    // a device, a pipe, a socket (or a link to one)
+    NoPermission,  // the user may not read it
+    Empty,
+    NotDatabase,  // not SQLite, or damaged
+    NotOurs,      // SQLite without the program's tables and columns
+    Locked,       // another program holds it longer than the wait
+    Other,        // SQLite's words say what
+};
+
 // One connection to the program's SQLite file. Every value from a user or a page goes in as a
 // bound parameter (`?` in the statement text); statements of fixed text run as written.
 class Database {
@@ -28,6 +42,9 @@ public:
     bool isOpen() const { return handle_ != nullptr; }
     // False for a read-only file or folder: every write on this connection fails.
     bool isWritable() const { return writable_; }
+    // After OpenDatabase returned false: why, and SQLite's words where it had any.
+    OpenFailure openFailure() const { return openFailure_; }
+    QString openError() const { return openError_; }
 
     bool ExecuteSql(const QString& sql, const QVariantList& params = {});
     RecordSet OpenRecordSet(const QString& sql, const QVariantList& params = {});
@@ -49,6 +66,8 @@ private:
     Connection handle_;
     QString path_;
     bool writable_ = false;
+    OpenFailure openFailure_ = OpenFailure::None;
+    QString openError_;
 };
 
 // Runs the writes of a scope as one transaction: committed by commit(), rolled back otherwise.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "db/Leftovers.h"
 #include "db/Settings.h"
 #include "db/Sqlite.h"
 
@@ -210,22 +211,20 @@ QString columnKey(const QString& table, const QString& column) {
     return QString(table + u'.' + column).toCaseFolded();  // SQLite names ignore ASCII case
 }
 
-bool writeSchema(const QString& path) {
+// Empty when the file was written; SQLite's words otherwise.
+QString writeSchema(const QString& path) {
     const Connection handle = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!handle) return false;
+    if (!handle) return QStringLiteral("unable to open database file");
     auto exec = [&](const char* sql) {
         return sqlite3_exec(handle.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     };
     // WAL is a property of the file, so it is set once here; DELETE-mode journalling is used
     // while the file is private and still being built.
-    if (!exec("BEGIN")) return false;
-    for (const SettingsTable& t : kSettingsTables)
-        if (!createSettingsTable(handle.get(), t)) return false;
-    for (const char* sql : kTables)
-        if (!exec(sql)) return false;
-    if (!installChangeLog(handle.get())) return false;
-    if (!exec("COMMIT")) return false;
-    return exec("PRAGMA journal_mode=WAL");
+    bool ok = exec("BEGIN");
+    for (const SettingsTable& t : kSettingsTables) ok = ok && createSettingsTable(handle.get(), t);
+    for (const char* sql : kTables) ok = ok && exec(sql);
+    ok = ok && installChangeLog(handle.get()) && exec("COMMIT") && exec("PRAGMA journal_mode=WAL");
+    return ok ? QString() : QString::fromUtf8(sqlite3_errmsg(handle.get()));
 }
 
 }  // namespace
@@ -353,7 +352,7 @@ namespace {
 // default, so a folder under C:\Program Files, where a user may not write, passes for writable.
 bool takesNewFiles(const QString& folder) {
     if (!QFileInfo(folder).isDir()) return false;
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".lanzhou-probe-XXXXXX")));
+    QTemporaryFile probe(QDir(folder).filePath(QLatin1String(kFolderProbeTemporary)));
     return probe.open();
 }
 
@@ -375,32 +374,71 @@ QString databasePath() {
                           platformDatabasePlace());
 }
 
-TemplateResult createFromTemplate(const QString& path) {
-    if (QFileInfo::exists(path)) return TemplateResult::AlreadyThere;
+TemplateResult createFromTemplate(const QString& path, FileProblem* problem) {
     const QFileInfo target(path);
-    if (!QDir().mkpath(target.absolutePath())) return TemplateResult::Failed;
+    if (target.exists()) return TemplateResult::AlreadyThere;
+    const QString folder = target.absolutePath();
+    const auto fail = [&](const QString& cause, const QString& advice) {
+        if (problem) *problem = {cause, advice};
+        return TemplateResult::Failed;
+    };
+    const QString again = QStringLiteral("，再重新启动澜舟。");
+    const QString checkFolder = QStringLiteral("请检查这个文件夹和磁盘空间") + again;
+    const QString mayWrite =
+        QStringLiteral("请让当前用户可以写入这个文件夹（修改它的权限或所有者）") + again;
+    // A link whose file is gone: whatever is made goes where it points, or nowhere.
+    if (target.isSymLink())
+        return fail(QStringLiteral("这是指向“%1”的链接，而它指向的文件不存在。")
+                        .arg(QDir::toNativeSeparators(target.symLinkTarget())),
+                    QStringLiteral("请删除这个链接，或者把数据库文件放到它指向的地方") + again);
+    if (!QDir().mkpath(folder)) {
+        // The nearest folder above that is there says why.
+        QFileInfo above(folder);
+        while (!above.exists() && !above.isRoot() &&
+               above.absolutePath() != above.absoluteFilePath())
+            above = QFileInfo(above.absolutePath());
+        const QString there = QDir::toNativeSeparators(above.absoluteFilePath());
+        if (above.exists() && !above.isDir())
+            return fail(QStringLiteral("“%1”是一个文件，不是文件夹，数据库所在的文件夹无法建立。")
+                            .arg(there),
+                        QStringLiteral("请把这个文件移到别处或改名") + again);
+        if (above.isDir() && !above.isWritable())
+            return fail(QStringLiteral("没有在文件夹“%1”中新建文件夹的权限。").arg(there),
+                        mayWrite);
+        return fail(QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder)),
+                    checkFolder);
+    }
 
     QString tempPath;
     {
-        QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.lanzhou-new-XXXXXX.db"));
+        QTemporaryFile temp(folder + u'/' + QLatin1String(kTemplateTemporary));
         temp.setAutoRemove(false);
-        if (!temp.open()) return TemplateResult::Failed;
+        if (!temp.open()) {
+            if (!QFileInfo(folder).isWritable())
+                return fail(QStringLiteral("没有在文件夹“%1”中新建文件的权限。")
+                                .arg(QDir::toNativeSeparators(folder)),
+                            mayWrite);
+            return fail(QStringLiteral("无法在文件夹“%1”中新建文件（%2）。")
+                            .arg(QDir::toNativeSeparators(folder), temp.errorString()),
+                        checkFolder);
+        }
         tempPath = temp.fileName();
     }
-    auto discard = [&] {
-        QFile::remove(tempPath);
-        QFile::remove(tempPath + QStringLiteral("-wal"));
-        QFile::remove(tempPath + QStringLiteral("-shm"));
-    };
-    if (!writeSchema(tempPath)) {
+    const auto discard = [&] { removeWithSideFiles(tempPath); };
+    if (const QString words = writeSchema(tempPath); !words.isEmpty()) {
         discard();
-        return TemplateResult::Failed;
+        return fail(QStringLiteral("新的数据库无法写入（%1）。").arg(sqliteReason(words)),
+                    checkFolder);
     }
     // QFile::rename never replaces an existing file, so a database made meanwhile by another
     // copy of the program stays as it is.
-    if (!QFile::rename(tempPath, path)) {
+    QFile temp(tempPath);
+    if (!temp.rename(path)) {
+        const QString why = temp.errorString();
         discard();
-        return QFileInfo::exists(path) ? TemplateResult::AlreadyThere : TemplateResult::Failed;
+        if (QFileInfo::exists(path)) return TemplateResult::AlreadyThere;
+        return fail(QStringLiteral("新的数据库无法改名为“%1”（%2）。").arg(target.fileName(), why),
+                    checkFolder);
     }
     return TemplateResult::Created;
 }

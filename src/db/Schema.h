@@ -6,9 +6,9 @@
 #include <QString>
 #include <span>
 
-namespace db {
+#include "db/FileProblems.h"
 
-class Database;
+namespace db {
 
 inline constexpr char16_t kDatabaseFileName[] = u"岚铺数据库.db";
 
@@ -85,7 +85,8 @@ enum class TemplateResult { Created, AlreadyThere, Failed };
 
 // Writes a new database holding the schema and the two settings rows to `path`, unless a file
 // is already there. The file appears whole or not at all: it is built under a temporary name
-// in the same folder and renamed into place.
-TemplateResult createFromTemplate(const QString& path);
+// in the same folder and renamed into place. On failure `problem` (when given) says why and what
+// the user can do.
+TemplateResult createFromTemplate(const QString& path, FileProblem* problem = nullptr);
 
 }  // namespace db

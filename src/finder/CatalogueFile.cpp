@@ -1,10 +1,12 @@
 #include "finder/CatalogueFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "db/Database.h"
@@ -183,6 +185,55 @@ private:
 
 using ImportStatus = FileImportResult::Status;
 
+enum class WholeRead { Read, Stopped, Failed, Changed };
+
+// Reads `file` from its start to its end in chunks into `bytes`, or with `compare` checks that it
+// holds exactly `bytes`. Changed when the file does not hold `size` bytes then (it was cut or
+// grew while it was read) or, compared, holds other bytes. `progress` gets the bytes read.
+WholeRead readWhole(QFile& file, qint64 size, QByteArray& bytes, const std::atomic<bool>& stop,
+                    const std::function<void(qint64)>& progress, bool compare = false) {
+    if (!file.seek(0)) return WholeRead::Failed;
+    QByteArray chunk;
+    qint64 at = 0;
+    for (;;) {
+        if (stop) return WholeRead::Stopped;
+        // One byte more than the file should hold still shows a file that grew.
+        const qint64 want = std::min<qint64>(kReadChunk, size + 1 - at);
+        char* into;
+        if (compare) {
+            chunk.resize(static_cast<qsizetype>(want));
+            into = chunk.data();
+        } else {
+            bytes.resize(static_cast<qsizetype>(at + want));
+            into = bytes.data() + at;
+        }
+        const qint64 got = file.read(into, want);
+        if (got < 0) return WholeRead::Failed;
+        if (compare && std::memcmp(chunk.constData(), bytes.constData() + at,
+                                   static_cast<size_t>(std::min(got, size - at))) != 0)
+            return WholeRead::Changed;
+        at += got;
+        if (!compare) bytes.resize(static_cast<qsizetype>(at));
+        if (at > size) return WholeRead::Changed;
+        if (got == 0) return at == size ? WholeRead::Read : WholeRead::Changed;
+        if (progress) progress(at);
+    }
+}
+
+// Reads the whole of `file`, `size` bytes, into `bytes`, and makes sure that it held them from
+// the start of the read to its end. A program that wrote it meanwhile without moving its size (a
+// save in place, a sync tool) moved its time, or what a second read gives.
+WholeRead readUnchanged(QFile& file, qint64 size, QByteArray& bytes, const std::atomic<bool>& stop,
+                        const std::function<void(qint64)>& progress) {
+    const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+    if (const WholeRead read = readWhole(file, size, bytes, stop, progress);
+        read != WholeRead::Read)
+        return read;
+    if (file.size() != size || file.fileTime(QFileDevice::FileModificationTime) != modified)
+        return WholeRead::Changed;
+    return readWhole(file, size, bytes, stop, {}, /*compare=*/true);
+}
+
 FileImportResult withStatus(FileImportResult result, ImportStatus status, QString error = {}) {
     result.status = status;
     result.error = std::move(error);
@@ -330,11 +381,18 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
         progress(permille);
     };
 
-    // Reading: the first tenth of the work.
+    // Reading: the first tenth of the work. Only a regular file is read: a pipe would hold the
+    // read for ever (and with it the end of the program, which waits for this thread), and a
+    // device may have no end.
+    const QFileInfo info(filePath);
+    if (info.exists() && !info.isFile())
+        return withStatus(result, ImportStatus::FileUnreadable,
+                          info.isDir()
+                              ? QStringLiteral("这是一个文件夹，不是文件。")
+                              : QStringLiteral("这不是普通文件，是设备、管道之类的特殊文件。"));
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         // The usual causes in the user's words; the system's otherwise.
-        const QFileInfo info(filePath);
         return withStatus(result, ImportStatus::FileUnreadable,
                           !info.exists()       ? QStringLiteral("文件不存在。")
                           : !info.isReadable() ? QStringLiteral("没有读取这个文件的权限。")
@@ -344,25 +402,21 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
     if (result.fileBytes > kMaxCatalogueFileBytes)
         return withStatus(result, ImportStatus::TooLarge);
     QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(result.fileBytes));
-    // A file that grows while it is read (or a device without a size) is read to the limit.
-    for (;;) {
-        if (stop) return withStatus(result, ImportStatus::Stopped);
-        const qsizetype before = bytes.size();
-        bytes.resize(before + kReadChunk);
-        const qint64 got = file.read(bytes.data() + before, kReadChunk);
-        if (got < 0) return withStatus(result, ImportStatus::FileUnreadable, file.errorString());
-        bytes.resize(before + got);
-        if (bytes.size() > kMaxCatalogueFileBytes) {
-            result.fileBytes = bytes.size();
-            return withStatus(result, ImportStatus::TooLarge);
-        }
-        if (got == 0) break;
+    bytes.reserve(static_cast<qsizetype>(result.fileBytes) + 1);  // the byte that shows growth
+    switch (readUnchanged(file, result.fileBytes, bytes, stop, [&](qint64 read) {
         if (result.fileBytes > 0)
-            report(static_cast<int>(std::min<qint64>(bytes.size() * 100 / result.fileBytes, 100)));
+            report(static_cast<int>(std::min<qint64>(read * 100 / result.fileBytes, 100)));
+    })) {
+        case WholeRead::Read:
+            break;
+        case WholeRead::Stopped:
+            return withStatus(result, ImportStatus::Stopped);
+        case WholeRead::Failed:
+            return withStatus(result, ImportStatus::FileUnreadable, file.errorString());
+        case WholeRead::Changed:
+            return withStatus(result, ImportStatus::ChangedWhileRead);
     }
     file.close();
-    result.fileBytes = bytes.size();
 
     DecodedText decoded = DecodeCatalogueBytes(bytes);
     bytes = QByteArray();  // the text alone from here on

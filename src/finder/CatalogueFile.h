@@ -75,9 +75,10 @@ FileReadResult ReadCatalogueText(QStringView text,
 struct FileImportResult {
     enum class Status {
         Imported,
-        Stopped,         // stopped by the user: nothing was stored
-        TooLarge,        // larger than kMaxCatalogueFileBytes
-        FileUnreadable,  // the file could not be opened or read (error)
+        Stopped,           // stopped by the user: nothing was stored
+        TooLarge,          // larger than kMaxCatalogueFileBytes
+        FileUnreadable,    // the file could not be opened or read (error)
+        ChangedWhileRead,  // its size, time or bytes moved while it was read
         Empty,
         Binary,
         Spreadsheet,
@@ -100,7 +101,10 @@ struct FileImportResult {
 
 // Reads the file at `filePath` and adds its products to the catalogue of `databasePath` on a
 // connection of its own, in one transaction: every product of the file goes in, or (stopped,
-// refused, failed) none. Each gets its key from texts::PinyinKeyForName; a product whose link is
+// refused, failed) none. Only a regular file is read, and only when it holds the same bytes
+// from the start of the read to its end: a file that another program cuts, extends or rewrites
+// meanwhile (a spreadsheet saving over it, a sync tool) would give a cut link or half of two
+// versions. Each gets its key from texts::PinyinKeyForName; a product whose link is
 // stored already is left out. Meant for a worker thread: `stop` ends it at the next few hundred
 // lines, `progress` gets thousandths of the whole work.
 FileImportResult ImportCatalogueFile(const QString& filePath, const QString& databasePath,

@@ -43,6 +43,10 @@ QString FileImportText(const FileImportResult& result) {
                 .arg(kMaxCatalogueFileBytes / (1024 * 1024));
         case Status::FileUnreadable:
             return QStringLiteral("无法读取这个文件，未导入任何商品！\r\n\r\n") + result.error;
+        case Status::ChangedWhileRead:
+            return QStringLiteral(
+                "文件在读取时被改动了（可能有其他程序正在保存、复制或同步这个文件），"
+                "未导入任何商品！\r\n\r\n请等那个程序写完这个文件后再导入。");
         case Status::Empty:
             return QStringLiteral("文件是空的，没有可导入的商品。");
         case Status::Binary:

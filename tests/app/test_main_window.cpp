@@ -1,5 +1,6 @@
 // The real main window over a real database file: start-up, the finder, the history, hiding.
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -102,15 +103,26 @@ private Q_SLOTS:
         QCOMPARE(testsupport::unitOf<QStackedWidget>(*app.window, u"选择夹")->currentIndex(), 0);
     }
 
+    // The box names the file and the cause, and says what to do.
     void aFileThatIsNotTheDatabaseIsReportedAndLeftAlone_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("text") << QByteArray("these are not the tables you are looking for\n");
-        QTest::newRow("empty file") << QByteArray();
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("what");
+        const QString damaged = QStringLiteral(
+            "这个文件已经损坏，或者不是数据库文件（SQLite：file is not a database）。");
+        const QString keep = QStringLiteral("这个文件（不要删除，里面也许还有数据）");
+        QTest::newRow("text") << QByteArray("these are not the tables you are looking for\n")
+                              << damaged << keep;
+        QTest::newRow("empty file")
+            << QByteArray() << QStringLiteral("文件是空的（0 字节），里面没有任何数据。")
+            << QStringLiteral("这个空文件");
         QTest::newRow("sqlite header, garbage body")
-            << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x7f');
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x7f') << damaged << keep;
     }
     void aFileThatIsNotTheDatabaseIsReportedAndLeftAlone() {
         QFETCH(QByteArray, content);
+        QFETCH(QString, cause);
+        QFETCH(QString, what);
         MessageLog log;
         AppFixture app;
         QFile f(app.dbPath);
@@ -119,11 +131,25 @@ private Q_SLOTS:
         f.close();
         QVERIFY(!app.start());
         QCOMPARE(log.texts(),
-                 QStringList{QStringLiteral("数据库连接失败，请将程序和数据库放在同一目录！")});
+                 QStringList{QStringLiteral("数据库连接失败！\r\n\r\n数据库文件：“") +
+                             QDir::toNativeSeparators(app.dbPath) + QStringLiteral("”\r\n原因：") +
+                             cause + QStringLiteral("\r\n\r\n请把") + what +
+                             QStringLiteral("移到别处或改名，再重新启动澜舟，"
+                                            "澜舟会在这里新建一个数据库。")});
         QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
         QVERIFY(!QFile::exists(app.dbPath + QStringLiteral("-wal")));
+
+        // With backups beside it, the box says where they are and how to get them back.
+        QVERIFY(QDir().mkpath(app.dir.filePath(QStringLiteral("备份"))));
+        log.clear();
+        QVERIFY(!app.start());
+        QVERIFY2(log.texts().value(0).endsWith(
+                     QStringLiteral("以前的备份在文件夹“") +
+                     QDir::toNativeSeparators(app.dir.filePath(QStringLiteral("备份"))) +
+                     QStringLiteral("”中，可以在“软件设置”页用“恢复备份…”找回。")),
+                 qPrintable(log.texts().value(0)));
     }
 
     void storedSettingsAreRestored() {
@@ -332,8 +358,10 @@ private Q_SLOTS:
             QVERIFY(bulk.active());
             for (int i = 0; i < 20500; ++i)
                 QVERIFY(other.ExecuteSql(
-                    QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
-                    {i % 2 ? QStringLiteral("无线网卡%1").arg(i) : QStringLiteral("蓝牙耳机%1").arg(i),
+                    QStringLiteral(
+                        "insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                    {i % 2 ? QStringLiteral("无线网卡%1").arg(i)
+                           : QStringLiteral("蓝牙耳机%1").arg(i),
                      i % 2 ? QStringLiteral("wxwk%1").arg(i) : QStringLiteral("lyej%1").arg(i),
                      QStringLiteral("http://t/%1").arg(i)}));
             QVERIFY(bulk.finish());

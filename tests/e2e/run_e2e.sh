@@ -59,6 +59,24 @@ sleep 1
 visible() { xdotool search --onlyvisible --name "$1"; }
 main_visible() { visible "澜舟 3.2"; }
 
+step "the session ending the program (SIGTERM) while the first-run hint is up ends it with code 0"
+early=$work/early
+mkdir -p "$early/data" && mkdir -m 700 "$early/runtime"
+( cd "$work" && XDG_DATA_HOME=$early/data XDG_RUNTIME_DIR=$early/runtime exec ./lanzhou ) \
+  >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 100 visible "温馨提示" || fail "no first-run hint in the first start"
+kill -TERM $app
+for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+kill -0 $app 2>/dev/null && fail "SIGTERM during the first-run hint did not end the program"
+wait $app
+code=$?
+[ $code -eq 0 ] || fail "SIGTERM during the first-run hint ended the program with code $code"
+[ "$(sqlite3 "$early/data/lanzhou/岚铺数据库.db" 'pragma integrity_check')" = ok ] ||
+  fail "the database made before the hint is not whole"
+[ -e "$early/runtime/jzyqfhdslinbc.lock" ] && fail "the one-copy lock was left behind"
+
 step "first start in an empty folder shows the first-run hint"
 ( cd "$work" && exec ./lanzhou ) >"$artifacts/lanzhou.log" 2>&1 &
 app=$!

@@ -2,6 +2,7 @@
 // spreadsheets write are read, and bad files are refused whole with nothing stored. Real files
 // and real databases in temporary folders.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -17,6 +18,10 @@
 #include "finder/CatalogueSearch.h"
 #include "import/PageText.h"
 #include "text/PinyinKey.h"
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
 
 using finder::FileImportResult;
 using Status = finder::FileImportResult::Status;
@@ -341,6 +346,83 @@ private Q_SLOTS:
         QCOMPARE(finder::FileImportText(result),
                  QStringLiteral("文件太大（200.0 MB），无法导入！表格文件最大为 64 MB。"));
         QCOMPARE(rows(), QList<Row>{});
+    }
+
+    // Another program cuts, extends or rewrites the file while it is read (a spreadsheet saving
+    // over it, a copy or sync tool): the import refuses it whole instead of storing a cut link or
+    // half of two versions. The change is made between two chunks of the read, when the first
+    // progress of the reading is reported.
+    void aFileChangedWhileItIsReadIsRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cut inside a link") << QStringLiteral("cut");
+        QTest::newRow("grown") << QStringLiteral("grow");
+        QTest::newRow("rewritten in place, same size") << QStringLiteral("rewrite");
+    }
+    void aFileChangedWhileItIsReadIsRefused() {
+        QFETCH(QString, change);
+        addRow(QStringLiteral("原有的"), QStringLiteral("yyd"), link(0));
+        QString text = QStringLiteral("商品名称,商品网址\n");
+        for (int i = 1; i <= 40000; ++i) text += QStringLiteral("商品%1,").arg(i) + link(i) + u'\n';
+        const QByteArray bytes = text.toUtf8();
+        QVERIFY(bytes.size() > 3 * 1024 * 1024 / 2);  // more than one chunk
+        const QString path = writeFile(bytes);
+        // Past the first chunk, inside a link: what a cut there leaves still reads as one.
+        const qsizetype cutAt = bytes.indexOf("item.htm?id=", 1200 * 1024) + 7;
+        bool changed = false;
+        const std::atomic<bool> stop{false};
+        const FileImportResult result =
+            finder::ImportCatalogueFile(path, dbPath_, stop, [&](int permille) {
+                if (changed || permille >= 100) return;
+                changed = true;
+                QFile f(path);
+                if (!f.open(QIODevice::ReadWrite)) qFatal("cannot change the file");
+                if (change == QLatin1String("cut")) {
+                    f.resize(cutAt);
+                } else if (change == QLatin1String("grow")) {
+                    f.seek(f.size());
+                    f.write((u"新商品," % link(99999) % u'\n').toUtf8());
+                } else {
+                    // Line 2, in the chunk already read: 商品1 becomes 货品1.
+                    f.seek(bytes.indexOf("商品1,"));
+                    f.write(QStringLiteral("货品").toUtf8());
+                }
+            });
+        QVERIFY(changed);
+        QCOMPARE(result.status, Status::ChangedWhileRead);
+        QCOMPARE(
+            finder::FileImportText(result),
+            QStringLiteral("文件在读取时被改动了（可能有其他程序正在保存、复制或同步这个文件），"
+                           "未导入任何商品！\r\n\r\n请等那个程序写完这个文件后再导入。"));
+        QCOMPARE(rows(), (QList<Row>{{QStringLiteral("原有的"), link(0)}}));
+    }
+
+    // What is not a regular file is not read: a pipe would hold the read (and the program's end)
+    // for ever.
+    void aPipeOrAFolderIsNotRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a pipe") << QStringLiteral("pipe")
+                                << QStringLiteral("这不是普通文件，是设备、管道之类的特殊文件。");
+        QTest::newRow("a folder") << QStringLiteral("folder")
+                                  << QStringLiteral("这是一个文件夹，不是文件。");
+    }
+    void aPipeOrAFolderIsNotRead() {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        const QString path = dir_.filePath(QStringLiteral("特殊%1.csv").arg(++n_));
+        if (kind == QLatin1String("pipe")) {
+#if defined(Q_OS_UNIX)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+            QSKIP("no named pipes in the file system here");
+#endif
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        const FileImportResult result = import(path);
+        QCOMPARE(result.status, Status::FileUnreadable);
+        QCOMPARE(finder::FileImportText(result),
+                 QStringLiteral("无法读取这个文件，未导入任何商品！\r\n\r\n") + why);
     }
 
     void aMissingFile() {
