@@ -20,6 +20,8 @@ struct AlarmEntry {
     QString time;     // 提醒时间, unique among the alarms
     bool dayOfMonth =
         false;  // 每月时间: yes = date is a day of the month, no = N days before its end
+    // 已告知: a one-time alarm missed while the program was not running, and the user told so.
+    bool told = false;
     bool operator==(const AlarmEntry&) const = default;
 };
 

@@ -15,7 +15,7 @@ std::optional<AlarmCache> readAll(db::Database& db, const QString& sql,
         rows.push_back(
             {rs.ReadText(QStringLiteral("提醒类型")), rs.ReadText(QStringLiteral("提醒内容")),
              rs.ReadText(QStringLiteral("提醒日期")), rs.ReadText(QStringLiteral("提醒时间")),
-             rs.ReadBool(QStringLiteral("每月时间"))});
+             rs.ReadBool(QStringLiteral("每月时间")), rs.ReadBool(QStringLiteral("已告知"))});
     rs.CloseRecordSet();
     return rows;
 }
@@ -46,6 +46,16 @@ bool InsertAlarm(db::Database& db, const AlarmEntry& alarm) {
     return db.ExecuteSql(QStringLiteral("insert into 闹钟 (提醒类型, 提醒内容, 提醒日期, 提醒时间) "
                                         "values (?, ?, ?, ?)"),
                          {alarm.type, alarm.content, alarm.date, alarm.time});
+}
+
+bool MarkTold(db::Database& db, const std::vector<AlarmEntry>& alarms) {
+    db::Transaction t(db);
+    for (const AlarmEntry& a : alarms)
+        if (!db.ExecuteSql(QStringLiteral("update 闹钟 set 已告知=1 where 提醒内容=? and "
+                                          "提醒日期=? and 提醒时间=?"),
+                           {a.content, a.date, a.time}))
+            return false;
+    return t.commit();
 }
 
 bool DeleteAlarm(db::Database& db, const QString& content) {
