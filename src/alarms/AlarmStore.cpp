@@ -15,7 +15,8 @@ std::optional<AlarmCache> readAll(db::Database& db, const QString& sql,
         rows.push_back(
             {rs.ReadText(QStringLiteral("提醒类型")), rs.ReadText(QStringLiteral("提醒内容")),
              rs.ReadText(QStringLiteral("提醒日期")), rs.ReadText(QStringLiteral("提醒时间")),
-             rs.ReadBool(QStringLiteral("每月时间")), rs.ReadBool(QStringLiteral("已告知"))});
+             rs.ReadBool(QStringLiteral("每月时间")), rs.ReadBool(QStringLiteral("已告知")),
+             rs.ReadInt(QStringLiteral("ID"))});
     rs.CloseRecordSet();
     return rows;
 }
@@ -50,10 +51,9 @@ bool InsertAlarm(db::Database& db, const AlarmEntry& alarm) {
 
 bool MarkTold(db::Database& db, const std::vector<AlarmEntry>& alarms) {
     db::Transaction t(db);
+    // By ID: a condition on the texts would read every row's, a text of megabytes once per alarm.
     for (const AlarmEntry& a : alarms)
-        if (!db.ExecuteSql(QStringLiteral("update 闹钟 set 已告知=1 where 提醒内容=? and "
-                                          "提醒日期=? and 提醒时间=?"),
-                           {a.content, a.date, a.time}))
+        if (!db.ExecuteSql(QStringLiteral("update 闹钟 set 已告知=1 where ID=?"), {a.id}))
             return false;
     return t.commit();
 }

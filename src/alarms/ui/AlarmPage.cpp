@@ -263,10 +263,17 @@ void AlarmPage::showToday(const QDateTime& now) {
     透明标签今天日期->setText(QStringLiteral("今天:") + texts::FormatDateText(now));
 }
 
+void AlarmPage::showInRingBox(const QString& text) {
+    编辑框声音文件->setText(text);
+    // A name longer than the box shows its beginning; the whole of it on the pointer.
+    编辑框声音文件->setCursorPosition(0);
+    编辑框声音文件->setToolTip(text);
+}
+
 void AlarmPage::showRingName() {
     const QString ring = context_.settings.ringFilePath();
-    编辑框声音文件->setText(ring.isEmpty() ? platform::kDefaultRingName.toString()
-                                           : QFileInfo(ring).fileName());
+    showInRingBox(ring.isEmpty() ? platform::kDefaultRingName.toString()
+                                 : QFileInfo(ring).fileName());
     按钮默认声音->setEnabled(!ring.isEmpty());
 }
 
@@ -393,6 +400,7 @@ void AlarmPage::DeleteAlarm() {
         // The list picks a neighbour as its current row; the next 删除 must not find it chosen.
         超级列表框闹钟->setCurrentItem(nullptr);
         超级列表框闹钟->clearSelection();
+        气球提示框超级列表框->hide();  // it may describe the alarm just deleted
     } else {
         tell(QStringLiteral("闹钟未能删除：") + context_.connection.lastError(),
              platform::Icon::Warning);
@@ -455,7 +463,7 @@ void AlarmPage::TryRingFile(const QString& path) {
     if (!check.problem.isEmpty()) return refuseRing(path, check.problem);
     trialPath_ = path;
     trialTicket_ = context_.services.sound->playRingFile(path, kTrialMs);
-    编辑框声音文件->setText(QStringLiteral("正在试听：") + QFileInfo(path).fileName());
+    showInRingBox(QStringLiteral("正在试听：") + QFileInfo(path).fileName());
 }
 
 void AlarmPage::RingTried(int ticket, platform::RingOutcome outcome, const QString& reason) {

@@ -59,6 +59,7 @@ protected:
 private:
     void OnTypeChanged(int index);
     void showRingName();
+    void showInRingBox(const QString& text);
     void showToday(const QDateTime& now);
     void RingFileChosen(int result);
     void RingTried(int ticket, platform::RingOutcome outcome, const QString& reason);
