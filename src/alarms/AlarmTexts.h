@@ -24,7 +24,8 @@ int GbkLength(QStringView text);
 // The end of `text` that takes at most `bytes` bytes in that code page.
 QString LastGbkBytes(QStringView text, int bytes);
 
-// The tray balloon takes at most this many bytes of text where the platform limits it.
+// The alarm balloon shows at most this many bytes of text, as much as a system tray balloon
+// takes: the newest few alarms, never a screen of them.
 inline constexpr int kTrayTextLimit = 255;
 // `text` (lines with CR LF between them) cut to `limit` bytes by dropping its oldest lines; a
 // newest line that alone is too long keeps its beginning.
