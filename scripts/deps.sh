@@ -20,6 +20,8 @@ if [ "${1:-}" = "--test" ]; then
   # A sound server with a null sink, its recorder, and sox to measure what it recorded: the
   # alarm ring is heard without speakers.
   packages+=(pulseaudio pulseaudio-utils sox)
+  # An MP3 ring file is made from a tone, as a user's MP3 is made.
+  packages+=(lame)
   # The clock's desktop test starts the program at a chosen date.
   packages+=(faketime)
   # It reads the clock's texts through the accessibility bus, as a screen reader does.

@@ -20,7 +20,15 @@ struct AlarmEntry {
     QString time;     // 提醒时间, unique among the alarms
     bool dayOfMonth =
         false;  // 每月时间: yes = date is a day of the month, no = N days before its end
-    bool operator==(const AlarmEntry&) const = default;
+    // 已告知: a one-time alarm missed while the program was not running, and the user told so.
+    bool told = false;
+    // Its row's ID, when it was read from 闹钟: a row is found by it without reading the others,
+    // however long their texts. Not part of what the alarm is.
+    qint64 id = 0;
+    bool operator==(const AlarmEntry& o) const {
+        return type == o.type && content == o.content && date == o.date && time == o.time &&
+               dayOfMonth == o.dayOfMonth && told == o.told;
+    }
 };
 
 // Every row of 闹钟, in the order the table gives them.

@@ -1,5 +1,8 @@
 #include "alarms/AlarmRules.h"
 
+#include <algorithm>
+
+#include "alarms/AlarmTexts.h"
 #include "db/Database.h"
 #include "text/DateText.h"
 
@@ -13,6 +16,17 @@ bool timeMatches(const AlarmEntry& alarm, const QDateTime& at) {
 
 bool isMonthly(const AlarmEntry& alarm) { return alarm.type == kMonthly; }
 
+// One or two ASCII digits, as a number; -1 for any other text.
+int smallNumber(const QString& text) {
+    if (text.isEmpty() || text.size() > 2) return -1;
+    int n = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
 }  // namespace
 
 bool MatchesOneTime(const AlarmEntry& alarm, const QDateTime& at) {
@@ -23,10 +37,30 @@ bool MatchesDaily(const AlarmEntry& alarm, const QDateTime& at) {
     return timeMatches(alarm, at) && alarm.date.isEmpty();
 }
 
+int MonthDay(const QString& date) {
+    const int day = smallNumber(date);
+    return day >= 1 && day <= 31 ? day : 0;
+}
+
+std::optional<QString> StoredMonthDay(const QString& typed) {
+    const int day = MonthDay(typed.trimmed());
+    if (day == 0) return std::nullopt;
+    // The day field of the date text: always two digits.
+    return QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QString> StoredDaysBeforeMonthEnd(const QString& typed) {
+    const QString n = typed.trimmed();
+    const int days = smallNumber(n);
+    if (days < 0 || days > kMostDaysBeforeMonthEnd) return std::nullopt;
+    return n;
+}
+
 bool MatchesDayOfMonth(const AlarmEntry& alarm, const QDateTime& at) {
-    // The day field of the date text: always two digits, whatever the year.
-    return timeMatches(alarm, at) && isMonthly(alarm) && alarm.dayOfMonth &&
-           alarm.date == QStringLiteral("%1").arg(at.date().day(), 2, 10, QLatin1Char('0'));
+    if (!timeMatches(alarm, at) || !isMonthly(alarm) || !alarm.dayOfMonth) return false;
+    const int day = MonthDay(alarm.date);
+    const QDate today = at.date();
+    return day != 0 && today.day() == std::min(day, today.daysInMonth());
 }
 
 bool MatchesMonthEnd(const AlarmEntry& alarm, const QDateTime& at) {
@@ -46,15 +80,17 @@ std::optional<AlarmKind> MatchAlarm(const AlarmEntry& alarm, const QDateTime& at
 QString ReminderLine(AlarmKind kind, const AlarmEntry& alarm) {
     switch (kind) {
         case AlarmKind::OneTime:
-            return QStringLiteral("临时提醒：") + alarm.content;
+            return QStringLiteral("临时提醒：") + ShownContent(alarm.content);
         case AlarmKind::Daily:
-            return QStringLiteral("每天提醒：") + alarm.content;
+            return QStringLiteral("每天提醒：") + ShownContent(alarm.content);
         case AlarmKind::DayOfMonth:
-            return QStringLiteral("每月") + alarm.date + QStringLiteral("日提醒：") + alarm.content;
+            return QStringLiteral("每月") + ShownContent(alarm.date) + QStringLiteral("日提醒：") +
+                   ShownContent(alarm.content);
         case AlarmKind::MonthEnd:
             break;
     }
-    return QStringLiteral("每月底前") + alarm.date + QStringLiteral("天：") + alarm.content;
+    return QStringLiteral("每月底前") + ShownContent(alarm.date) + QStringLiteral("天：") +
+           ShownContent(alarm.content);
 }
 
 QString LateReminderLine(AlarmKind kind, const AlarmEntry& alarm, const QDateTime& due) {
@@ -65,7 +101,7 @@ QString LateReminderLine(AlarmKind kind, const AlarmEntry& alarm, const QDateTim
 QString AlarmBoxText(AlarmKind kind, const AlarmEntry& alarm) {
     const QString lead = kind == AlarmKind::MonthEnd ? QStringLiteral("岚铺临时提醒：")
                                                      : QStringLiteral("岚铺提醒您：");
-    return lead + alarm.content + QStringLiteral("！");
+    return lead + ShownContent(alarm.content) + QStringLiteral("！");
 }
 
 bool IsChimeTime(const QDateTime& at) { return texts::FormatTimeText(at).mid(3) == u"00:00"; }

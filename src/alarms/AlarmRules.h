@@ -15,11 +15,24 @@ namespace alarms {
 bool MatchesOneTime(const AlarmEntry& alarm, const QDateTime& at);
 // Its date is empty.
 bool MatchesDaily(const AlarmEntry& alarm, const QDateTime& at);
-// A monthly alarm whose date is the two-digit day of `at` ("05" on the 5th; "5" never).
+// A monthly alarm whose date is the day of `at` (MonthDay); a day its month lacks rings on the
+// month's last day (the 31st on 30 April).
 bool MatchesDayOfMonth(const AlarmEntry& alarm, const QDateTime& at);
 // A monthly alarm whose date N (its leading number, 0 without one) is the number of days from
 // `at` to the end of its month: N = 0 on the last day, N = 1 on the day before.
 bool MatchesMonthEnd(const AlarmEntry& alarm, const QDateTime& at);
+
+// The day of the month a day-of-month alarm's date stands for: a whole number 1 to 31 in one
+// or two digits ("9", "09"); 0 for any other text, which never rings.
+int MonthDay(const QString& date);
+// What a monthly alarm stores for the day the user typed: the two-digit day ("09" for "9"), or
+// nothing when the text is no day 1 to 31.
+std::optional<QString> StoredMonthDay(const QString& typed);
+// The most days before a month's end that ever come: 30, on the 1st of a month of 31 days.
+inline constexpr int kMostDaysBeforeMonthEnd = 30;
+// What a monthly alarm stores for N, the days before the month's end: the number as typed, or
+// nothing when it is no number 0 to kMostDaysBeforeMonthEnd.
+std::optional<QString> StoredDaysBeforeMonthEnd(const QString& typed);
 
 // The first of the four rules that holds, tried in the order above.
 std::optional<AlarmKind> MatchAlarm(const AlarmEntry& alarm, const QDateTime& at);

@@ -77,6 +77,7 @@ void AlarmScheduler::start() {
     highWater_ = last_;
     missed_.clear();
     for (const AlarmEntry& alarm : cache_) {
+        if (alarm.told) continue;
         const std::optional<QTime> t = timeOf(alarm);
         const QDateTime day = texts::DateTimeFromText(alarm.date);
         if (!t || day == texts::InvalidDateTime() || texts::FormatDateText(day) != alarm.date)
@@ -85,6 +86,12 @@ void AlarmScheduler::start() {
         if (due.isValid() && due <= last_) missed_.push_back(alarm);
     }
     timer_.start();
+}
+
+bool AlarmScheduler::markMissedTold() {
+    const bool marked = MarkTold(db_, missed_);
+    if (marked) ReloadAlarmCache();
+    return marked;
 }
 
 void AlarmScheduler::repeatLater(const AlarmFiring& firing) {
@@ -150,6 +157,7 @@ void AlarmScheduler::OnAlarmTick() {
     const QDateTime recent = std::max(from, now.addSecs(-kCatchUpSeconds));
     last_ = now;
     highWater_ = std::max(highWater_, now);
+    Q_EMIT ticked(now);
 
     if (settings_.chime()) {
         const QDateTime hour(now.date(), QTime(now.time().hour(), 0));

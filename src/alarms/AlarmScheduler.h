@@ -54,8 +54,10 @@ public:
     // From now on each second is examined; those before now count as examined. Starts the timer.
     void start();
     // The one-time alarms whose moment passed before start(), while the program was not
-    // running: they can no longer ring.
+    // running, and of which the user has not been told: they can no longer ring.
     const std::vector<AlarmEntry>& missedAtStart() const { return missed_; }
+    // The user has been told of them: they are marked so in 闹钟 and not told again.
+    bool markMissedTold();
 
     // `firing` rings once more kRepeatSeconds from now. Kept in memory only.
     void repeatLater(const AlarmFiring& firing);
@@ -67,6 +69,8 @@ public Q_SLOTS:
     void OnAlarmTick();
 
 Q_SIGNALS:
+    // A tick examined the seconds up to `now` (a whole second).
+    void ticked(const QDateTime& now);
     // A full hour has begun and the chime is on.
     void chimeDue();
     void alarmFired(const alarms::AlarmFiring& firing);

@@ -15,7 +15,8 @@ std::optional<AlarmCache> readAll(db::Database& db, const QString& sql,
         rows.push_back(
             {rs.ReadText(QStringLiteral("提醒类型")), rs.ReadText(QStringLiteral("提醒内容")),
              rs.ReadText(QStringLiteral("提醒日期")), rs.ReadText(QStringLiteral("提醒时间")),
-             rs.ReadBool(QStringLiteral("每月时间"))});
+             rs.ReadBool(QStringLiteral("每月时间")), rs.ReadBool(QStringLiteral("已告知")),
+             rs.ReadInt(QStringLiteral("ID"))});
     rs.CloseRecordSet();
     return rows;
 }
@@ -46,6 +47,15 @@ bool InsertAlarm(db::Database& db, const AlarmEntry& alarm) {
     return db.ExecuteSql(QStringLiteral("insert into 闹钟 (提醒类型, 提醒内容, 提醒日期, 提醒时间) "
                                         "values (?, ?, ?, ?)"),
                          {alarm.type, alarm.content, alarm.date, alarm.time});
+}
+
+bool MarkTold(db::Database& db, const std::vector<AlarmEntry>& alarms) {
+    db::Transaction t(db);
+    // By ID: a condition on the texts would read every row's, a text of megabytes once per alarm.
+    for (const AlarmEntry& a : alarms)
+        if (!db.ExecuteSql(QStringLiteral("update 闹钟 set 已告知=1 where ID=?"), {a.id}))
+            return false;
+    return t.commit();
 }
 
 bool DeleteAlarm(db::Database& db, const QString& content) {

@@ -24,6 +24,8 @@ std::optional<AlarmEntry> FindAlarm(db::Database& db, const QString& content);
 
 // A new row. A one-time or daily alarm leaves 每月时间 to the table's default.
 bool InsertAlarm(db::Database& db, const AlarmEntry& alarm);
+// The user has been told that these one-time alarms were missed: 已告知 is set on their rows.
+bool MarkTold(db::Database& db, const std::vector<AlarmEntry>& alarms);
 // Every row whose content is `content`.
 bool DeleteAlarm(db::Database& db, const QString& content);
 

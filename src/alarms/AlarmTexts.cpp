@@ -1,6 +1,7 @@
 #include "alarms/AlarmTexts.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace alarms {
 
@@ -32,21 +33,32 @@ QString LastGbkBytes(QStringView text, int bytes) {
     return text.sliced(from).toString();
 }
 
+QString ShownContent(QStringView text) {
+    qsizetype end = std::min<qsizetype>(text.size(), kContentLimit);
+    if (end < text.size() && end > 0 && text[end - 1].isHighSurrogate()) --end;
+    QString shown;
+    shown.reserve(end + 1);
+    for (QChar c : text.first(end)) shown += c.category() == QChar::Other_Control ? u' ' : c;
+    if (end < text.size()) shown += u'…';
+    return shown;
+}
+
 QString DescribeAlarm(QStringView listedType, const AlarmEntry& alarm) {
-    const QString head = QStringLiteral("提醒内容：") + alarm.content + kBreak;
+    const QString head = QStringLiteral("提醒内容：") + ShownContent(alarm.content) + kBreak;
     if (listedType == kOneTime)
-        return head + QStringLiteral("提醒时间：") + alarm.date + u' ' + alarm.time + kBreak +
-               QStringLiteral("提醒类型：临时提醒");
+        return head + QStringLiteral("提醒时间：") + ShownContent(alarm.date) + u' ' +
+               ShownContent(alarm.time) + kBreak + QStringLiteral("提醒类型：临时提醒");
     if (listedType == kDaily)
-        return head + QStringLiteral("提醒时间：每天") + alarm.time + kBreak +
+        return head + QStringLiteral("提醒时间：每天") + ShownContent(alarm.time) + kBreak +
                QStringLiteral("提醒类型：每天提醒");
     if (listedType == kMonthly) {
-        const QString day = LastGbkBytes(alarm.date, 4);
+        const QString day = ShownContent(LastGbkBytes(alarm.date, 4));
+        const QString time = ShownContent(alarm.time);
         if (alarm.dayOfMonth)
-            return head + QStringLiteral("提醒时间：每月") + day + QStringLiteral("日") +
-                   alarm.time + kBreak + QStringLiteral("提醒类型：每月提醒");
-        return head + QStringLiteral("提醒时间：每月底前") + day + QStringLiteral("天 ") +
-               alarm.time + kBreak + QStringLiteral("提醒类型：每月提醒");
+            return head + QStringLiteral("提醒时间：每月") + day + QStringLiteral("日") + time +
+                   kBreak + QStringLiteral("提醒类型：每月提醒");
+        return head + QStringLiteral("提醒时间：每月底前") + day + QStringLiteral("天 ") + time +
+               kBreak + QStringLiteral("提醒类型：每月提醒");
     }
     return {};
 }

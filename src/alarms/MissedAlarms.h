@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "alarms/AlarmEntry.h"
@@ -8,7 +9,12 @@
 namespace alarms {
 
 // What the user is told at start-up about one-time alarms whose moment passed while the
-// program was not running: each one's date, time and text. Empty when there are none.
-QString MissedAlarmsText(const std::vector<AlarmEntry>& missed);
+// program was not running: a heading, each one's date, time and text, and what became of them.
+struct MissedNotice {
+    QString heading;
+    QStringList lines;
+    QString footing;
+};
+MissedNotice MissedAlarmsNotice(const std::vector<AlarmEntry>& missed);
 
 }  // namespace alarms

@@ -20,6 +20,11 @@ namespace db {
 
 namespace {
 
+// 已告知: a one-time alarm whose moment passed while the program was not running, and the user
+// has been told so once. Files from before it gain it when opened; until then (read-only) every
+// such alarm reads as not yet told.
+#define ALARM_TOLD_COLUMN "已告知 INTEGER NOT NULL DEFAULT 0"
+
 // The tables whose rows the program builds itself; the two settings tables are declared by their
 // typed rows (db/Settings.cpp), where their template values are written down once.
 constexpr const char* kTables[] = {
@@ -28,7 +33,7 @@ constexpr const char* kTables[] = {
     "CREATE INDEX 找链接_商品网址 ON 找链接(商品网址)",
     "CREATE TABLE 找链接历史 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 商品名称 TEXT, 商品网址 TEXT)",
     "CREATE TABLE 闹钟 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 提醒类型 TEXT, 提醒内容 TEXT,"
-    " 提醒日期 TEXT, 提醒时间 TEXT, 每月时间 INTEGER NOT NULL DEFAULT 0)",
+    " 提醒日期 TEXT, 提醒时间 TEXT, 每月时间 INTEGER NOT NULL DEFAULT 0, " ALARM_TOLD_COLUMN ")",
 };
 
 // The changes to 找链接, whoever makes them, moved by triggers: a counter (次数) that every insert,
@@ -270,11 +275,15 @@ std::vector<std::pair<QString, const SettingColumn*>> missingLaterColumns(Databa
 }  // namespace
 
 bool needsUpgrade(Database& db) {
-    return !hasChangeLog(db.handle()) || !missingLaterColumns(db).empty();
+    return !hasChangeLog(db.handle()) || !missingLaterColumns(db).empty() ||
+           !hasColumn(db.handle(), "闹钟", "已告知");
 }
 
 bool upgradeSchema(Database& db) {
     if (!installChangeLog(db.handle())) return false;
+    if (!hasColumn(db.handle(), "闹钟", "已告知") &&
+        !execAll(db.handle(), {"ALTER TABLE 闹钟 ADD COLUMN " ALARM_TOLD_COLUMN}))
+        return false;
     for (const auto& [table, c] : missingLaterColumns(db))
         if (!db.ExecuteSql(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") +
                            QString::fromUtf16(c->name) + u' ' +

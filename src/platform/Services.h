@@ -25,19 +25,35 @@ Q_SIGNALS:
 };
 
 
-// Sound output. Every call starts or stops at once and returns without waiting for a sound;
-// a sound that cannot play (no device, a broken file) is silence, never a message.
-class SoundOutput {
+// How a ring file fared: told once for each playRingFile(), by its ticket.
+enum class RingOutcome {
+    Plays,        // it sounds
+    Fails,        // it cannot be played; the reason says why, in the user's words
+    Interrupted,  // another ring, or a stop, came before it could be told
+};
+
+// Sound output. Every call starts or stops at once and returns without waiting for a sound. One
+// ring sounds at a time: a ring (built-in or file) stops the one that plays.
+class SoundOutput : public QObject {
+    Q_OBJECT
 public:
-    virtual ~SoundOutput() = default;
-    // The built-in ring (DefaultRingMidi), once, from its first note.
+    // The built-in ring (DefaultRingMidi), once, from its first note. Where it cannot play (no
+    // device) it is silence.
     virtual void playDefaultRing() = 0;
     // The hourly chime (ChimeWave), once.
     virtual void playChime() = 0;
-    // The MP3 file at `path`, once; a ring file still playing stops first.
-    virtual void playRingFile(const QString& path) = 0;
+    // The ring file at `path`, once: an MP3 or WAV file, or a MIDI file, which plays on the MIDI
+    // synthesiser as the built-in ring does. With `maxMs` > 0 it ends after that long (a ring
+    // tried out). Returns its ticket; ringFileOutcome tells later, never inside this call,
+    // whether it plays.
+    virtual int playRingFile(const QString& path, int maxMs) = 0;
+    // Ends the ring that plays, built-in or file; the chime plays on.
+    virtual void stopRing() = 0;
     // Ends every ring and chime that plays.
     virtual void stopAll() = 0;
+
+Q_SIGNALS:
+    void ringFileOutcome(int ticket, platform::RingOutcome outcome, const QString& reason);
 };
 
 

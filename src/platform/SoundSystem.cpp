@@ -13,14 +13,21 @@ Q_LOGGING_CATEGORY(lcSound, "lanzhou.sound", QtWarningMsg)
 
 namespace platform {
 
-SystemSound::SystemSound(SoundConfig config)
-    : worker_(std::make_shared<Worker>(Worker{std::move(config), nullptr})) {
+SystemSound::SystemSound(SoundConfig config) : worker_(newWorker(std::move(config))) {
     chooseMediaBackend();
 }
 
 SystemSound::~SystemSound() {
     if (!shutdown(2000))
         qCWarning(lcSound, "the sound thread did not end; a sound server may be hung");
+    const std::lock_guard<std::mutex> lock(worker_->relay->mutex);
+    worker_->relay->to = nullptr;
+}
+
+std::shared_ptr<SystemSound::Worker> SystemSound::newWorker(SoundConfig config) {
+    auto relay = std::make_shared<Relay>();
+    relay->to = this;
+    return std::make_shared<Worker>(Worker{std::move(config), std::move(relay), nullptr});
 }
 
 void SystemSound::post(std::function<void(SoundEngine&)> job) {
@@ -34,7 +41,22 @@ void SystemSound::post(std::function<void(SoundEngine&)> job) {
     QMetaObject::invokeMethod(
         anchor_.get(),
         [w = worker_, job = std::move(job)] {
-            if (!w->engine) w->engine = std::make_unique<SoundEngine>(w->config);
+            if (!w->engine) {
+                const auto report = [relay = w->relay](int ticket, RingOutcome outcome,
+                                                       const QString& reason) {
+                    const std::lock_guard<std::mutex> lock(relay->mutex);
+                    SystemSound* to = relay->to;
+                    // Posted events die with their receiver, so this never reaches a dead object.
+                    if (to)
+                        QMetaObject::invokeMethod(
+                            to,
+                            [to, ticket, outcome, reason] {
+                                Q_EMIT to->ringFileOutcome(ticket, outcome, reason);
+                            },
+                            Qt::QueuedConnection);
+                };
+                w->engine = std::make_unique<SoundEngine>(w->config, report);
+            }
             job(*w->engine);
         },
         Qt::QueuedConnection);
@@ -48,8 +70,15 @@ void SystemSound::playChime() {
     post([](SoundEngine& e) { e.playChime(); });
 }
 
-void SystemSound::playRingFile(const QString& path) {
-    post([path](SoundEngine& e) { e.playRingFile(path); });
+int SystemSound::playRingFile(const QString& path, int maxMs) {
+    const int ticket = ++lastTicket_;
+    post([path, ticket, maxMs](SoundEngine& e) { e.playRingFile(path, ticket, maxMs); });
+    return ticket;
+}
+
+void SystemSound::stopRing() {
+    if (!thread_) return;
+    post([](SoundEngine& e) { e.stopRing(); });
 }
 
 void SystemSound::stopAll() {
@@ -81,7 +110,11 @@ bool SystemSound::shutdown(int ms) {
         using Leftover = std::pair<std::unique_ptr<QThread>, std::unique_ptr<QObject>>;
         static auto& abandoned = *new std::vector<Leftover>;
         abandoned.emplace_back(std::move(thread_), std::move(anchor_));
-        worker_ = std::make_shared<Worker>(Worker{worker_->config, nullptr});
+        {
+            const std::lock_guard<std::mutex> lock(worker_->relay->mutex);
+            worker_->relay->to = nullptr;
+        }
+        worker_ = newWorker(worker_->config);
         return false;
     }
     thread_.reset();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/Services.h"
 #include "platform/SoundEngine.h"
@@ -21,7 +22,8 @@ public:
 
     void playDefaultRing() override;
     void playChime() override;
-    void playRingFile(const QString& path) override;
+    int playRingFile(const QString& path, int maxMs) override;
+    void stopRing() override;
     void stopAll() override;
 
     // True when every request made so far has been carried out within `ms` milliseconds.
@@ -32,15 +34,24 @@ public:
     bool shutdown(int ms);
 
 private:
+    // The way back from the sound thread: what it reports reaches this object on its own thread,
+    // and nothing once this object is gone or has left the thread behind.
+    struct Relay {
+        std::mutex mutex;
+        SystemSound* to = nullptr;
+    };
     // What the sound thread works on. Shared with the jobs, so a thread left behind by
     // shutdown() never touches this object after it is gone.
     struct Worker {
         SoundConfig config;
+        std::shared_ptr<Relay> relay;
         std::unique_ptr<SoundEngine> engine;  // made, used and destroyed on the sound thread
     };
+    std::shared_ptr<Worker> newWorker(SoundConfig config);
     void post(std::function<void(SoundEngine&)> job);
 
     std::shared_ptr<Worker> worker_;
+    int lastTicket_ = 0;
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<QObject> anchor_;  // lives on the sound thread; the jobs run in its name
 };

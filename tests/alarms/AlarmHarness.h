@@ -86,6 +86,15 @@ struct AlarmHarness {
     static alarms::BalloonTip* chimeBalloon() {
         return topLevel<alarms::BalloonTip>(QStringLiteral("气球提示框整点报时"));
     }
+    static alarms::BalloonTip* alarmBalloon() {
+        return topLevel<alarms::BalloonTip>(QStringLiteral("气球提示框闹铃"));
+    }
+    // The alarm balloon's lines under its title, as shown now.
+    static QString alarmBalloonText() {
+        const alarms::BalloonTip* b = alarmBalloon();
+        if (!b || !b->isVisible()) return {};
+        return b->text().remove(QStringLiteral("<b>澜舟提醒您！</b>\r\n"));
+    }
 
     int rows(const QString& content) {
         db::RecordSet rs = fx.connection.OpenRecordSet(

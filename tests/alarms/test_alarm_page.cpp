@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include "AlarmHarness.h"
+#include "alarms/AlarmTexts.h"
+#include "platform/SoundAssets.h"
 #include "support/MessageLog.h"
 
 using alarms::AlarmEntry;
@@ -93,6 +95,8 @@ struct Page {
         return list()->viewport()->mapToGlobal(pos);
     }
 
+    alarms::AlarmPage& page() const { return *h.page; }
+
     AlarmHarness& h;
 };
 
@@ -100,6 +104,10 @@ QString focusName() {
     QWidget* w = QApplication::focusWidget();
     return w ? w->objectName() : QString();
 }
+
+// The first bytes of an MP3 file: the sound output's stand-in plays anything, the check before
+// it reads these.
+const QByteArray kMp3("ID3\4\0\0\0\0\0\0\xff\xfb\x90\x64", 14);
 
 QList<AlarmEntry> stored(db::Database& db) {
     const std::optional<alarms::AlarmCache> rows = alarms::ReadAlarms(db);
@@ -112,6 +120,12 @@ class AlarmPageTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir home;
+
+    QString writeRing(const QString& name, const QByteArray& bytes) {
+        QFile f(home.filePath(QStringLiteral("桌面/") + name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write");
+        return f.fileName();
+    }
 
     // The page as the user finds it, its window active so that focus can be seen.
     void open(AlarmHarness& h, const QDateTime& now = at(2026, 1, 1, 8, 9, 7)) {
@@ -215,7 +229,7 @@ private Q_SLOTS:
         AlarmHarness h;
         open(h);
         Page p(h);
-        p.unit<QDateEdit>(u"日期框提醒")->setDate(QDate(2011, 10, 5));  // a past date is fine
+        p.unit<QDateEdit>(u"日期框提醒")->setDate(QDate(2026, 10, 5));
         p.add(0, QStringLiteral("临时的"), QStringLiteral("08:30:00"));
         p.add(1, QStringLiteral("每天的"), QStringLiteral("08:00:00"));
         p.add(2, QStringLiteral("每月的"), QStringLiteral("09:00:00"), QStringLiteral("5"), true);
@@ -224,11 +238,11 @@ private Q_SLOTS:
         const QList<AlarmEntry> rows = stored(h.fx.connection);
         QCOMPARE(rows, (QList<AlarmEntry>{
                            {QStringLiteral("临时提醒"), QStringLiteral("临时的"),
-                            QStringLiteral("2011年10月05日"), QStringLiteral("08:30:00"), false},
+                            QStringLiteral("2026年10月05日"), QStringLiteral("08:30:00"), false},
                            {QStringLiteral("每天提醒"), QStringLiteral("每天的"), QString(),
                             QStringLiteral("08:00:00"), false},
                            {QStringLiteral("每月提醒"), QStringLiteral("每月的"),
-                            QStringLiteral("5"), QStringLiteral("09:00:00"), true},
+                            QStringLiteral("05"), QStringLiteral("09:00:00"), true},
                            {QStringLiteral("每月提醒"), QStringLiteral("月底的"),
                             QStringLiteral("03"), QStringLiteral("10:00:00"), false}}));
         QCOMPARE(
@@ -239,6 +253,95 @@ private Q_SLOTS:
             p.listed(),
             (QStringList{QStringLiteral("临时的|临时提醒"), QStringLiteral("每天的|每天提醒"),
                          QStringLiteral("月底的|每月提醒"), QStringLiteral("每月的|每月提醒")}));
+    }
+
+    // The day of a monthly alarm: 1 to 31 in either form, stored as the rules read it; N 0 to
+    // 30; anything else refused with why, the box chosen for a new try, nothing stored.
+    void theDayTable_data() {
+        QTest::addColumn<bool>("dayOfMonth");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");  // empty: refused
+        for (int d = 1; d <= 31; ++d) {
+            const QString two = QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0'));
+            QTest::addRow("day %d", d) << true << QString::number(d) << two;
+            if (d < 10) QTest::addRow("day %s", qPrintable(two)) << true << two << two;
+        }
+        for (const char* bad : {"0", "00", "32", "45", "99"})
+            QTest::addRow("day %s", bad) << true << QString::fromLatin1(bad) << QString();
+        for (const char* n : {"0", "1", "03", "28", "30"})
+            QTest::addRow("month end %s", n)
+                << false << QString::fromLatin1(n) << QString::fromLatin1(n);
+        for (const char* bad : {"31", "45", "99"})
+            QTest::addRow("month end %s", bad) << false << QString::fromLatin1(bad) << QString();
+    }
+    void theDayTable() {
+        QFETCH(bool, dayOfMonth);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        MessageLog log;
+        AlarmHarness h;
+        open(h);
+        Page p(h);
+        p.add(2, QStringLiteral("进货"), QStringLiteral("08:00:00"), typed, dayOfMonth);
+        const QString box =
+            dayOfMonth ? QStringLiteral("编辑框每月日") : QStringLiteral("编辑框月底前天");
+        if (stored.isEmpty()) {
+            QCOMPARE(
+                log.texts(),
+                QStringList{dayOfMonth ? QStringLiteral("每月的日期请填写1到31之间的数字！")
+                                       : QStringLiteral("月底前的天数请填写0到30之间的数字！")});
+            QCOMPARE(focusName(), box);
+            QCOMPARE(h.page->findChild<QLineEdit*>(box)->selectedText(), typed);
+            QVERIFY(::stored(h.fx.connection).isEmpty());
+            return;
+        }
+        QVERIFY(log.shown().isEmpty());
+        const QList<AlarmEntry> rows = ::stored(h.fx.connection);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].date, stored);
+        QCOMPARE(rows[0].dayOfMonth, dayOfMonth);
+    }
+
+    // A one-time alarm must lie ahead: a moment already past (or this very second) is refused,
+    // the box to change chosen; the next second is fine.
+    void aPastOneTimeAlarmIsRefused_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("focus");  // empty: stored
+        // The page is opened at 2026-01-01 08:09:07.
+        QTest::newRow("yesterday, later in the day")
+            << QDate(2025, 12, 31) << "23:00:00" << QStringLiteral("日期框提醒");
+        QTest::newRow("a year ago")
+            << QDate(2025, 1, 1) << "08:09:08" << QStringLiteral("日期框提醒");
+        QTest::newRow("earlier today")
+            << QDate(2026, 1, 1) << "08:00:00" << QStringLiteral("组合框时");
+        QTest::newRow("this second")
+            << QDate(2026, 1, 1) << "08:09:07" << QStringLiteral("组合框时");
+        QTest::newRow("the next second") << QDate(2026, 1, 1) << "08:09:08" << QString();
+        QTest::newRow("tomorrow, earlier in the day")
+            << QDate(2026, 1, 2) << "00:00:00" << QString();
+    }
+    void aPastOneTimeAlarmIsRefused() {
+        QFETCH(QDate, date);
+        QFETCH(QString, time);
+        QFETCH(QString, focus);
+        MessageLog log;
+        AlarmHarness h;
+        open(h);
+        Page p(h);
+        p.unit<QDateEdit>(u"日期框提醒")->setDate(date);
+        p.add(0, QStringLiteral("进货"), time);
+        if (focus.isEmpty()) {
+            QVERIFY(log.shown().isEmpty());
+            QCOMPARE(::stored(h.fx.connection).size(), 1);
+            return;
+        }
+        QCOMPARE(log.texts(),
+                 QStringList{QStringLiteral("提醒时间已经过去了，请选择以后的日期和时间！")});
+        QCOMPARE(log.shown()[0].icon, platform::Icon::Information);
+        QCOMPARE(focusName(), focus);
+        QVERIFY(::stored(h.fx.connection).isEmpty());
+        QCOMPARE(p.content()->text(), QStringLiteral("进货"));  // nothing typed is lost
     }
 
     // The checks of 添加, in their order; each refusal leaves table and list as they were.
@@ -429,12 +532,34 @@ private Q_SLOTS:
         QCOMPARE(stored(h.fx.connection).size(), 2);
         log.clear();
 
+        // It asks first; Enter keeps the alarm, and so does 否.
         p.select(c);
         p.click(u"按钮删除闹钟");
-        QVERIFY(log.shown().isEmpty());  // no question
+        QCOMPARE(log.texts(),
+                 QStringList{QStringLiteral("确定要删除提醒“") + c + QStringLiteral("”吗？")});
+        QCOMPARE(log.shown()[0].buttons, platform::Buttons::YesNo);
+        QCOMPARE(log.shown()[0].defaultAnswer, platform::Answer::No);
+        QCOMPARE(log.shown()[0].caption, QStringLiteral("信息："));
+        QCOMPARE(stored(h.fx.connection).size(), 2);
+        log.answerNext(platform::Answer::No);
+        p.click(u"按钮删除闹钟");
+        QCOMPARE(stored(h.fx.connection).size(), 2);
+        QCOMPARE(p.listed().size(), 2);
+        log.clear();
+
+        log.answerNext(platform::Answer::Yes);
+        p.click(u"按钮删除闹钟");
+        QCOMPARE(log.shown().size(), 1);
         QCOMPARE(p.listed(), QStringList{QStringLiteral("留下|每天提醒")});
         QCOMPARE(h.rows(c), 0);
         QCOMPARE(h.scheduler().alarmCache().size(), size_t(1));
+        // No other row is left chosen for the next 删除.
+        QVERIFY(p.list()->selectedItems().isEmpty());
+        log.clear();
+        p.click(u"按钮删除闹钟");
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("请先选择需要删除的提醒设置！")});
+        QCOMPARE(h.rows(QStringLiteral("留下")), 1);
+        log.clear();
         // The time is free again.
         p.add(1, QStringLiteral("新的"), QStringLiteral("08:00:00"));
         QVERIFY(log.shown().isEmpty());
@@ -456,6 +581,7 @@ private Q_SLOTS:
         p.add(1, c, QStringLiteral("09:00:00"));
         QCOMPARE(log.texts(), QStringList{QStringLiteral("提醒内容请不要重复！")});
         p.select(c);
+        log.answerNext(platform::Answer::Yes);
         p.click(u"按钮删除闹钟");
         QVERIFY(p.listed().isEmpty());
         QCOMPARE(h.rows(c), 0);
@@ -520,7 +646,7 @@ private Q_SLOTS:
         open(h);
         QCOMPARE(log.texts(), QStringList{QStringLiteral("闹铃MP3文件：") + gone +
                                           QStringLiteral(" 不存在，软件将使用默认铃声！")});
-        QCOMPARE(log.shown()[0].caption, QString());
+        QCOMPARE(log.shown()[0].caption, QStringLiteral("信息："));
         QCOMPARE(log.shown()[0].icon, platform::Icon::Information);
         QCOMPARE(h.fx.settings->ringFilePath(), QString());
         db::GeneralSettings reread(h.fx.connection);
@@ -536,10 +662,7 @@ private Q_SLOTS:
         open(h);
         Page p(h);
         const QString desktop = home.filePath(QStringLiteral("桌面"));
-        const QString file = desktop + QStringLiteral("/春天 的.mp3");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        const QString file = writeRing(QStringLiteral("春天 的.mp3"), kMp3);
 
         // Cancelled: nothing changes, but every sound stops.
         p.click(u"按钮添加声音");
@@ -551,27 +674,154 @@ private Q_SLOTS:
                 ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
                 : desktop;
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(shown).canonicalPath());
-        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("MP3文件(*.mp3)")});
+        QCOMPARE(dialog->nameFilters(),
+                 (QStringList{QStringLiteral("声音文件(*.mp3 *.wav *.mid *.midi)"),
+                              QStringLiteral("MP3文件(*.mp3)"), QStringLiteral("WAV文件(*.wav)"),
+                              QStringLiteral("MIDI文件(*.mid *.midi)")}));
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("mp3"));
         dialog->reject();
         QCOMPARE(h.sound().stopCount, 1);
+        QVERIFY(h.sound().played.empty());
         QCOMPARE(h.fx.settings->ringFilePath(), QString());
         QCOMPARE(p.unit<QLineEdit>(u"编辑框声音文件")->text(),
                  QStringLiteral("茉莉花.mid (默认铃声)"));
+        QVERIFY(!p.unit<QPushButton>(u"按钮默认声音")->isEnabled());
 
-        // Chosen: its name shows, its path is stored, every sound stops.
+        // Chosen: every sound stops, it is tried out for a few seconds, and once it plays its
+        // name shows and its path is stored.
         p.click(u"按钮添加声音");
         QVERIFY(dialog->isVisible());
         dialog->selectFile(file);
         static_cast<QDialog*>(dialog)->accept();  // as the dialog's open button does
         QCOMPARE(h.sound().stopCount, 2);
-        QCOMPARE(p.unit<QLineEdit>(u"编辑框声音文件")->text(), QStringLiteral("春天 的.mp3"));
+        QCOMPARE(h.sound().played,
+                 (std::vector<SilentSound::Request>{{SilentSound::Sound::RingFile, file}}));
+        QVERIFY(h.sound().lastMaxMs > 0 && h.sound().lastMaxMs <= 10000);
+        QTRY_COMPARE(p.unit<QLineEdit>(u"编辑框声音文件")->text(), QStringLiteral("春天 的.mp3"));
         QCOMPARE(QFileInfo(h.fx.settings->ringFilePath()).canonicalFilePath(),
                  QFileInfo(file).canonicalFilePath());
         db::GeneralSettings reread(h.fx.connection);
         QVERIFY(reread.load());
         QCOMPARE(reread.ringFilePath(), h.fx.settings->ringFilePath());
         QVERIFY(log.shown().isEmpty());
+
+        // And back to the built-in ring.
+        QVERIFY(p.unit<QPushButton>(u"按钮默认声音")->isEnabled());
+        p.click(u"按钮默认声音");
+        QCOMPARE(h.fx.settings->ringFilePath(), QString());
+        QVERIFY(reread.load());
+        QCOMPARE(reread.ringFilePath(), QString());
+        QCOMPARE(p.unit<QLineEdit>(u"编辑框声音文件")->text(),
+                 QStringLiteral("茉莉花.mid (默认铃声)"));
+        QVERIFY(!p.unit<QPushButton>(u"按钮默认声音")->isEnabled());
+        QCOMPARE(h.sound().stopCount, 3);
+    }
+
+    // MIDI, WAV and MP3 files are taken once they play; a file that cannot play is refused with
+    // why, at once when that shows in the file, else when the player says so, and the ring
+    // stays as it was.
+    void chosenRings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("playerSays");  // why the player cannot play it, if it cannot
+        QTest::addColumn<QString>("refusal");     // empty: taken
+        QTest::newRow("MIDI") << "茉莉.mid" << platform::defaultRingMidi() << QString()
+                              << QString();
+        QTest::newRow("WAV") << "叮.wav" << platform::chimeWave() << QString() << QString();
+        QTest::newRow("MP3") << "歌.mp3" << kMp3 << QString() << QString();
+        QTest::newRow("text named .mp3")
+            << "bogus.mp3" << QByteArray("not a sound") << QString()
+            << QStringLiteral(
+                   "铃声文件“bogus.mp3”无法播放：这不是MP3、WAV或MIDI声音文件。\r\n"
+                   "铃声没有改变。");
+        QTest::newRow("empty") << "空.wav" << QByteArray() << QString()
+                               << QStringLiteral(
+                                      "铃声文件“空.wav”无法播放：文件是空的。\r\n"
+                                      "铃声没有改变。");
+        QTest::newRow("damaged MP3")
+            << "坏.mp3" << kMp3 << QStringLiteral("文件已损坏，或格式无法播放")
+            << QStringLiteral(
+                   "铃声文件“坏.mp3”无法播放：文件已损坏，或格式无法播放。\r\n"
+                   "铃声没有改变。");
+    }
+    void chosenRings() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, playerSays);
+        QFETCH(QString, refusal);
+        MessageLog log;
+        AlarmHarness h;
+        open(h);
+        Page p(h);
+        const QString before = writeRing(QStringLiteral("原来的.wav"), platform::chimeWave());
+        QVERIFY(h.fx.settings->setRingFilePath(before));
+        const QString file = writeRing(name, bytes);
+        if (!playerSays.isEmpty()) h.sound().failing.insert(file, playerSays);
+        p.page().TryRingFile(file);
+        if (refusal.isEmpty()) {
+            QTRY_COMPARE(h.fx.settings->ringFilePath(), file);
+            QCOMPARE(p.unit<QLineEdit>(u"编辑框声音文件")->text(), name);
+            QVERIFY(log.shown().isEmpty());
+        } else {
+            QTRY_COMPARE(log.texts(), QStringList{refusal});
+            QCOMPARE(log.shown()[0].icon, platform::Icon::Warning);
+            QCOMPARE(h.fx.settings->ringFilePath(), before);
+            QCOMPARE(p.unit<QLineEdit>(u"编辑框声音文件")->text(), QStringLiteral("原来的.wav"));
+        }
+        // Tried only when nothing in the file stops it.
+        QCOMPARE(h.sound().played.size(),
+                 size_t(playerSays.isEmpty() && !refusal.isEmpty() ? 0 : 1));
+
+        // When the alarm rings, the ring then stored is what plays.
+        h.store({QStringLiteral("每天提醒"), QStringLiteral("进货"), QString(),
+                 QStringLiteral("08:09:10"), false});
+        h.scheduler().ReloadAlarmCache();
+        h.sound().played.clear();
+        h.tickAt(at(2026, 1, 1, 8, 9, 10));
+        QCOMPARE(h.sound().played,
+                 (std::vector<SilentSound::Request>{
+                     {SilentSound::Sound::RingFile, refusal.isEmpty() ? file : before}}));
+    }
+
+    // Today's date on the page follows the clock past midnight.
+    void todayFollowsMidnight() {
+        MessageLog log;
+        AlarmHarness h;
+        open(h, at(2026, 1, 31, 23, 59, 59));
+        Page p(h);
+        QCOMPARE(p.unit<QLabel>(u"透明标签今天日期")->text(),
+                 QStringLiteral("今天:2026年01月31日"));
+        h.tickAt(at(2026, 2, 1, 0, 0, 0));
+        QCOMPARE(p.unit<QLabel>(u"透明标签今天日期")->text(),
+                 QStringLiteral("今天:2026年02月01日"));
+    }
+
+    // Alarm texts are held to a sane length where they are typed; a huge one stored by another
+    // program is listed, described and deleted cut to a line, the row still found by its whole
+    // text.
+    void longAlarmTexts() {
+        MessageLog log;
+        AlarmHarness h;
+        const QString huge = QString(5 * 1024 * 1024, QChar(u'货'));
+        h.store({QStringLiteral("每天提醒"), huge, QString(), QStringLiteral("07:00:00"), false});
+        open(h);
+        Page p(h);
+        p.type(p.content(), QString(alarms::kContentLimit + 50, QChar(u'长')));
+        QCOMPARE(p.content()->text(), QString(alarms::kContentLimit, QChar(u'长')));
+
+        const QString shown = QString(alarms::kContentLimit, QChar(u'货')) + QStringLiteral("…");
+        QCOMPARE(p.listed(), QStringList{shown + QStringLiteral("|每天提醒")});
+        p.clickRow(shown);
+        QVERIFY(p.balloon()->isVisible());
+        QVERIFY(p.balloon()->text().size() < 400);
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+            p.balloon()->frameGeometry()));
+        log.answerNext(platform::Answer::Yes);
+        p.click(u"按钮删除闹钟");
+        QCOMPARE(log.texts(),
+                 QStringList{QStringLiteral("确定要删除提醒“") + shown + QStringLiteral("”吗？")});
+        QVERIFY(p.listed().isEmpty());
+        QVERIFY(stored(h.fx.connection).isEmpty());
     }
 };
 

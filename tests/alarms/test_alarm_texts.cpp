@@ -81,6 +81,26 @@ private Q_SLOTS:
         QCOMPARE(FitTrayText(text, limit), fitted);
         QVERIFY(alarms::GbkLength(FitTrayText(text, limit)) <= limit);
     }
+
+    // A stored text as windows show it: one line, at most the limit, the cut marked.
+    void shownContent_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const int n = alarms::kContentLimit;
+        QTest::newRow("short") << QStringLiteral("进货") << QStringLiteral("进货");
+        QTest::newRow("the limit") << QString(n, u'货') << QString(n, u'货');
+        QTest::newRow("one more") << QString(n + 1, u'货') << QString(n, u'货') + u'…';
+        QTest::newRow("megabytes") << QString(5 << 20, u'货') << QString(n, u'货') + u'…';
+        QTest::newRow("lines") << QStringLiteral("一\r\n二\n三\t四")
+                               << QStringLiteral("一  二 三 四");
+        QTest::newRow("never half a character")
+            << QString(n - 1, u'a') + QStringLiteral("😀b") << QString(n - 1, u'a') + u'…';
+    }
+    void shownContent() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(alarms::ShownContent(text), shown);
+    }
 };
 
 QTEST_APPLESS_MAIN(AlarmTextsTest)

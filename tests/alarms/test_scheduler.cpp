@@ -1,13 +1,17 @@
 // The scheduler and the hourly chime under a fake clock: which alarms ring, when, how often,
 // and what the user sees and hears when they do.
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QtTest>
 #include <algorithm>
 
 #include "AlarmHarness.h"
 #include "alarms/AlarmRules.h"
+#include "alarms/AlarmTexts.h"
+#include "alarms/ui/MissedAlarmsBox.h"
 #include "db/Database.h"
 #include "support/MessageLog.h"
 #include "text/DateText.h"
@@ -38,6 +42,12 @@ AlarmEntry monthEnd(const QString& content, const QString& n, const QString& tim
 }
 
 const QString kLatePrefix = QStringLiteral("（原定");
+
+alarms::MissedAlarmsBox* missedBox() {
+    alarms::MissedAlarmsBox* box =
+        testsupport::topLevel<alarms::MissedAlarmsBox>(QStringLiteral("错过提醒信息框"));
+    return box && box->isVisible() ? box : nullptr;
+}
 
 }  // namespace
 
@@ -72,7 +82,29 @@ private Q_SLOTS:
         on(monthEnd(进货, QStringLiteral("2"), t), 2011, 1, 31, {});
         on(dayOfMonth(进货, QStringLiteral("05"), t), 2011, 10, 5,
            {QStringLiteral("每月05日提醒：进货")});
-        on(dayOfMonth(进货, QStringLiteral("5"), t), 2011, 10, 5, {});
+        // The day in either form; a day the month lacks rings on its last day.
+        on(dayOfMonth(进货, QStringLiteral("5"), t), 2011, 10, 5,
+           {QStringLiteral("每月5日提醒：进货")});
+        const auto day = [&](const char* d, int y, int m, int dd, bool rings) {
+            on(dayOfMonth(进货, QString::fromLatin1(d), t), y, m, dd,
+               rings ? QStringList{QStringLiteral("每月") + QString::fromLatin1(d) +
+                                   QStringLiteral("日提醒：进货")}
+                     : QStringList{});
+        };
+        day("09", 2011, 10, 9, true);
+        day("9", 2011, 10, 9, true);
+        day("9", 2011, 10, 19, false);
+        day("31", 2011, 1, 31, true);
+        day("31", 2011, 1, 30, false);
+        day("31", 2011, 4, 30, true);
+        day("31", 2011, 2, 28, true);
+        day("30", 2011, 2, 28, true);
+        day("29", 2011, 2, 28, true);
+        day("29", 2012, 2, 28, false);
+        day("29", 2012, 2, 29, true);
+        day("30", 2012, 2, 29, true);
+        day("30", 2011, 4, 30, true);
+        day("30", 2011, 4, 29, false);
         on(daily(进货, t), 2011, 10, 5, {QStringLiteral("每天提醒：进货")});
         on(oneTime(进货, QStringLiteral("2011年10月05日"), t), 2011, 10, 5,
            {QStringLiteral("临时提醒：进货")});
@@ -84,8 +116,10 @@ private Q_SLOTS:
                                 << QList<QDateTime>{at(2011, 12, 31, 23, 59, 59)} << lines;
         };
         year("N = 31 never", monthEnd(进货, QStringLiteral("31"), t), {});
-        year("day 5 never", dayOfMonth(进货, QStringLiteral("5"), t), {});
+        year("day 0 never", dayOfMonth(进货, QStringLiteral("0"), t), {});
         year("day 32 never", dayOfMonth(进货, QStringLiteral("32"), t), {});
+        year("day 45 never", dayOfMonth(进货, QStringLiteral("45"), t), {});
+        year("day 005 never", dayOfMonth(进货, QStringLiteral("005"), t), {});
         year("a time no clock shows never", daily(进货, QStringLiteral("8:00:00")), {});
         year("day 05 over a year: once, its last time", dayOfMonth(进货, QStringLiteral("05"), t),
              {QStringLiteral("每月05日提醒：进货（原定2011年12月05日 08:00:00）")});
@@ -210,10 +244,10 @@ private Q_SLOTS:
         h.store(alarm);
         h.start(when.addSecs(-1));
         h.tickAt(when);
-        QCOMPARE(h.fx.shell.trayMessages.size(), 1);
-        QCOMPARE(h.fx.shell.trayMessages[0].title, QStringLiteral("澜舟提醒您！"));
-        QCOMPARE(h.fx.shell.trayMessages[0].text, line);
-        QCOMPARE(h.fx.shell.trayMessages[0].msecs, 360000000);
+        alarms::BalloonTip* balloon = AlarmHarness::alarmBalloon();
+        QVERIFY(balloon && balloon->isVisible());
+        QCOMPARE(balloon->text(), QStringLiteral("<b>澜舟提醒您！</b>\r\n") + line);
+        QCOMPARE(balloon->anchor(), h.fx.shell.trayIcon.center());
         const QList<alarms::AlarmBox*> boxes = h.boxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0]->windowTitle(), QStringLiteral("闹铃提醒。。。"));
@@ -250,15 +284,16 @@ private Q_SLOTS:
         h.store(daily(QStringLiteral("乙"), QStringLiteral("09:00:00")));
         h.store(daily(QStringLiteral("丙"), QStringLiteral("10:00:30")));
         h.start(at(2011, 10, 5, 7, 59, 59));
-        h.tickAt(at(2011, 10, 5, 8, 0, 0));
-        h.tickAt(at(2011, 10, 5, 9, 0, 0));
         QStringList texts;
-        for (const auto& m : h.fx.shell.trayMessages) texts << m.text;
+        h.tickAt(at(2011, 10, 5, 8, 0, 0));
+        texts << AlarmHarness::alarmBalloonText();
+        h.tickAt(at(2011, 10, 5, 9, 0, 0));
+        texts << AlarmHarness::alarmBalloonText();
         QCOMPARE(texts, (QStringList{QStringLiteral("每天提醒：甲"),
                                      QStringLiteral("每天提醒：甲\r\n每天提醒：乙")}));
         h.fx.shell.reminder.clear();  // what the shell does when the pointer is on the icon
         h.tickAt(at(2011, 10, 5, 10, 0, 30));
-        QCOMPARE(h.fx.shell.trayMessages.last().text, QStringLiteral("每天提醒：丙"));
+        QCOMPARE(AlarmHarness::alarmBalloonText(), QStringLiteral("每天提醒：丙"));
     }
 
     // Where the balloon is limited to 255 bytes the newest lines stay.
@@ -271,7 +306,7 @@ private Q_SLOTS:
             h.store(daily(QString::number(i) + long1, QStringLiteral("08:0%1:00").arg(i)));
         h.start(at(2011, 10, 5, 7, 59, 59));
         for (int i = 0; i < 4; ++i) h.tickAt(at(2011, 10, 5, 8, i, 0));
-        const QString text = h.fx.shell.trayMessages.last().text;
+        const QString text = AlarmHarness::alarmBalloonText();
         QCOMPARE(text,
                  QStringLiteral("每天提醒：2") + long1 + QStringLiteral("\r\n每天提醒：3") + long1);
         QCOMPARE(h.fx.shell.reminder.count(QStringLiteral("\r\n")), 3);  // nothing is lost
@@ -424,6 +459,12 @@ private Q_SLOTS:
         h.tickAt(at(2011, 10, 5, 8, 0, 0));
         QCOMPARE(h.rung.size(), 1);
         QVERIFY(h.boxes().isEmpty());
+        // The ring plays to its end; the balloon goes after a while, never an age.
+        QVERIFY(AlarmHarness::alarmBalloon()->isVisible());
+        QCOMPARE(AlarmHarness::alarmBalloon()->timeoutMs(),
+                 alarms::AlarmAnnouncer::kAlarmBalloonMs);
+        QVERIFY(alarms::AlarmAnnouncer::kAlarmBalloonMs <= 5 * 60 * 1000);
+        QCOMPARE(h.sound().ringStops, 0);
     }
 
     // "5分钟后再提醒" rings the alarm once more five minutes after it is chosen, a one-time
@@ -474,16 +515,18 @@ private Q_SLOTS:
                           Qt::LeftButton);
         auto* list = h.page->findChild<QTreeWidget*>(QStringLiteral("超级列表框闹钟"));
         list->setCurrentItem(list->topLevelItem(0));
+        log.answerNext(platform::Answer::Yes);
         h.page->DeleteAlarm();
         QCOMPARE(h.rows(QStringLiteral("甲")), 0);
         h.tickAt(at(2011, 10, 5, 8, 5, 0));
         QCOMPARE(h.rung.size(), 1);
-        QVERIFY(log.shown().isEmpty());
+        QCOMPARE(log.shown().size(), 1);  // the question before deleting, nothing else
     }
 
-    // One-time alarms whose moment passed while the program was not running are told once at
-    // start-up, after the window is up, and stay in the list.
-    void missedOneTimeAlarmsAreToldAtStart() {
+    // One-time alarms whose moment passed while the program was not running are told at
+    // start-up, after the window is up, in a box that waits for nobody; they stay in the list,
+    // and the next start does not tell them again.
+    void missedOneTimeAlarmsAreToldOnce() {
         MessageLog log;
         AlarmHarness h;
         h.store(oneTime(QStringLiteral("昨天的"), QStringLiteral("2011年10月04日"),
@@ -496,19 +539,38 @@ private Q_SLOTS:
                         QStringLiteral("08:00:00")));
         h.store(daily(QStringLiteral("每天的"), QStringLiteral("07:00:00")));
         h.start(at(2011, 10, 5, 8, 0, 0, 500));
-        QVERIFY(log.shown().isEmpty());  // not while the window is being made
-        QTRY_COMPARE(log.shown().size(), 1);
-        QCOMPARE(log.shown()[0].text, QStringLiteral("软件未运行时错过了以下临时提醒：\r\n"
-                                                     "2011年10月04日 08:00:00  昨天的\r\n"
-                                                     "2011年10月05日 07:59:59  刚才的\r\n"
-                                                     "这些提醒仍保留在闹钟列表中。"));
-        QCOMPARE(log.shown()[0].icon, platform::Icon::Information);
+        QVERIFY(!missedBox());  // not while the window is being made
+        QTRY_VERIFY(missedBox());
+        alarms::MissedAlarmsBox* box = missedBox();
+        QCOMPARE(box->text(), QStringLiteral("软件未运行时错过了以下临时提醒：\r\n"
+                                             "2011年10月04日 08:00:00  昨天的\r\n"
+                                             "2011年10月05日 07:59:59  刚才的\r\n"
+                                             "这些提醒仍保留在闹钟列表中，以后不再提示。"));
+        QCOMPARE(box->windowTitle(), QStringLiteral("闹铃提醒。。。"));
+        QVERIFY(!box->isModal());
+        QVERIFY(log.shown().isEmpty());
         QCOMPARE(h.rows(QStringLiteral("昨天的")), 1);
-        // The alarm of the start's own second still rings.
+
+        // The alarm of the start's own second still rings, its box above the notice and
+        // answering while the notice is open.
         h.tickAt(at(2011, 10, 5, 8, 0, 1));
         QCOMPARE(h.rung, QStringList{QStringLiteral("临时提醒：现在的")});
-        QTest::qWait(0);
-        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(h.boxes().size(), 1);
+        alarms::AlarmBox* alarmBox = h.boxes()[0];
+        QVERIFY(alarmBox->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(box->isVisible());
+        QTest::mouseClick(alarmBox->findChild<QPushButton*>(QStringLiteral("按钮确定")),
+                          Qt::LeftButton);
+        QVERIFY(h.boxes().isEmpty());
+
+        // Started again: told already.
+        h.start(at(2011, 10, 5, 9, 0, 0));
+        QTRY_VERIFY(!missedBox());
+        QCoreApplication::processEvents();
+        QVERIFY(!missedBox());
+        QCOMPARE(h.rows(QStringLiteral("昨天的")), 1);
+        QCOMPARE(h.rows(QStringLiteral("刚才的")), 1);
     }
 
     void nothingToTellWithoutMissedAlarms() {
@@ -517,7 +579,219 @@ private Q_SLOTS:
         h.store(daily(QStringLiteral("每天的"), QStringLiteral("07:00:00")));
         h.start(at(2011, 10, 5, 8, 0, 0));
         QCoreApplication::processEvents();
+        QVERIFY(!missedBox());
         QVERIFY(log.shown().isEmpty());
+    }
+
+    // However many alarms were missed, the notice fits the screen with its button on it: the
+    // list scrolls inside.
+    void thousandsOfMissedAlarmsFitTheScreen() {
+        MessageLog log;
+        AlarmHarness h;
+        {
+            db::Transaction t(h.fx.connection);
+            for (int i = 0; i < 3000; ++i)
+                h.store(oneTime(QStringLiteral("错过的提醒第%1条").arg(i),
+                                QStringLiteral("2011年10月04日"),
+                                texts::FormatTimeText(QTime(0, 0).addSecs(i * 7))));
+            QVERIFY(t.commit());
+        }
+        h.start(at(2011, 10, 5, 8, 0, 0));
+        QTRY_VERIFY(missedBox());
+        alarms::MissedAlarmsBox* box = missedBox();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(box->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                .arg(box->x())
+                                .arg(box->y())
+                                .arg(box->width())
+                                .arg(box->height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        auto* ok = box->findChild<QPushButton*>(QStringLiteral("按钮确定"));
+        QVERIFY(ok->isVisible());
+        QVERIFY(box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size())));
+        auto* list = box->findChild<QPlainTextEdit*>(QStringLiteral("列表错过提醒"));
+        QCOMPARE(list->document()->blockCount(), 3000);
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        QVERIFY(list->height() > 100);  // a list, not a slit
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!box->isVisible());
+    }
+
+    // The chime and an alarm at the same second: two balloons at the tray icon, neither over
+    // the other, both on the screen; when one goes the other stays.
+    void balloonsAtTheSameSecondLieSideBySide() {
+        MessageLog log;
+        AlarmHarness h;
+        h.store(daily(QStringLiteral("整点进货，顺便核对一下本周的库存和快递单号"),
+                      QStringLiteral("10:00:00")));
+        h.start(at(2011, 10, 5, 9, 59, 59));
+        h.tickAt(at(2011, 10, 5, 10, 0, 0));
+        alarms::BalloonTip* chime = AlarmHarness::chimeBalloon();
+        alarms::BalloonTip* alarm = AlarmHarness::alarmBalloon();
+        QVERIFY(chime->isVisible());
+        QVERIFY(alarm->isVisible());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.contains(chime->frameGeometry()));
+        QVERIFY(screen.contains(alarm->frameGeometry()));
+        QVERIFY2(!chime->frameGeometry().intersects(alarm->frameGeometry()),
+                 qPrintable(QStringLiteral("chime %1,%2 %3x%4, alarm %5,%6 %7x%8")
+                                .arg(chime->x())
+                                .arg(chime->y())
+                                .arg(chime->width())
+                                .arg(chime->height())
+                                .arg(alarm->x())
+                                .arg(alarm->y())
+                                .arg(alarm->width())
+                                .arg(alarm->height())));
+        // Both at the tray icon: each touches the column above it.
+        const QPoint tray = h.fx.shell.trayIcon.center();
+        for (const alarms::BalloonTip* b : {chime, alarm})
+            QVERIFY(b->geometry().left() <= tray.x() && b->geometry().right() + 1 >= tray.x());
+        chime->hide();
+        QVERIFY(alarm->isVisible());
+        // Closed up to the icon, where it would lie alone.
+        QCOMPARE(alarm->geometry(), alarms::StackBalloons(screen, tray, {alarm->size()}).front());
+    }
+
+    void balloonsStack_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("count");
+        QTest::newRow("bottom right, as a tray") << QPoint(790, 590) << 3;
+        QTest::newRow("top left") << QPoint(5, 5) << 3;
+        QTest::newRow("more than a column holds") << QPoint(790, 590) << 8;
+    }
+    void balloonsStack() {
+        QFETCH(QPoint, at);
+        QFETCH(int, count);
+        const QRect area(0, 0, 800, 600);
+        const std::vector<QSize> sizes(size_t(count), QSize(250, 90));
+        const std::vector<QRect> placed = alarms::StackBalloons(area, at, sizes);
+        QCOMPARE(placed.size(), size_t(count));
+        for (size_t i = 0; i < placed.size(); ++i) {
+            QVERIFY(area.contains(placed[i]));
+            QCOMPARE(placed[i].size(), QSize(250, 90));
+            for (size_t j = 0; j < i; ++j) QVERIFY(!placed[i].intersects(placed[j]));
+        }
+        // The first at the point, as a lone balloon.
+        QVERIFY(placed[0].contains(at) || placed[0].adjusted(-1, -1, 1, 1).contains(at));
+    }
+
+    // The newest alarm owns the ring and the balloon: closing its box stops the ring and takes
+    // the balloon away; closing an older box does neither, unless it is the last one open.
+    void closingTheBoxStopsItsRing() {
+        MessageLog log;
+        AlarmHarness h;
+        h.store(daily(QStringLiteral("甲"), QStringLiteral("08:00:00")));
+        h.store(daily(QStringLiteral("乙"), QStringLiteral("08:00:05")));
+        h.store(daily(QStringLiteral("丙"), QStringLiteral("08:00:10")));
+        h.store(daily(QStringLiteral("丁"), QStringLiteral("08:00:15")));
+        h.start(at(2011, 10, 5, 7, 59, 59));
+        const auto close = [&](int i) {
+            QTest::mouseClick(h.boxes()[i]->findChild<QPushButton*>(QStringLiteral("按钮确定")),
+                              Qt::LeftButton);
+        };
+        // One box: closing it ends the ring.
+        h.tickAt(at(2011, 10, 5, 8, 0, 0));
+        QCOMPARE(h.boxes().size(), 1);
+        QCOMPARE(h.sound().ringStops, 0);
+        close(0);
+        QCOMPARE(h.sound().ringStops, 1);
+        QVERIFY(!AlarmHarness::alarmBalloon()->isVisible());
+
+        h.tickAt(at(2011, 10, 5, 8, 0, 5));
+        h.tickAt(at(2011, 10, 5, 8, 0, 10));
+        h.tickAt(at(2011, 10, 5, 8, 0, 15));
+        QCOMPARE(h.boxes().size(), 3);
+        QCOMPARE(AlarmHarness::alarmBalloon()->timeoutMs(), 0);  // it stays while its box does
+        close(0);                                                // 乙: an older alarm
+        QCOMPARE(h.sound().ringStops, 1);
+        QVERIFY(AlarmHarness::alarmBalloon()->isVisible());
+        close(1);  // 丁: the newest
+        QCOMPARE(h.sound().ringStops, 2);
+        QVERIFY(!AlarmHarness::alarmBalloon()->isVisible());
+        close(0);  // 丙: the last one open
+        QCOMPARE(h.sound().ringStops, 3);
+        QVERIFY(h.boxes().isEmpty());
+
+        // "5分钟后再提醒" closes the box too.
+        h.tickAt(at(2011, 10, 6, 8, 0, 0));
+        QTest::mouseClick(h.boxes()[0]->findChild<QPushButton*>(QStringLiteral("按钮再提醒")),
+                          Qt::LeftButton);
+        QCOMPARE(h.sound().ringStops, 4);
+    }
+
+    // A ring file that fails when the alarm rings gives way to the built-in ring, and the box
+    // says so (the balloon, when there is no box).
+    void aRingFileThatFailsFallsBackToTheDefault_data() {
+        QTest::addColumn<bool>("withBox");
+        QTest::newRow("box") << true;
+        QTest::newRow("no box") << false;
+    }
+    void aRingFileThatFailsFallsBackToTheDefault() {
+        QFETCH(bool, withBox);
+        MessageLog log;
+        AlarmHarness h;
+        QVERIFY(h.fx.settings->setAlarmMessageBox(withBox));
+        const QString file = h.fx.dir.filePath(QStringLiteral("坏了.mp3"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));  // there when the program starts
+        f.close();
+        QVERIFY(h.fx.settings->setRingFilePath(file));
+        h.sound().failing.insert(file, QStringLiteral("文件已损坏，或格式无法播放"));
+        h.store(daily(QStringLiteral("甲"), QStringLiteral("08:00:00")));
+        h.start(at(2011, 10, 5, 7, 59, 59));
+        h.tickAt(at(2011, 10, 5, 8, 0, 0));
+        const QString note = QStringLiteral(
+            "铃声文件“坏了.mp3”无法播放（文件已损坏，或格式无法播放），已改用默认铃声。");
+        QTRY_COMPARE(h.played(SilentSound::Sound::DefaultRing), 1);
+        std::erase_if(h.sound().played, [](const SilentSound::Request& r) {
+            return r.sound == SilentSound::Sound::Chime;  // 08:00:00 is a full hour
+        });
+        QCOMPARE(h.sound().played,
+                 (std::vector<SilentSound::Request>{{SilentSound::Sound::RingFile, file},
+                                                    {SilentSound::Sound::DefaultRing, {}}}));
+        if (withBox) {
+            QCOMPARE(h.boxes()[0]->note(), note);
+            QCOMPARE(h.boxes()[0]->text(), QStringLiteral("岚铺提醒您：甲！"));
+        } else {
+            QCOMPARE(AlarmHarness::alarmBalloonText(), QStringLiteral("每天提醒：甲\r\n") + note);
+        }
+        // A file that plays needs no word.
+        h.sound().failing.clear();
+        h.tickAt(at(2011, 10, 6, 8, 0, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(h.played(SilentSound::Sound::DefaultRing), 1);
+        if (withBox) QCOMPARE(h.boxes().last()->note(), QString());
+    }
+
+    // An alarm text of megabytes, as another program may store it: box and balloon show its
+    // beginning, on the screen.
+    void aLongAlarmTextIsShownCut() {
+        MessageLog log;
+        AlarmHarness h;
+        const QString huge = QString(5 * 1024 * 1024, QChar(u'货')) + QStringLiteral("\n第二行");
+        h.store(daily(huge, QStringLiteral("08:00:00")));
+        h.store(oneTime(QString(3000, QChar(u'错')), QStringLiteral("2011年10月04日"),
+                        QStringLiteral("08:00:00")));
+        h.start(at(2011, 10, 5, 7, 59, 59));
+        h.tickAt(at(2011, 10, 5, 8, 0, 0));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        alarms::AlarmBox* box = h.boxes()[0];
+        QCOMPARE(box->text(), QStringLiteral("岚铺提醒您：") +
+                                  QString(alarms::kContentLimit, QChar(u'货')) +
+                                  QStringLiteral("…！"));
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(screen.contains(box->frameGeometry()));
+        alarms::BalloonTip* balloon = AlarmHarness::alarmBalloon();
+        QVERIFY(balloon->text().size() < 400);
+        QVERIFY(screen.contains(balloon->frameGeometry()));
+        QTRY_VERIFY(missedBox());
+        QVERIFY(missedBox()->text().size() < 400);
+        // It is still the whole text that rings and is stored.
+        QCOMPARE(h.scheduler().alarmCache().front().content.size(), huge.size());
     }
 
     // The timer only says "look at the clock": it runs once the stored state is read.

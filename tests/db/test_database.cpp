@@ -46,7 +46,8 @@ private Q_SLOTS:
         QCOMPARE(columns(db, QStringLiteral("找链接历史")),
                  QStringList({"ID", "商品名称", "商品网址"}));
         QCOMPARE(columns(db, QStringLiteral("闹钟")),
-                 QStringList({"ID", "提醒类型", "提醒内容", "提醒日期", "提醒时间", "每月时间"}));
+                 QStringList(
+                     {"ID", "提醒类型", "提醒内容", "提醒日期", "提醒时间", "每月时间", "已告知"}));
 
         db::RecordSet s = db.OpenRecordSet(QStringLiteral("select * from 设置"));
         QCOMPARE(s.rowCount(), 1);

@@ -222,9 +222,10 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
     }
 
-    // A file from before the catalogue's change counter and the smart-pinyin switch gains both
-    // when opened; the counter then moves with every insert, update and delete of 找链接, whoever
-    // makes them, and the switch is on.
+    // A file from before the catalogue's change counter, the smart-pinyin switch and the mark
+    // of missed alarms told gains all three when opened; the counter then moves with every
+    // insert, update and delete of 找链接, whoever makes them, the switch is on, and the stored
+    // alarms are kept, none told yet.
     void anOlderFileGainsTheChangeCounter() {
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
@@ -234,7 +235,10 @@ private Q_SLOTS:
             QVERIFY(old.OpenDatabase(path));
             for (const char* sql :
                  {"drop trigger 找链接_增", "drop trigger 找链接_改", "drop trigger 找链接_删",
-                  "drop table 找链接变更", "alter table 设置 drop column 拼音智能匹配"})
+                  "drop table 找链接变更", "alter table 设置 drop column 拼音智能匹配",
+                  "alter table 闹钟 drop column 已告知",
+                  "insert into 闹钟 (提醒类型, 提醒内容, 提醒日期, 提醒时间) values"
+                  " ('临时提醒', '旧的', '2011年10月04日', '08:00:00')"})
                 QVERIFY(old.ExecuteSql(QString::fromUtf8(sql)));
         }
         {
@@ -266,6 +270,10 @@ private Q_SLOTS:
         QCOMPARE(
             db.OpenRecordSet(QStringLiteral("select 拼音智能匹配 from 设置")).ReadColumn(0).toInt(),
             1);
+        QCOMPARE(db.OpenRecordSet(QStringLiteral("select 提醒内容 || 已告知 from 闹钟"))
+                     .ReadColumn(0)
+                     .toString(),
+                 QStringLiteral("旧的0"));
         const qint64 start = db::catalogueChangeCount(db);
         QCOMPARE(start, 0);
         QCOMPARE(

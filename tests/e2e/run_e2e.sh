@@ -344,16 +344,19 @@ rang=$(date +%s)
 [ "$rang" -ge "$(date -d "$due" +%s)" ] || fail "the alarm rang before $due"
 sleep 2
 import -window root "$artifacts/alarm-rings.png"
-# The tray balloon: a window of the program's own beside the tray icon at the bottom right.
-balloon=""
-for w in $(xdotool search --onlyvisible --class lanzhou); do
-  [ "$w" = "$win" ] && continue
-  eval "$(xdotool getwindowgeometry --shell "$w")"
-  name=$(xdotool getwindowname "$w" 2>/dev/null)
-  [ "$name" = "闹铃提醒。。。" ] && continue
-  [ $((Y + HEIGHT)) -gt 600 ] && [ $((X + WIDTH)) -gt 700 ] && balloon=$w
-done
-[ -n "$balloon" ] || fail "no tray balloon beside the tray icon"
+# The alarm balloon: a window of the program's own beside the tray icon at the bottom right.
+tray_balloon() {
+  for w in $(xdotool search --onlyvisible --class lanzhou); do
+    [ "$w" = "$win" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    name=$(xdotool getwindowname "$w" 2>/dev/null)
+    [ "$name" = "闹铃提醒。。。" ] && continue
+    # The tray icon itself is a window of the program's too, one icon in size.
+    [ $((Y + HEIGHT)) -gt 600 ] && [ $((X + WIDTH)) -gt 700 ] && [ "$WIDTH" -gt 48 ] &&
+      echo "$w ${WIDTH}x$HEIGHT+$X+$Y"
+  done
+}
+[ -n "$(tray_balloon)" ] || fail "no tray balloon beside the tray icon"
 level=$(peak "$heard" "$mark")
 awk -v l="${level:-0}" 'BEGIN { exit !(l > 0.01) }' || fail "the ring was not heard (peak ${level:-none})"
 before=$(head -c "$mark" "$heard" | sox -t raw -r 44100 -e signed -b 16 -c 1 - -n stat 2>&1 |
@@ -367,6 +370,14 @@ sleep 4
 xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '闹铃提醒。。。' | head -1)" key Return
 wait_for 30 bash -c "[ \$(xdotool search --onlyvisible --name '闹铃提醒。。。' 2>/dev/null | wc -l) -eq 0 ]" ||
   fail "确定 did not close the alarm box"
+# Closed, the box takes its ring (some 36 s long) and its balloon with it: from a second after
+# the box went, the speakers are silent.
+closed=$(stat -c %s "$heard")
+wait_for 100 bash -c "[ \$(stat -c %s '$heard') -gt $((closed + 3 * 88200)) ]" || fail "the recording stopped"
+after=$(peak "$heard" $((closed + 88200)))
+awk -v l="${after:-1}" 'BEGIN { exit !(l < 0.001) }' || fail "the ring played on after its box was closed (peak $after)"
+[ -z "$(tray_balloon)" ] || fail "the alarm balloon stayed after its box was closed: $(tray_balloon)"
+import -window root "$artifacts/alarm-closed.png"
 kill -TERM $app
 wait $app
 code=$?

@@ -7,10 +7,14 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/RingFiles.h"
 #include "platform/SoundAssets.h"
 #include "platform/fluidsynth/SoundMidi.h"
 
 using platform::MidiSynth;
+using platform::RingFileKind;
+
+Q_DECLARE_METATYPE(platform::RingFileKind)
 
 namespace {
 
@@ -193,6 +197,79 @@ private Q_SLOTS:
         QVERIFY(synth->start(platform::defaultRingMidi()));
         const Loudness l = renderTune(*synth, 90);
         QVERIFY2(l.lastSound > 20 && l.lastSound < 40, qPrintable(QString::number(l.lastSound)));
+    }
+
+    // What a chosen ring file is, told from its content before any player sees it: a MIDI file
+    // by its header whatever its name, and every file that cannot be a ring refused with why.
+    void ringFilesAreToldByTheirContent_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<RingFileKind>("kind");
+        QTest::addColumn<QString>("problem");
+        const QByteArray midi = platform::defaultRingMidi();
+        const QByteArray wave = platform::chimeWave();
+        const auto media = RingFileKind::Media;
+        const auto tune = RingFileKind::Midi;
+        QTest::newRow("MIDI") << "铃声.mid" << midi << tune << QString();
+        QTest::newRow("MIDI named .midi") << "铃声.MIDI" << midi << tune << QString();
+        QTest::newRow("MIDI named .mp3") << "铃声.mp3" << midi << tune << QString();
+        QTest::newRow("WAV") << "铃声.wav" << wave << media << QString();
+        QTest::newRow("MP3 with a tag")
+            << "铃声.mp3" << QByteArray("ID3\4\0\0\0\0\0\0", 10) << media << QString();
+        QTest::newRow("MP3 frame")
+            << "铃声.mp3" << QByteArray("\xff\xfb\x90\x64", 4) << media << QString();
+        QTest::newRow("text named .mp3") << "bogus.mp3" << QByteArray("just some text\n") << media
+                                         << QStringLiteral("这不是MP3、WAV或MIDI声音文件");
+        QTest::newRow("text named .mid") << "bogus.mid" << QByteArray("just some text\n") << media
+                                         << QStringLiteral("文件的内容不是MIDI格式");
+        QTest::newRow("empty") << "empty.wav" << QByteArray() << media
+                               << QStringLiteral("文件是空的");
+        QTest::newRow("MIDI cut short")
+            << "cut.mid" << midi.left(200) << tune << QStringLiteral("MIDI文件不完整或已损坏");
+        QTest::newRow("MIDI header alone")
+            << "header.mid" << QByteArray("MThd\0\0\0\6\0\1\0\1\0\x78", 14) << tune
+            << QStringLiteral("MIDI文件不完整或已损坏");
+        QTest::newRow("MIDI too large")
+            << "large.mid" << midi + QByteArray(platform::kMaxMidiFileBytes, '\0') << media
+            << QStringLiteral("MIDI文件太大");
+    }
+    void ringFilesAreToldByTheirContent() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(RingFileKind, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        const platform::RingFileCheck check = platform::CheckRingFile(f.fileName());
+        QCOMPARE(check.problem, problem);
+        QCOMPARE(check.kind, kind);
+        if (kind == RingFileKind::Midi && problem.isEmpty()) QCOMPARE(check.midi, bytes);
+    }
+
+    void ringFilesThatAreNotThere() {
+        QTemporaryDir dir;
+        QCOMPARE(platform::CheckRingFile(dir.filePath(QStringLiteral("gone.mp3"))).problem,
+                 QStringLiteral("文件不存在"));
+        QCOMPARE(platform::CheckRingFile(QString()).problem, QStringLiteral("文件不存在"));
+        QCOMPARE(platform::CheckRingFile(dir.path()).problem, QStringLiteral("这不是一个文件"));
+    }
+
+    // A MIDI file the user chose plays as the built-in ring does.
+    void aChosenMidiFileRendersAudibly() {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("春天.mid")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(platform::defaultRingMidi());
+        f.close();
+        const platform::RingFileCheck check = platform::CheckRingFile(f.fileName());
+        QCOMPARE(check.kind, RingFileKind::Midi);
+        auto synth = alarmSynth();
+        QVERIFY(synth);
+        QVERIFY(synth->start(check.midi));
+        QVERIFY(renderPeak(*synth, 2.0) > kAudible);
     }
 
     void badSoundFontOrTuneGivesNoSynthOrNoTune() {

@@ -10,12 +10,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/RingFiles.h"
 #include "platform/SoundAssets.h"
 #include "platform/SoundSystem.h"
 #include "platform/fluidsynth/SoundMidi.h"
 
+using platform::RingOutcome;
 using platform::SoundConfig;
 using platform::SystemSound;
+
+Q_DECLARE_METATYPE(platform::RingOutcome)
 
 namespace {
 
@@ -82,6 +86,27 @@ class SoundHeardTest : public QObject {
 
     QString ringFile() const { return dir.filePath(QStringLiteral("ring.mp3")); }
 
+    QString written(const QString& name, const QByteArray& bytes) const {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
+        return f.fileName();
+    }
+
+    // Plays a ring file and waits until the output tells how it fared.
+    std::pair<RingOutcome, QString> ring(const QString& path, int maxMs = 0) {
+        QSignalSpy told(sound.get(), &platform::SoundOutput::ringFileOutcome);
+        const int ticket = sound->playRingFile(path, maxMs);
+        const auto mine = [&] {
+            for (const QList<QVariant>& o : told)
+                if (o[0].toInt() == ticket) return o;
+            return QList<QVariant>{};
+        };
+        if (!QTest::qWaitFor([&] { return !mine().isEmpty(); }, kTimeoutMs))
+            return {RingOutcome::Interrupted, QStringLiteral("never told")};
+        const QList<QVariant> o = mine();
+        return {o[1].value<RingOutcome>(), o[2].toString()};
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
@@ -135,6 +160,14 @@ private Q_SLOTS:
         ring.write(toneWave(20));
         ring.close();
 
+        // An MP3 the user might choose, made from a tone as a shop owner's MP3 is made.
+        const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+        if (!lame.isEmpty()) {
+            const QString wave = written(QStringLiteral("tone.wav"), toneWave(20));
+            QVERIFY(QProcess::execute(lame, {QStringLiteral("--quiet"), wave,
+                                             dir.filePath(QStringLiteral("铃声.mp3"))}) == 0);
+        }
+
         SoundConfig config;
         config.soundFonts = platform::soundFontCandidates();
         sound = std::make_unique<SystemSound>(config);
@@ -180,7 +213,7 @@ private Q_SLOTS:
         };
         for (const QStringList& paths : rounds) {
             const qsizetype mark = now();
-            for (const QString& path : paths) sound->playRingFile(path);
+            for (const QString& path : paths) sound->playRingFile(path, 0);
             QVERIFY2(waitHeard(mark), qPrintable(paths.join(u' ')));
             QVERIFY2(stopsAtOnce(), qPrintable(paths.join(u' ')));
         }
@@ -190,9 +223,70 @@ private Q_SLOTS:
         const qsizetype mark = now();
         sound->playDefaultRing();
         sound->playChime();
-        sound->playRingFile(ringFile());
+        sound->playRingFile(ringFile(), 0);
         QVERIFY(waitHeard(mark));
         QVERIFY(stopsAtOnce());
+    }
+
+    // Each kind of ring file a user may choose is heard, a MIDI file on the MIDI synthesiser
+    // whatever its name, and stopping the ring silences it; one that cannot play says why and
+    // is never heard.
+    void chosenRingFilesAreHeardOrRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("MIDI") << "春天.mid" << QString();
+        QTest::newRow("MIDI named .mp3") << "春天的.mp3" << QString();
+        QTest::newRow("WAV") << "ring.wav" << QString();
+        QTest::newRow("MP3") << "铃声.mp3" << QString();
+        QTest::newRow("text named .mp3")
+            << "bogus.mp3" << QStringLiteral("这不是MP3、WAV或MIDI声音文件");
+        QTest::newRow("MIDI cut short") << "cut.mid" << QStringLiteral("MIDI文件不完整或已损坏");
+        // What the decoder says, in the user's words; "*" for any reason.
+        QTest::newRow("MP3 that is noise") << "noise.mp3" << QStringLiteral("*");
+    }
+    void chosenRingFilesAreHeardOrRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        const QByteArray midi = platform::defaultRingMidi();
+        written(QStringLiteral("春天.mid"), midi);
+        written(QStringLiteral("春天的.mp3"), midi);
+        written(QStringLiteral("ring.wav"), toneWave(20));
+        written(QStringLiteral("bogus.mp3"), "not an MP3 file, just text");
+        written(QStringLiteral("cut.mid"), midi.left(300));
+        // An MP3 frame header, then what no decoder reads as sound.
+        QByteArray noise("\xff\xfb\x90\x64", 4);
+        for (int i = 0; i < 4096; ++i) noise.append(char((i * 7919) % 251));
+        written(QStringLiteral("noise.mp3"), noise);
+        if (name == u"铃声.mp3" && !QFileInfo::exists(dir.filePath(name)))
+            QSKIP("needs lame to make an MP3 (scripts/deps.sh --test installs it)");
+
+        const qsizetype mark = now();
+        const auto [outcome, reason] = ring(dir.filePath(name));
+        if (!problem.isEmpty()) {
+            QCOMPARE(outcome, RingOutcome::Fails);
+            if (problem == u"*")
+                QVERIFY(!reason.isEmpty());
+            else
+                QCOMPARE(reason, problem);
+            QVERIFY(!heardSince(mark));
+            return;
+        }
+        QCOMPARE(outcome, RingOutcome::Plays);
+        QCOMPARE(reason, QString());
+        QVERIFY(waitHeard(mark));
+        // The ring alone stops; the chime is no ring.
+        const qsizetype stopped = now();
+        sound->stopRing();
+        QVERIFY(QTest::qWaitFor([&] { return silentSince(stopped); }, kStopMs));
+    }
+
+    // A ring file tried out plays for the time asked, then stops by itself.
+    void aTriedRingStopsByItself() {
+        const qsizetype mark = now();
+        QCOMPARE(ring(written(QStringLiteral("long.wav"), toneWave(20)), 1500).first,
+                 RingOutcome::Plays);
+        QVERIFY(waitHeard(mark));
+        QTRY_VERIFY_WITH_TIMEOUT(silentSince(mark + kRate), kTimeoutMs);
     }
 };
 

@@ -37,9 +37,21 @@ private Q_SLOTS:
         config.soundFonts = platform::soundFontCandidates();
         QVERIFY2(!platform::findSoundFont(config.soundFonts).isEmpty(), "no soundfont installed");
         SystemSound sound(config);
-        testsupport::playEverySound(sound, QDir(dir.path()));
+        QSignalSpy outcomes(&sound, &platform::SoundOutput::ringFileOutcome);
+        const QList<int> tickets = testsupport::playEverySound(sound, QDir(dir.path()));
         QVERIFY2(sound.waitIdle(30000), "the sound thread hangs");
         QVERIFY2(sound.shutdown(30000), "the sound thread does not end");
+        // Each ring file is told once, and none plays where nothing can be heard: the MIDI
+        // file finds no device either.
+        QTRY_COMPARE(outcomes.size(), tickets.size());
+        QList<int> told;
+        for (const QList<QVariant>& o : outcomes) {
+            told << o[0].toInt();
+            const auto outcome = o[1].value<platform::RingOutcome>();
+            QVERIFY(outcome != platform::RingOutcome::Plays);
+            if (outcome == platform::RingOutcome::Fails) QVERIFY(!o[2].toString().isEmpty());
+        }
+        QCOMPARE(told, tickets);
     }
 
     void missingSoundFontIsSilence() {
@@ -58,7 +70,7 @@ private Q_SLOTS:
         SoundConfig config;
         config.soundFonts = platform::soundFontCandidates();
         auto sound = std::make_unique<SystemSound>(config);
-        sound->playRingFile(dir.filePath(QStringLiteral("gone.mp3")));
+        sound->playRingFile(dir.filePath(QStringLiteral("gone.mp3")), 0);
         sound->playChime();
         sound->playDefaultRing();
         QVERIFY(sound->shutdown(30000));

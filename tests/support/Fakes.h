@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QTimer>
 #include <vector>
 
 #include "platform/Services.h"
@@ -30,7 +32,8 @@ public:
     bool refuseNext = false;
 };
 
-// Test double: records what was asked for.
+// Test double: records what was asked for. A ring file plays unless `failing` names it; its
+// outcome comes later, never inside the call, as the real output tells it.
 class SilentSound : public SoundOutput {
 public:
     enum class Sound { DefaultRing, Chime, RingFile };
@@ -42,10 +45,25 @@ public:
 
     void playDefaultRing() override { played.push_back({Sound::DefaultRing, {}}); }
     void playChime() override { played.push_back({Sound::Chime, {}}); }
-    void playRingFile(const QString& path) override { played.push_back({Sound::RingFile, path}); }
+    int playRingFile(const QString& path, int maxMs) override {
+        played.push_back({Sound::RingFile, path});
+        lastMaxMs = maxMs;
+        const int ticket = ++lastTicket;
+        const QString reason = failing.value(path);
+        QTimer::singleShot(0, this, [this, ticket, reason] {
+            Q_EMIT ringFileOutcome(
+                ticket, reason.isEmpty() ? RingOutcome::Plays : RingOutcome::Fails, reason);
+        });
+        return ticket;
+    }
+    void stopRing() override { ++ringStops; }
     void stopAll() override { ++stopCount; }
 
-    std::vector<Request> played;  // in the order asked for
+    std::vector<Request> played;      // in the order asked for
+    QHash<QString, QString> failing;  // ring files that cannot play, and why
+    int lastTicket = 0;
+    int lastMaxMs = 0;
+    int ringStops = 0;
     int stopCount = 0;
 };
 

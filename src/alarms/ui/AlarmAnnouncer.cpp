@@ -1,5 +1,6 @@
 #include "alarms/ui/AlarmAnnouncer.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -25,47 +26,76 @@ AlarmAnnouncer::AlarmAnnouncer(feature::Context& context, AlarmScheduler& schedu
     : QObject(parent),
       context_(context),
       scheduler_(scheduler),
-      气球提示框整点报时(std::make_unique<BalloonTip>(true)) {
+      balloons_(std::make_unique<BalloonStack>()),
+      气球提示框整点报时(std::make_unique<BalloonTip>(true)),
+      气球提示框闹铃(std::make_unique<BalloonTip>(true)) {
     气球提示框整点报时->setObjectName(QStringLiteral("气球提示框整点报时"));
+    气球提示框闹铃->setObjectName(QStringLiteral("气球提示框闹铃"));
     connect(&scheduler_, &AlarmScheduler::chimeDue, this, &AlarmAnnouncer::Chime);
     connect(&scheduler_, &AlarmScheduler::alarmFired, this, &AlarmAnnouncer::Announce);
+    connect(context_.services.sound.get(), &platform::SoundOutput::ringFileOutcome, this,
+            &AlarmAnnouncer::ringFileOutcome);
 }
 
 AlarmAnnouncer::~AlarmAnnouncer() = default;
 
+QPoint AlarmAnnouncer::balloonPoint() const {
+    if (const QRect tray = context_.shell.trayIconGeometry(); !tray.isEmpty()) return tray.center();
+    // No tray icon: the corner where it would be.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry().bottomRight();
+    return {};
+}
+
 void AlarmAnnouncer::Chime() {
     const QString text = ChimeBalloonText(context_.services.clock->now());
-    QPoint at;
-    if (const QRect tray = context_.shell.trayIconGeometry(); !tray.isEmpty()) {
-        at = tray.center();
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        // No tray icon: the corner where it would be.
-        at = screen->availableGeometry().bottomRight();
-    }
-    气球提示框整点报时->showBalloon(text, QString(), at, kChimeBalloonMs);
+    balloons_->show(*气球提示框整点报时, text, QString(), balloonPoint(), kChimeBalloonMs);
     if (context_.settings.chimeSound()) context_.services.sound->playChime();
+}
+
+void AlarmAnnouncer::showAlarmBalloon(const QString& text) {
+    balloonText_ = text;
+    // With a box the balloon stays until the box is closed.
+    balloons_->show(*气球提示框闹铃, QStringLiteral("<b>澜舟提醒您！</b>\r\n"), text,
+                    balloonPoint(), newestBox_ ? 0 : kAlarmBalloonMs);
 }
 
 void AlarmAnnouncer::Announce(const AlarmFiring& firing) {
     const QString pending = context_.shell.appendReminder(firing.line);
-    context_.shell.showTrayMessage(QStringLiteral("澜舟提醒您！"), FitTrayText(pending),
-                                   kTrayBalloonMs);
     const QString ring = context_.settings.ringFilePath();
-    if (ring.isEmpty())
+    ringFile_ = ring;
+    if (ring.isEmpty()) {
+        ringTicket_ = 0;
         context_.services.sound->playDefaultRing();
-    else
-        context_.services.sound->playRingFile(ring);
-    if (context_.settings.alarmMessageBox()) openBox(firing);
+    } else {
+        ringTicket_ = context_.services.sound->playRingFile(ring, 0);
+    }
+    newestBox_ = context_.settings.alarmMessageBox() ? openBox(firing) : nullptr;
+    showAlarmBalloon(FitTrayText(pending));
 }
 
-void AlarmAnnouncer::openBox(const AlarmFiring& firing) {
+void AlarmAnnouncer::ringFileOutcome(int ticket, platform::RingOutcome outcome,
+                                     const QString& reason) {
+    if (ticket == 0 || ticket != ringTicket_) return;
+    ringTicket_ = 0;
+    if (outcome != platform::RingOutcome::Fails) return;
+    // Never a silent alarm: the built-in ring instead, and the user is told why.
+    context_.services.sound->playDefaultRing();
+    const QString note = QStringLiteral("铃声文件“") + QFileInfo(ringFile_).fileName() +
+                         QStringLiteral("”无法播放（") + reason +
+                         QStringLiteral("），已改用默认铃声。");
+    if (newestBox_)
+        newestBox_->setNote(note);
+    else if (气球提示框闹铃->isVisible())
+        showAlarmBalloon(balloonText_ + QStringLiteral("\r\n") + note);
+}
+
+AlarmBox* AlarmAnnouncer::openBox(const AlarmFiring& firing) {
     auto box = std::make_unique<AlarmBox>(firing.boxText);
     AlarmBox* shown = box.get();
     connect(shown, &AlarmBox::repeatRequested, this,
             [this, firing] { scheduler_.repeatLater(firing); });
-    // Let go once closed, outside the box's own handlers.
-    connect(shown, &QDialog::finished, this,
-            [this, shown] { QTimer::singleShot(0, this, [this, shown] { dropBox(shown); }); });
+    connect(shown, &QDialog::finished, this, [this, shown] { boxClosed(shown); });
     shown->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -75,6 +105,21 @@ void AlarmAnnouncer::openBox(const AlarmFiring& firing) {
     }
     boxes_.push_back(std::move(box));
     shown->show();
+    return shown;
+}
+
+void AlarmAnnouncer::boxClosed(AlarmBox* box) {
+    // The newest alarm's box, or the last one open: its ring and balloon have been seen.
+    const std::vector<AlarmBox*> open = openBoxes();
+    if (box == newestBox_ ||
+        std::none_of(open.begin(), open.end(), [box](AlarmBox* b) { return b != box; })) {
+        context_.services.sound->stopRing();
+        ringTicket_ = 0;
+        newestBox_ = nullptr;
+        气球提示框闹铃->hide();
+    }
+    // Let go once closed, outside the box's own handlers.
+    QTimer::singleShot(0, this, [this, box] { dropBox(box); });
 }
 
 void AlarmAnnouncer::dropBox(AlarmBox* box) {

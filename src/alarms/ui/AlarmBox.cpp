@@ -1,11 +1,9 @@
 #include "alarms/ui/AlarmBox.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
+#include "alarms/ui/NoticeLayout.h"
 #include "platform/ui/Units.h"
 
 namespace alarms {
@@ -15,27 +13,21 @@ AlarmBox::AlarmBox(const QString& text, QWidget* parent)
     setObjectName(QStringLiteral("闹铃信息框"));
     setWindowTitle(QStringLiteral("闹铃提醒。。。"));
     setModal(false);
-    图标 = ui::unit<QLabel>(u"图标", this);
-    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    图标->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
     标签提醒 = ui::unit<QLabel>(u"标签提醒", this, text);
     标签提醒->setTextFormat(Qt::PlainText);  // the user's own words, never markup
     标签提醒->setWordWrap(true);
     标签提醒->setMinimumWidth(220);
+    标签提醒->setMaximumWidth(420);
+    标签铃声 = ui::unit<QLabel>(u"标签铃声", this);
+    标签铃声->setTextFormat(Qt::PlainText);
+    标签铃声->setWordWrap(true);
+    标签铃声->setMaximumWidth(420);
+    标签铃声->hide();
     按钮确定 = ui::unit<QPushButton>(u"按钮确定", this, QStringLiteral("确定"));
     按钮再提醒 = ui::unit<QPushButton>(u"按钮再提醒", this, QStringLiteral("5分钟后再提醒"));
     按钮确定->setDefault(true);
 
-    auto* message = new QHBoxLayout;
-    message->addWidget(图标, 0, Qt::AlignTop);
-    message->addWidget(标签提醒, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(按钮确定);
-    buttons->addWidget(按钮再提醒);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(message);
-    layout->addLayout(buttons);
+    图标 = LayOutNotice(*this, {标签提醒, 标签铃声}, {按钮确定, 按钮再提醒});
 
     connect(按钮确定, &QPushButton::clicked, this, &QDialog::accept);
     connect(按钮再提醒, &QPushButton::clicked, this, [this] {
@@ -45,5 +37,13 @@ AlarmBox::AlarmBox(const QString& text, QWidget* parent)
 }
 
 QString AlarmBox::text() const { return 标签提醒->text(); }
+
+void AlarmBox::setNote(const QString& note) {
+    标签铃声->setText(note);
+    标签铃声->setVisible(!note.isEmpty());
+    adjustSize();
+}
+
+QString AlarmBox::note() const { return 标签铃声->text(); }
 
 }  // namespace alarms

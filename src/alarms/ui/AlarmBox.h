@@ -15,6 +15,9 @@ public:
     explicit AlarmBox(const QString& text, QWidget* parent = nullptr);
 
     QString text() const;
+    // A line under the text: what became of the ring, say. Empty when there is none.
+    void setNote(const QString& note);
+    QString note() const;
 
 Q_SIGNALS:
     // "5分钟后再提醒" was chosen; the box closes.
@@ -23,6 +26,7 @@ Q_SIGNALS:
 private:
     QLabel* 图标;
     QLabel* 标签提醒;
+    QLabel* 标签铃声;
     QPushButton* 按钮确定;
     QPushButton* 按钮再提醒;
 };

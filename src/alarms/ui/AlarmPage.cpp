@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "alarms/AlarmRules.h"
 #include "alarms/AlarmScheduler.h"
 #include "alarms/AlarmStore.h"
 #include "alarms/AlarmTexts.h"
@@ -26,6 +27,7 @@
 #include "db/Database.h"
 #include "db/Settings.h"
 #include "feature/Feature.h"
+#include "platform/RingFiles.h"
 #include "platform/Services.h"
 #include "platform/SoundAssets.h"
 #include "platform/ui/MessageBox.h"
@@ -39,6 +41,11 @@ namespace {
 using ui::unit;
 
 constexpr int kDescriptionMs = 8000;
+// A chosen ring plays this long when it is tried out.
+constexpr int kTrialMs = 8000;
+
+// The list shows a row's texts cut to a line; the row is found by its whole content.
+QString contentOf(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toString(); }
 
 QStringList twoDigits(int count) {
     QStringList items;
@@ -69,6 +76,7 @@ AlarmPage::AlarmPage(feature::Context& context, AlarmScheduler& scheduler, QWidg
     组合框提醒类型->setCurrentIndex(0);
     标签提醒内容 = unit<QLabel>(u"标签提醒内容", this, QStringLiteral("提醒内容："));
     编辑框提醒内容 = unit<QLineEdit>(u"编辑框提醒内容", this);
+    编辑框提醒内容->setMaxLength(kContentLimit);
 
     标签提醒日期 = unit<QLabel>(u"标签提醒日期", this, QStringLiteral("提醒日期："));
     高级选择夹提醒日期 = unit<QStackedWidget>(u"高级选择夹提醒日期", this);
@@ -124,6 +132,8 @@ AlarmPage::AlarmPage(feature::Context& context, AlarmScheduler& scheduler, QWidg
     编辑框声音文件 = unit<QLineEdit>(u"编辑框声音文件", this);
     编辑框声音文件->setReadOnly(true);
     按钮添加声音 = unit<QPushButton>(u"按钮添加声音", this, QStringLiteral("添加"));
+    按钮默认声音 = unit<QPushButton>(u"按钮默认声音", this, QStringLiteral("默认"));
+    按钮默认声音->setToolTip(QStringLiteral("改回默认铃声"));
 
     超级列表框闹钟 = unit<QTreeWidget>(u"超级列表框闹钟", this);
     超级列表框闹钟->setColumnCount(2);
@@ -166,6 +176,7 @@ AlarmPage::AlarmPage(feature::Context& context, AlarmScheduler& scheduler, QWidg
     ring->setSpacing(2);
     ring->addWidget(编辑框声音文件, 1);
     ring->addWidget(按钮添加声音);
+    ring->addWidget(按钮默认声音);
     grid->addLayout(ring, 4, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -179,6 +190,7 @@ AlarmPage::AlarmPage(feature::Context& context, AlarmScheduler& scheduler, QWidg
     grid->addWidget(选择框是否声音, 8, 1);
     grid->setColumnStretch(1, 1);
     for (QPushButton* b : {按钮添加声音, 按钮添加闹钟设置, 按钮删除闹钟}) b->setFixedWidth(48);
+    按钮默认声音->setFixedWidth(40);
 
     // The keyboard goes through the new alarm in the order it is filled in.
     setTabOrder(组合框提醒类型, 编辑框提醒内容);
@@ -201,6 +213,11 @@ AlarmPage::AlarmPage(feature::Context& context, AlarmScheduler& scheduler, QWidg
     connect(按钮添加闹钟设置, &QPushButton::clicked, this, &AlarmPage::AddAlarm);
     connect(按钮删除闹钟, &QPushButton::clicked, this, &AlarmPage::DeleteAlarm);
     connect(按钮添加声音, &QPushButton::clicked, this, &AlarmPage::ChooseRingFile);
+    connect(按钮默认声音, &QPushButton::clicked, this, &AlarmPage::UseDefaultRing);
+    connect(context_.services.sound.get(), &platform::SoundOutput::ringFileOutcome, this,
+            &AlarmPage::RingTried);
+    // Today's date follows the clock past midnight.
+    connect(&scheduler_, &AlarmScheduler::ticked, this, &AlarmPage::showToday);
     // `clicked` comes from the user only: loading the stored states stores nothing.
     connect(选择框是否提醒, &QCheckBox::clicked, this, [this](bool on) {
         选择框是否声音->setEnabled(on);
@@ -217,7 +234,8 @@ void AlarmPage::LoadState() {
     if (!ring.isEmpty() && !QFileInfo(ring).isFile()) {
         platform::MessageBox::show(QStringLiteral("闹铃MP3文件：") + ring +
                                        QStringLiteral(" 不存在，软件将使用默认铃声！"),
-                                   QString(), platform::Icon::Information);  // no caption
+                                   platform::MessageBox::defaultCaption(),
+                                   platform::Icon::Information);
         settings.setRingFilePath(QString());
     }
     选择框是否提醒->setChecked(settings.chime());
@@ -232,7 +250,7 @@ void AlarmPage::OnTabEntry() {
     // One reading of the clock for the date and the three time boxes, so they never straddle
     // a second (08:59:59 read as 08, then 00, then 00).
     const QDateTime now = context_.services.clock->now();
-    透明标签今天日期->setText(QStringLiteral("今天:") + texts::FormatDateText(now));
+    showToday(now);
     const QString time = texts::FormatTimeText(now);
     组合框时->setCurrentIndex(组合框时->findText(time.left(2)));
     组合框分->setCurrentIndex(组合框分->findText(time.mid(3, 2)));
@@ -241,24 +259,38 @@ void AlarmPage::OnTabEntry() {
     RefillAlarmListView();
 }
 
+void AlarmPage::showToday(const QDateTime& now) {
+    透明标签今天日期->setText(QStringLiteral("今天:") + texts::FormatDateText(now));
+}
+
+void AlarmPage::showInRingBox(const QString& text) {
+    编辑框声音文件->setText(text);
+    // A name longer than the box shows its beginning; the whole of it on the pointer.
+    编辑框声音文件->setCursorPosition(0);
+    编辑框声音文件->setToolTip(text);
+}
+
 void AlarmPage::showRingName() {
     const QString ring = context_.settings.ringFilePath();
-    编辑框声音文件->setText(ring.isEmpty() ? platform::kDefaultRingName.toString()
-                                           : QFileInfo(ring).fileName());
+    showInRingBox(ring.isEmpty() ? platform::kDefaultRingName.toString()
+                                 : QFileInfo(ring).fileName());
+    按钮默认声音->setEnabled(!ring.isEmpty());
 }
 
 void AlarmPage::RefillAlarmListView() {
     超级列表框闹钟->clear();
     const std::optional<AlarmCache> rows = ReadAlarmsForList(context_.connection);
     if (!rows) return;
-    for (const AlarmEntry& row : *rows)
-        new QTreeWidgetItem(超级列表框闹钟,
-                            QStringList{row.content, row.type});  // the list owns it
+    for (const AlarmEntry& row : *rows) {
+        auto* item = new QTreeWidgetItem(  // the list owns it
+            超级列表框闹钟, QStringList{ShownContent(row.content), ShownContent(row.type)});
+        item->setData(0, Qt::UserRole, row.content);
+    }
 }
 
 void AlarmPage::RemoveListedAlarm(const QString& content) {
     for (int i = 0; i < 超级列表框闹钟->topLevelItemCount(); ++i) {
-        if (超级列表框闹钟->topLevelItem(i)->text(0) == content) {
+        if (contentOf(超级列表框闹钟->topLevelItem(i)) == content) {
             std::unique_ptr<QTreeWidgetItem> gone(超级列表框闹钟->takeTopLevelItem(i));
             return;
         }
@@ -297,9 +329,22 @@ void AlarmPage::AddAlarm() {
     std::optional<AlarmEntry> row;
     const QString type = 组合框提醒类型->currentText();
     switch (组合框提醒类型->currentIndex()) {
-        case 0:
-            row = AlarmEntry{type, content, texts::FormatDateText(日期框提醒->date()), time};
+        case 0: {
+            // A moment already past would never ring.
+            const QDate date = 日期框提醒->date();
+            const QDateTime now = context_.services.clock->now();
+            const QDateTime due(date, QTime::fromString(time, QStringLiteral("HH:mm:ss")));
+            if (due <= now.addMSecs(-now.time().msec())) {
+                if (date < now.date())
+                    日期框提醒->setFocus();
+                else
+                    组合框时->setFocus();
+                tell(QStringLiteral("提醒时间已经过去了，请选择以后的日期和时间！"));
+                return;
+            }
+            row = AlarmEntry{type, content, texts::FormatDateText(date), time};
             break;
+        }
         case 1:
             row = AlarmEntry{type, content, QString(), time};
             break;
@@ -310,8 +355,18 @@ void AlarmPage::AddAlarm() {
                 day->setFocus();
                 return;
             }
-            // trimmed() also takes the full-width blank.
-            row = AlarmEntry{type, content, day->text().trimmed(), time, dayOfMonth};
+            // Stored as the rules read it; a day that never comes is refused.
+            const std::optional<QString> stored =
+                dayOfMonth ? StoredMonthDay(day->text()) : StoredDaysBeforeMonthEnd(day->text());
+            if (!stored) {
+                day->setFocus();
+                day->selectAll();
+                tell(dayOfMonth ? QStringLiteral("每月的日期请填写1到31之间的数字！")
+                                : QStringLiteral("月底前的天数请填写0到%1之间的数字！")
+                                      .arg(kMostDaysBeforeMonthEnd));
+                return;
+            }
+            row = AlarmEntry{type, content, *stored, time, dayOfMonth};
             break;
         }
         default:
@@ -328,10 +383,24 @@ void AlarmPage::DeleteAlarm() {
     const QList<QTreeWidgetItem*> selected = 超级列表框闹钟->selectedItems();
     if (selected.isEmpty()) {
         tell(QStringLiteral("请先选择需要删除的提醒设置！"), platform::Icon::Warning);
-    } else if (alarms::DeleteAlarm(context_.connection, selected.first()->text(0))) {
-        scheduler_.cancelRepeats(selected.first()->text(0));
+        reloadCache();
+        return;
+    }
+    const QString content = contentOf(selected.first());
+    // Enter keeps the alarm: nothing is deleted by one keystroke.
+    if (platform::MessageBox::ask(
+            QStringLiteral("确定要删除提醒“") + ShownContent(content) + QStringLiteral("”吗？"),
+            platform::MessageBox::defaultCaption(), platform::Buttons::YesNo,
+            platform::Answer::No) != platform::Answer::Yes)
+        return;
+    if (alarms::DeleteAlarm(context_.connection, content)) {
+        scheduler_.cancelRepeats(content);
         const int row = 超级列表框闹钟->indexOfTopLevelItem(selected.first());
         std::unique_ptr<QTreeWidgetItem> gone(超级列表框闹钟->takeTopLevelItem(row));
+        // The list picks a neighbour as its current row; the next 删除 must not find it chosen.
+        超级列表框闹钟->setCurrentItem(nullptr);
+        超级列表框闹钟->clearSelection();
+        气球提示框超级列表框->hide();  // it may describe the alarm just deleted
     } else {
         tell(QStringLiteral("闹钟未能删除：") + context_.connection.lastError(),
              platform::Icon::Warning);
@@ -344,7 +413,8 @@ void AlarmPage::reloadCache() { scheduler_.ReloadAlarmCache(); }
 void AlarmPage::DescribeSelectedAlarm(QPoint pointer) {
     const QList<QTreeWidgetItem*> selected = 超级列表框闹钟->selectedItems();
     if (selected.isEmpty()) return;
-    const std::optional<AlarmEntry> row = FindAlarm(context_.connection, selected.first()->text(0));
+    const std::optional<AlarmEntry> row =
+        FindAlarm(context_.connection, contentOf(selected.first()));
     if (!row) return;  // gone from the table meanwhile
     const QString description = DescribeAlarm(selected.first()->text(1), *row);
     if (description.isEmpty()) return;
@@ -369,7 +439,9 @@ void AlarmPage::ChooseRingFile() {
         通用对话框->setWindowTitle(QStringLiteral("选择闹铃声音文件"));
         通用对话框->setFileMode(QFileDialog::ExistingFile);
         通用对话框->setAcceptMode(QFileDialog::AcceptOpen);
-        通用对话框->setNameFilter(QStringLiteral("MP3文件(*.mp3)"));
+        通用对话框->setNameFilters(
+            {QStringLiteral("声音文件(*.mp3 *.wav *.mid *.midi)"), QStringLiteral("MP3文件(*.mp3)"),
+             QStringLiteral("WAV文件(*.wav)"), QStringLiteral("MIDI文件(*.mid *.midi)")});
         通用对话框->setDefaultSuffix(QStringLiteral("mp3"));
         connect(通用对话框, &QFileDialog::finished, this, &AlarmPage::RingFileChosen);
     }
@@ -378,13 +450,59 @@ void AlarmPage::ChooseRingFile() {
 }
 
 void AlarmPage::RingFileChosen(int result) {
-    const QStringList chosen = 通用对话框->selectedFiles();
-    if (result == QDialog::Accepted && !chosen.isEmpty()) {
-        编辑框声音文件->setText(QFileInfo(chosen.first()).fileName());
-        stored(context_.settings.setRingFilePath(chosen.first()));
-    }
     // A ring being tried out, or still playing, ends either way.
+    dropTrial();
     context_.services.sound->stopAll();
+    const QStringList chosen = 通用对话框->selectedFiles();
+    if (result == QDialog::Accepted && !chosen.isEmpty()) TryRingFile(chosen.first());
+}
+
+void AlarmPage::TryRingFile(const QString& path) {
+    // What can be told at once is told at once; whether it decodes, the player says.
+    const platform::RingFileCheck check = platform::CheckRingFile(path);
+    if (!check.problem.isEmpty()) return refuseRing(path, check.problem);
+    trialPath_ = path;
+    trialTicket_ = context_.services.sound->playRingFile(path, kTrialMs);
+    showInRingBox(QStringLiteral("正在试听：") + QFileInfo(path).fileName());
+}
+
+void AlarmPage::RingTried(int ticket, platform::RingOutcome outcome, const QString& reason) {
+    if (ticket == 0 || ticket != trialTicket_) return;
+    const QString path = trialPath_;
+    dropTrial();
+    switch (outcome) {
+        case platform::RingOutcome::Plays:
+            stored(context_.settings.setRingFilePath(path));
+            showRingName();
+            break;
+        case platform::RingOutcome::Fails:
+            refuseRing(path, reason);
+            break;
+        case platform::RingOutcome::Interrupted:
+            tell(QStringLiteral("试听被打断，铃声没有改变，请重新选择。"));
+            break;
+    }
+}
+
+void AlarmPage::refuseRing(const QString& path, const QString& reason) {
+    showRingName();
+    tell(QStringLiteral("铃声文件“") + QFileInfo(path).fileName() + QStringLiteral("”无法播放：") +
+             reason + QStringLiteral("。\r\n铃声没有改变。"),
+         platform::Icon::Warning);
+}
+
+void AlarmPage::dropTrial() {
+    if (trialTicket_ == 0) return;
+    trialTicket_ = 0;
+    trialPath_.clear();
+    showRingName();
+}
+
+void AlarmPage::UseDefaultRing() {
+    dropTrial();
+    context_.services.sound->stopAll();
+    stored(context_.settings.setRingFilePath(QString()));
+    showRingName();
 }
 
 void AlarmPage::stored(bool ok) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPoint>
 #include <QWidget>
+
+#include "platform/Services.h"
 
 class QCheckBox;
 class QComboBox;
@@ -42,6 +45,11 @@ public:
     void AddAlarm();
     void DeleteAlarm();
     void ChooseRingFile();
+    // A chosen ring file: checked, then played for a few seconds; stored once it plays,
+    // refused with the reason when it cannot.
+    void TryRingFile(const QString& path);
+    // Back to the built-in ring.
+    void UseDefaultRing();
     // A left click in the list at the screen point `pointer`: the selected alarm described.
     void DescribeSelectedAlarm(QPoint pointer);
 
@@ -51,7 +59,13 @@ protected:
 private:
     void OnTypeChanged(int index);
     void showRingName();
+    void showInRingBox(const QString& text);
+    void showToday(const QDateTime& now);
     void RingFileChosen(int result);
+    void RingTried(int ticket, platform::RingOutcome outcome, const QString& reason);
+    void refuseRing(const QString& path, const QString& reason);
+    // The ring being tried out, if any, is let go; the ring box shows the stored ring again.
+    void dropTrial();
     void stored(bool ok);
     void reloadCache();
 
@@ -80,6 +94,7 @@ private:
     QLabel* 标签声音提示;
     QLineEdit* 编辑框声音文件;
     QPushButton* 按钮添加声音;
+    QPushButton* 按钮默认声音;
     QFileDialog* 通用对话框 = nullptr;  // made when first needed
     QTreeWidget* 超级列表框闹钟;
     QPushButton* 按钮添加闹钟设置;
@@ -88,6 +103,8 @@ private:
     QCheckBox* 选择框是否提醒;
     QCheckBox* 选择框是否声音;
     BalloonTip* 气球提示框超级列表框;
+    int trialTicket_ = 0;  // the ring file being tried out
+    QString trialPath_;
 };
 
 }  // namespace alarms

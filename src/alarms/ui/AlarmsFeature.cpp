@@ -7,8 +7,8 @@
 #include "alarms/MissedAlarms.h"
 #include "alarms/ui/AlarmAnnouncer.h"
 #include "alarms/ui/AlarmPage.h"
+#include "alarms/ui/MissedAlarmsBox.h"
 #include "platform/Services.h"
-#include "platform/ui/MessageBox.h"
 
 namespace alarms {
 
@@ -36,11 +36,13 @@ public:
         if (page_) page_->LoadState();
         scheduler_.ReloadAlarmCache();
         scheduler_.start();
-        // Told once the window is up, so start-up is not held by a box.
-        if (const QString missed = MissedAlarmsText(scheduler_.missedAtStart()); !missed.isEmpty())
-            QTimer::singleShot(0, this, [missed] {
-                platform::MessageBox::show(missed, QStringLiteral("闹铃提醒。。。"),
-                                           platform::Icon::Information);
+        // Told once the window is up, so start-up is not held by a box; and only once.
+        if (!scheduler_.missedAtStart().empty())
+            QTimer::singleShot(0, this, [this] {
+                missedBox_ = std::make_unique<MissedAlarmsBox>(
+                    MissedAlarmsNotice(scheduler_.missedAtStart()));
+                missedBox_->show();
+                scheduler_.markMissedTold();
             });
     }
     void shown(feature::ShowReason) override {
@@ -52,6 +54,7 @@ private:
     AlarmScheduler scheduler_;
     AlarmAnnouncer announcer_;
     QPointer<AlarmPage> page_;
+    std::unique_ptr<MissedAlarmsBox> missedBox_;
 };
 
 }  // namespace
