@@ -71,6 +71,7 @@ private Q_SLOTS:
     void writeThroughOwnConnectionAfterCatalogueChanged();
     void buildOvertakenByAChangeIsNotUsed();
     void destructionDuringBuildIsSafe();
+    void aSearchOutlivingItsConnectionReadsNothingThroughIt();
     void sqlPathReadsNullAsEmpty();
     void allByNameEqualsSql();
     void modelShowsResultInOneReset();
@@ -319,6 +320,32 @@ void TestCatalogueSearch::destructionDuringBuildIsSafe() {
         }
     }
     // A result outlives the search that made it.
+    QVERIFY(sameRows(kept, finder::searchWithSql(db_, QStringLiteral("网卡"))));
+}
+
+// A caller that lets the connection go before the search on it: the search is told, and neither a
+// look at the log (its watch's, a change's) nor a search reads through the connection after that;
+// it answers nothing, while a result it gave before keeps its rows.
+void TestCatalogueSearch::aSearchOutlivingItsConnectionReadsNothingThroughIt() {
+    auto connection = std::make_unique<db::Database>();
+    QVERIFY(connection->OpenDatabase(path_));
+    CatalogueSearch search(path_, *connection);
+    search.startLoading();
+    QVERIFY(waitForIndex(search));
+    const SearchResult kept = search.RunSearch(QStringLiteral("网卡"));
+    QVERIFY(kept.fromSnapshot());
+    QVERIFY(kept.size() > 0);
+    connection.reset();
+
+    search.catalogueChanged();
+    QVERIFY(!search.indexReady());
+    for (const QString& query : {QStringLiteral("网卡"), QStringLiteral("w%k")}) {
+        QCOMPARE(search.RunSearch(query).size(), 0);
+        const std::optional<SearchResult> unlessSlow = search.RunSearchUnlessSlow(query);
+        QVERIFY(unlessSlow);
+        QCOMPARE(unlessSlow->size(), 0);
+    }
+    QCOMPARE(search.allByName().size(), 0);
     QVERIFY(sameRows(kept, finder::searchWithSql(db_, QStringLiteral("网卡"))));
 }
 

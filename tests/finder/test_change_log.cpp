@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -134,7 +135,8 @@ private:
     QString path_;
     db::Database db_;
     db::Database other_;
-    std::unique_ptr<db::Database> fresh_;
+    // The connections of the copies built from scratch, kept until the test's searches are gone.
+    std::vector<std::unique_ptr<db::Database>> fresh_;
     int freshCopies_ = 0;
     RandomProducts products_;
 };
@@ -150,7 +152,7 @@ void TestChangeLog::init() {
 }
 
 void TestChangeLog::cleanup() {
-    fresh_.reset();
+    fresh_.clear();
     other_.CloseDatabase();
     db_.CloseDatabase();
     dir_.reset();
@@ -173,9 +175,9 @@ std::unique_ptr<CatalogueSearch> TestChangeLog::freshBuild() {
     // of this file's log, which the search under test reads).
     const QString copy = dir_->filePath(QStringLiteral("fresh-%1.db").arg(++freshCopies_));
     if (!other_.ExecuteSql(QStringLiteral("VACUUM INTO ?"), {copy})) return nullptr;
-    fresh_ = std::make_unique<db::Database>();
-    if (!fresh_->OpenDatabase(copy)) return nullptr;
-    auto fresh = std::make_unique<CatalogueSearch>(copy, *fresh_);
+    db::Database& connection = *fresh_.emplace_back(std::make_unique<db::Database>());
+    if (!connection.OpenDatabase(copy)) return nullptr;
+    auto fresh = std::make_unique<CatalogueSearch>(copy, connection);
     fresh->startLoading();
     if (!waitForCopy(*fresh) || fresh->copyFromCache()) return nullptr;
     return fresh;
