@@ -301,9 +301,12 @@ void TestChangeLog::aLargeLogRebuildsAndIsTrimmed() {
     CatalogueSearch search(path_, db_);
     search.startLoading();
     QVERIFY(waitForCopy(search));
+    // The first build trims the log it took in on its own time; once it has, only this copy's
+    // next build trims, and that starts from the event loop, after the copy has folded the fill.
+    QTRY_COMPARE_WITH_TIMEOUT(logRows(), qint64{0}, 20000);
     QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
     fill(other_, 5000);
-    QVERIFY(logRows() > 5000);
+    QCOMPARE(logRows(), qint64{5000});
     compareAll(search, nullptr, "folded");
     QVERIFY(loaded.wait(60000));
     compareAll(search, nullptr, "rebuilt");
