@@ -676,8 +676,11 @@ struct CatalogueSearch::Impl {
         if (!copyOnItsWay() && !view) Q_EMIT q->copyUnavailable();
     }
 
-    // Whether a build that will bring a copy is running or about to start.
-    bool copyOnItsWay() const { return buildQueued || (job && job->build && !job->delivered); }
+    // Whether a build that will bring a copy is running or about to start (queued, or wanted
+    // once the job running now is over).
+    bool copyOnItsWay() const {
+        return buildQueued || buildWanted || (job && job->build && !job->delivered);
+    }
 
     // Whether SQLite's answer would take a moment: the highest ID stands for the row count
     // (costs one look down the table's b-tree).
