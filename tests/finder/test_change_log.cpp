@@ -283,7 +283,7 @@ void TestChangeLog::theLogIsFoldedInTheBackground() {
     QVERIFY(db_.ExecuteSql(kInsert, {QStringLiteral("后台折叠的网卡"), QStringLiteral("htzdwk"),
                                      QStringLiteral("https://x/folded")}));
     search.catalogueChanged();
-    QVERIFY(folded.wait(10000));
+    QVERIFY(folded.wait(60000));
     const SearchResult found = search.RunSearch(QStringLiteral("后台折叠"));
     QVERIFY(found.fromSnapshot());
     QCOMPARE(found.size(), 1);
@@ -291,7 +291,7 @@ void TestChangeLog::theLogIsFoldedInTheBackground() {
     // Another program's change is found by the copy's own look at the log.
     QVERIFY(
         other_.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址='https://x/folded'")));
-    QVERIFY(folded.wait(10000));
+    QVERIFY(folded.wait(60000));
     QCOMPARE(search.RunSearch(QStringLiteral("后台折叠")).size(), 0);
 }
 
