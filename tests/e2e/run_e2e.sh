@@ -170,8 +170,8 @@ tray_xy() {
     awk -F+ '{ print $2 + 8, $3 + 8 }'
 }
 hidden() { ! main_visible >/dev/null 2>&1; }
-# The tray's menu is on screen: a popup of the program's (drawn over everything, for a window of
-# its own) that is not a tooltip.
+# The tray's menu is on screen: a window of the program's that the window manager leaves alone
+# (override-redirect), belongs to another of its windows, and is not a tooltip.
 menu_shown() {
   local w
   for w in $(xdotool search --onlyvisible --class lanzhou); do
