@@ -61,8 +61,13 @@ public:
     QString lastError() const;
     QString path() const { return path_; }
     sqlite3* handle() const { return handle_.get(); }
+    // Empty once this connection is destroyed: what keeps it past a call (a search polling it
+    // from a timer) holds this instead of a reference, and so cannot read it after it is gone.
+    std::weak_ptr<Database> lifetime() const { return self_; }
 
 private:
+    // Owns nothing; only its expiry matters.
+    std::shared_ptr<Database> self_{this, [](Database*) {}};
     Connection handle_;
     QString path_;
     bool writable_ = false;

@@ -364,7 +364,7 @@ struct CatalogueSearch::Impl {
     };
 
     Impl(CatalogueSearch* owner, QString databasePath, db::Database& db)
-        : q(owner), path(std::move(databasePath)), connection(db) {}
+        : q(owner), path(std::move(databasePath)), connection(db.lifetime()) {}
 
     ~Impl() {
         // The worker touches only its Job and posts to q, which outlives this; once it is
@@ -378,19 +378,29 @@ struct CatalogueSearch::Impl {
     // Reads the change log's state (or data_version where the file has no counter); true when it
     // moved since the last look.
     bool poll() {
-        const db::ChangeLogState state = db::readChangeLog(connection.handle());
-        const qint64 position = state.count >= 0 ? state.count : -2 - connection.dataVersion();
+        db::Database* const db = open();
+        if (!db) return false;
+        const db::ChangeLogState state = db::readChangeLog(db->handle());
+        const qint64 position = state.count >= 0 ? state.count : -2 - db->dataVersion();
         hasLog = state.count >= 0 && state.hasLog;
         if (position == seenPosition) return false;
         seenPosition = position;
         return true;
     }
 
+    // The connection, or null once it is destroyed: from then on nothing is read through it, the
+    // watch stops and every search answers nothing.
+    db::Database* open() {
+        db::Database* const db = connection.lock().get();
+        if (!db) watchTimer.stop();
+        return db;
+    }
+
     bool current() const { return view && view->position == seenPosition; }
 
     // Brings the copy up to the catalogue as the last poll saw it; false when only SQLite can
-    // answer now.
-    bool bringUpToDate() {
+    // answer now. Only while the connection is open.
+    bool bringUpToDate(db::Database& db) {
         if (!view) {
             if (loadingStarted) requestBuild();
             return false;
@@ -402,9 +412,9 @@ struct CatalogueSearch::Impl {
         }
         // Inside a transaction of its own the connection sees writes that may yet be rolled back
         // (and their counts used again): nothing it reads then is folded into the copy.
-        if (!sqlite3_get_autocommit(connection.handle())) return false;
+        if (!sqlite3_get_autocommit(db.handle())) return false;
         const std::atomic<bool> never{false};
-        const FoldResult folded = foldChangeLog(connection.handle(), view, kFoldLogRows, never);
+        const FoldResult folded = foldChangeLog(db.handle(), view, kFoldLogRows, never);
         if (folded.status == FoldStatus::Failed) return false;
         if (folded.status != FoldStatus::Folded) {
             dropStaleCopy();
@@ -666,13 +676,16 @@ struct CatalogueSearch::Impl {
         if (!copyOnItsWay() && !view) Q_EMIT q->copyUnavailable();
     }
 
-    // Whether a build that will bring a copy is running or about to start.
-    bool copyOnItsWay() const { return buildQueued || (job && job->build && !job->delivered); }
+    // Whether a build that will bring a copy is running or about to start (queued, or wanted
+    // once the job running now is over).
+    bool copyOnItsWay() const {
+        return buildQueued || buildWanted || (job && job->build && !job->delivered);
+    }
 
     // Whether SQLite's answer would take a moment: the highest ID stands for the row count
     // (costs one look down the table's b-tree).
-    bool largeCatalogue() {
-        const db::Statement last = db::prepare(connection.handle(), "select max(ID) from 找链接");
+    bool largeCatalogue(db::Database& db) {
+        const db::Statement last = db::prepare(db.handle(), "select max(ID) from 找链接");
         return last && sqlite3_step(last.get()) == SQLITE_ROW &&
                sqlite3_column_int64(last.get(), 0) >= kRowsWorthWaiting;
     }
@@ -770,7 +783,7 @@ struct CatalogueSearch::Impl {
 
     CatalogueSearch* q;
     QString path;
-    db::Database& connection;
+    std::weak_ptr<db::Database> connection;
     std::shared_ptr<const CatalogueView> view;                 // null until the first copy is there
     qint64 seenPosition = std::numeric_limits<qint64>::min();  // as last polled
     qint64 failedAt = std::numeric_limits<qint64>::max();      // where the last build failed
@@ -807,10 +820,11 @@ void CatalogueSearch::startLoading() {
 }
 
 bool CatalogueSearch::indexReady() const {
-    return impl_->view && (impl_->current() || impl_->hasLog);
+    return impl_->view && (impl_->current() || impl_->hasLog) && !impl_->connection.expired();
 }
 
 void CatalogueSearch::catalogueChanged() {
+    if (!impl_->open()) return;
     impl_->poll();
     if (!impl_->current()) impl_->requestFold();
 }
@@ -822,6 +836,8 @@ std::optional<SearchResult> CatalogueSearch::RunSearchUnlessSlow(const QString& 
 }
 
 std::optional<SearchResult> CatalogueSearch::run(const QString& text, bool unlessSlow) {
+    db::Database* const db = impl_->open();
+    if (!db) return SearchResult();
     impl_->poll();
     const QByteArray utf8 = text.toUtf8();
     // Wildcards are SQLite's to interpret; LIKE stops reading its pattern at a NUL.
@@ -830,11 +846,11 @@ std::optional<SearchResult> CatalogueSearch::run(const QString& text, bool unles
     // Until the copy is ready, SQLite answers with both rules as well, so that the first
     // keystrokes find what later ones will.
     const bool readings = plain && impl_->smartPinyin;
-    if (!plain || !impl_->bringUpToDate()) {
-        if (unlessSlow && plain && impl_->copyOnItsWay() && impl_->largeCatalogue())
+    if (!plain || !impl_->bringUpToDate(*db)) {
+        if (unlessSlow && plain && impl_->copyOnItsWay() && impl_->largeCatalogue(*db))
             return std::nullopt;
-        return SearchResult(readings ? searchWithSqlAndReadings(impl_->connection, text)
-                                     : searchWithSql(impl_->connection, text));
+        return SearchResult(readings ? searchWithSqlAndReadings(*db, text)
+                                     : searchWithSql(*db, text));
     }
     if (!readings) return impl_->search(makeNeedle(utf8), nullptr);
     const ReadingNeedle readingNeedle(text);
@@ -846,9 +862,11 @@ void CatalogueSearch::setSmartPinyin(bool on) { impl_->smartPinyin = on; }
 bool CatalogueSearch::smartPinyin() const { return impl_->smartPinyin; }
 
 SearchResult CatalogueSearch::allByName() {
+    db::Database* const db = impl_->open();
+    if (!db) return SearchResult();
     impl_->poll();
-    if (!impl_->bringUpToDate() || !impl_->view->base->waitForNameOrder())
-        return SearchResult(allProductsByName(impl_->connection));
+    if (!impl_->bringUpToDate(*db) || !impl_->view->base->waitForNameOrder())
+        return SearchResult(allProductsByName(*db));
     const CatalogueView& view = *impl_->view;
     if (!view.delta && view.removed.empty())
         return SearchResult(view.base, view.base->nameOrderList());

@@ -75,6 +75,8 @@ std::vector<ProductRow> allProductsByKey(db::Database& db);
 class CatalogueSearch : public QObject {
     Q_OBJECT
 public:
+    // Searches through `connection` while it lasts; should it be destroyed first, the search
+    // reads nothing through it any more and answers every search with no rows.
     CatalogueSearch(QString databasePath, db::Database& connection, QObject* parent = nullptr);
     ~CatalogueSearch() override;
 

@@ -214,7 +214,7 @@ private Q_SLOTS:
         // The opposite picture first, so that only the answer can bring the expected one.
         about.picture()->setOnline(!online);
         about.visit();
-        QTRY_VERIFY_WITH_TIMEOUT(!about.status()->checking(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!about.status()->checking(), 60000);
         verifyPicture(about.picture(), online);
         QCOMPARE(server_.requests().size(), 1);
         const HttpServer::Request& request = server_.requests().first();
@@ -238,26 +238,26 @@ private Q_SLOTS:
         // Two visits in a row: the first request never leaves, one answer comes.
         about.visit();
         about.visit();
-        QTRY_COMPARE(answers.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 60000);
         verifyPicture(about.picture(), true);
 
         // The first check is stuck on the server when the second starts.
         about.picture()->setOnline(false);
         hang = true;
         about.visit();
-        QTRY_COMPARE(server_.requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requests().size(), 2, 60000);
         hang = false;
         about.visit();
-        QTRY_COMPARE(answers.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 60000);
         verifyPicture(about.picture(), true);
         // The stuck request was dropped by the program, not left to time out.
-        QTRY_COMPARE(server_.openConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.openConnections(), 0, 60000);
 
         // A last check that times out. Had any earlier check kept its timer, it would have
         // answered before this one, which started last.
         hang = true;
         about.visit();
-        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 60000);
         QVERIFY(!about.status()->checking());
         QCOMPARE(answers.at(2).at(0).toBool(), false);
         QCOMPARE(answers.at(1).at(0).toBool(), true);

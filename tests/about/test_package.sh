@@ -21,10 +21,15 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 step() { echo "-- $*"; }
+# Polls a command until it succeeds, for up to two minutes: far longer than anything here takes
+# on a busy machine (a first start on a fresh account may build the font cache first), so that
+# only a hang runs into it.
 wait_for() {
-  local tries=$1; shift
-  for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
+  local deadline=$((SECONDS + 120))
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
 }
 
 step "cpack builds the .deb"
@@ -93,12 +98,14 @@ mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 db="$XDG_DATA_HOME/lanzhou/岚铺数据库.db"
 Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$work/display" >"$artifacts/xvfb.log" 2>&1 &
 pids+=($!)
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+wait_for test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")
 openbox >"$artifacts/openbox.log" 2>&1 &
 pids+=($!)
+# Windows are activated through the window manager.
+wait_for bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
 # /usr is not the user's to write; root writes through permissions, so give that up too.
 chmod -R a-w "$root/usr"
 as_user=()
@@ -112,12 +119,11 @@ show_start_failure() {
   kill -0 $app 2>/dev/null || echo "the program has ended; its output:"
   cat "$artifacts/lanzhou.log"
 }
-# A first start on a fresh account may build the font cache first.
-wait_for 600 visible "温馨提示" || { show_start_failure; fail "no first-run hint"; }
+wait_for visible "温馨提示" || { show_start_failure; fail "no first-run hint"; }
 [ -f "$db" ] || fail "no database in the user's data folder"
 [ "$(ls "$root/usr/bin")" = "lanzhou" ] || fail "something was written beside the program: $(ls "$root/usr/bin")"
 xdotool windowactivate --sync "$(visible 温馨提示 | head -1)" key Return
-wait_for 50 visible "澜舟 3.2" || { show_start_failure; fail "no main window"; }
+wait_for visible "澜舟 3.2" || { show_start_failure; fail "no main window"; }
 import -window root "$artifacts/started.png"
 kill -TERM $app
 wait $app

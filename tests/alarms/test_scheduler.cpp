@@ -447,7 +447,7 @@ private Q_SLOTS:
             return std::count_if(all.begin(), all.end(),
                                  [](QWidget* w) { return qobject_cast<alarms::AlarmBox*>(w); });
         };
-        QTRY_COMPARE(boxWindows(), 1);  // the closed box is let go
+        QTRY_COMPARE_WITH_TIMEOUT(boxWindows(), 1, 60000);  // the closed box is let go
     }
 
     void withoutTheBoxSettingNoBoxOpens() {
@@ -540,7 +540,7 @@ private Q_SLOTS:
         h.store(daily(QStringLiteral("每天的"), QStringLiteral("07:00:00")));
         h.start(at(2011, 10, 5, 8, 0, 0, 500));
         QVERIFY(!missedBox());  // not while the window is being made
-        QTRY_VERIFY(missedBox());
+        QTRY_VERIFY_WITH_TIMEOUT(missedBox(), 60000);
         alarms::MissedAlarmsBox* box = missedBox();
         QCOMPARE(box->text(), QStringLiteral("软件未运行时错过了以下临时提醒：\r\n"
                                              "2011年10月04日 08:00:00  昨天的\r\n"

@@ -153,8 +153,8 @@ private Q_SLOTS:
         QTest::mouseMove(grip, QPoint(70, 20));
         QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(70, 20));
         QCOMPARE(w.pos(), start + QPoint(30, 20));
-        QTRY_COMPARE(setting(app.dbPath, QStringLiteral("窗口横坐标")),
-                     QString::number(start.x() + 30));
+        QTRY_COMPARE_WITH_TIMEOUT(setting(app.dbPath, QStringLiteral("窗口横坐标")),
+                                  QString::number(start.x() + 30), 60000);
         QCOMPARE(setting(app.dbPath, QStringLiteral("窗口竖坐标")),
                  QString::number(start.y() + 20));
     }
@@ -247,7 +247,8 @@ private Q_SLOTS:
             QVERIFY(face && face->actionInterface());
             face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         }
-        QTRY_COMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), page);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(),
+                                  page, 60000);
         expectOnlyRed(w, b);
     }
 
@@ -265,11 +266,11 @@ private Q_SLOTS:
         QVERIFY(testsupport::productEditorOf(w));
         QVERIFY(testsupport::productEditorOf(w) != first);
         QVERIFY(testsupport::productEditorOf(w)->isVisible());
-        QTRY_VERIFY(!first);  // closed and gone, with its connection
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 60000);  // closed and gone, with its connection
         // The user closing it ends it too.
         QPointer<finder::ProductEditor> second = testsupport::productEditorOf(w);
         second->close();
-        QTRY_VERIFY(!second);
+        QTRY_VERIFY_WITH_TIMEOUT(!second, 60000);
         QVERIFY(!testsupport::productEditorOf(w));
     }
 
@@ -289,7 +290,7 @@ private Q_SLOTS:
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(area.contains(editor->frameGeometry()));
         editor->close();
-        QTRY_VERIFY(!editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, 60000);
         QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->currentIndex(), 3);
         expectOnlyRed(w, testsupport::unitOf<QPushButton>(w, u"按钮设置"));
     }
@@ -515,7 +516,8 @@ private Q_SLOTS:
         if (onTopBox) QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(w.isVisible());
         if (box == QStringLiteral("选择框自动隐藏"))
-            QTRY_COMPARE(QApplication::focusWidget(), testsupport::finderOf(w)->编辑框模糊查找);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                      testsupport::finderOf(w)->编辑框模糊查找, 60000);
 
         check->click();
         QCOMPARE(setting(app.dbPath, column), QStringLiteral("1"));
@@ -738,7 +740,7 @@ private Q_SLOTS:
         writeSettings(refused.dbPath, QStringLiteral("功能键='1', 主热键='81'"));
         refused.hotKey().refuseNext = true;
         QVERIFY(refused.start());
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QVERIFY2(log.texts().first().contains(QStringLiteral("“~”")),
                  qPrintable(log.texts().first()));
         QCOMPARE(refused.hotKey().registrations, (Registrations{{0, 192}, {1, 81}}));

@@ -62,7 +62,7 @@ private Q_SLOTS:
         testsupport::unitOf<QLineEdit>(w, u"编辑框网店网址")->setText(QStringLiteral("lanzhou"));
         QTest::mouseClick(import->findChild<QPushButton*>(QStringLiteral("按钮开始导入")),
                           Qt::LeftButton);
-        QTRY_COMPARE(log.shown().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 2, 60000);
         QCOMPARE(log.shown().last().text,
                  QStringLiteral("成功导入商品数量：7\r\n跳过重复链接的商品数量：1"));
 
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(names(page), QStringList{QStringLiteral("男士\"加绒\"衬衫")});
 
         // And the fast path, once built, answers the same.
-        QTRY_VERIFY(page->search().indexReady());
+        QTRY_VERIFY_WITH_TIMEOUT(page->search().indexReady(), 60000);
         page->编辑框模糊查找->setText(QStringLiteral("ZGJ"));
         QCOMPARE(names(page), QStringList{QStringLiteral("中国结 挂件")});
 

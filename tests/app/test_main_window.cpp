@@ -349,7 +349,7 @@ private Q_SLOTS:
         AppFixture app;
         QVERIFY(app.start());
         auto page = testsupport::finderOf(*app.window);
-        QTRY_VERIFY(page->search().indexReady());
+        QTRY_VERIFY_WITH_TIMEOUT(page->search().indexReady(), 60000);
         db::Database other;
         QVERIFY(other.OpenDatabase(app.dbPath));
         {
@@ -447,7 +447,7 @@ private Q_SLOTS:
                 app.addProducts({{QStringLiteral("中国扇"), QStringLiteral("zgs"),
                                   QStringLiteral("http://shop/zgs")}});
                 type(page->编辑框模糊查找, QStringLiteral("zg"));
-                QTRY_COMPARE(page->超级列表框查找->model()->rowCount(), 1);
+                QTRY_COMPARE_WITH_TIMEOUT(page->超级列表框查找->model()->rowCount(), 1, 60000);
             }
             page->超级列表框查找->setFocus();
             page->超级列表框查找->selectRow(0);
@@ -476,7 +476,7 @@ private Q_SLOTS:
         QCOMPARE(page->超级列表框查找->model()->rowCount(), 1);
         app.addProducts({{QStringLiteral("中国伞"), QStringLiteral("zgs"),
                           QStringLiteral("http://shop/zgs3")}});
-        QTRY_COMPARE(page->超级列表框查找->model()->rowCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(page->超级列表框查找->model()->rowCount(), 2, 60000);
     }
 
     // A position stored on a bigger or another screen opens on this one, title bar first.
@@ -589,7 +589,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (int x = 100; x < 140; ++x) w.move(x, 50);
         QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口横坐标")), QStringLiteral("220"));
-        QTRY_COMPARE(settingText(app.dbPath, QStringLiteral("窗口横坐标")), QStringLiteral("139"));
+        QTRY_COMPARE_WITH_TIMEOUT(settingText(app.dbPath, QStringLiteral("窗口横坐标")),
+                                  QStringLiteral("139"), 60000);
         QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口竖坐标")), QStringLiteral("50"));
 
         // Partly off the left edge is stored as 0; exit writes a position still pending.

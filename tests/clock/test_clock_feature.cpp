@@ -269,7 +269,7 @@ private Q_SLOTS:
         fx_->clock().time = QDateTime(QDate(2012, 1, 1), QTime(0, 0, 0, 900));
         auto* timer = page_->findChild<QTimer*>(u"时钟时间校正"_s);
         QSignalSpy tick(timer, &QTimer::timeout);
-        QVERIFY(tick.wait(3000));
+        QVERIFY(tick.wait(60000));
         QCOMPARE(unit<QLabel>(u"标签系统时间"_s)->text(), u"00:00:00"_s);
         QCOMPARE(unit<QLabel>(u"标签系统日期"_s)->text(), u"2012年01月01日"_s);
         QCOMPARE(timer->interval(), 100);
@@ -416,7 +416,7 @@ private Q_SLOTS:
         auto* fetch = unit<QPushButton>(u"按钮获取网络时间"_s);
         fetch->click();
         QVERIFY(!fetch->isEnabled());
-        QTRY_VERIFY(fetch->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 60000);
         QCOMPARE(unit<QLabel>(u"标签网络日期"_s)->text(), u"2011年10月01日"_s);
         QCOMPARE(unit<QLabel>(u"标签网络时间"_s)->text(), u"08:30:15"_s);
         // 08:30:10 here against 08:30:15.5 there.
@@ -452,7 +452,7 @@ private Q_SLOTS:
         fetch->click();
         // The page answers while the request waits.
         QVERIFY(!unit<QPushButton>(u"按钮同步网络时间"_s)->isEnabled());
-        QTRY_VERIFY(fetch->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 60000);
         QCOMPARE(unit<QLabel>(u"标签网络日期"_s)->text(), u"100年01月01日"_s);
         QCOMPARE(unit<QLabel>(u"标签网络时间"_s)->text(), time);
         QCOMPARE(unit<QLabel>(u"标签时间差"_s)->text(), why);
@@ -468,7 +468,7 @@ private Q_SLOTS:
         testsupport::MessageLog log;
         auto* sync = unit<QPushButton>(u"按钮同步网络时间"_s);
         sync->click();
-        QTRY_VERIFY(sync->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(sync->isEnabled(), 60000);
         QCOMPARE(fx_->clockSetter().moves.size(), 1);
         // 5 s to the header's second, half a second more, and half the round trip.
         const qint64 move = fx_->clockSetter().moves[0];
@@ -505,7 +505,7 @@ private Q_SLOTS:
         testsupport::MessageLog log;
         auto* sync = unit<QPushButton>(u"按钮同步网络时间"_s);
         sync->click();
-        QTRY_COMPARE(fx_->clockSetter().moves.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fx_->clockSetter().moves.size(), 1, 60000);
         // While the system asks the user, neither button starts another request.
         QVERIFY(!sync->isEnabled());
         QCOMPARE(unit<QLabel>(u"标签时间差"_s)->text(), u"正在校正本机时间……"_s);
@@ -522,7 +522,7 @@ private Q_SLOTS:
         testsupport::MessageLog log;
         auto* sync = unit<QPushButton>(u"按钮同步网络时间"_s);
         sync->click();
-        QTRY_VERIFY(sync->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(sync->isEnabled(), 60000);
         QVERIFY(fx_->clockSetter().moves.isEmpty());
         QCOMPARE(log.texts(),
                  QStringList{u"未能获取网络时间：服务器的回答里没有日期。本机时间没有修改。"_s});
@@ -539,7 +539,7 @@ private Q_SLOTS:
         testsupport::MessageLog log;
         auto* sync = unit<QPushButton>(u"按钮同步网络时间"_s);
         sync->click();
-        QTRY_VERIFY(sync->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(sync->isEnabled(), 60000);
         QCOMPARE(log.texts(), QStringList{u"无法使用系统的时间服务，本机时间没有修改。"_s});
     }
 

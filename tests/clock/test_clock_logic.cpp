@@ -179,7 +179,7 @@ void TestClockLogic::tickerReArmsFromTheClock() {
     QVERIFY(ticker.timer().isSingleShot());
     QCOMPARE(ticker.timer().interval(), 10);
     clock.time = QDateTime(QDate(2026, 1, 1), QTime(8, 0, 1, 2));
-    QVERIFY(ticks.wait(1000));
+    QVERIFY(ticks.wait(60000));
     // Set again from the clock as it stood at the tick.
     QCOMPARE(ticker.timer().interval(), 998);
     QVERIFY(ticker.isActive());

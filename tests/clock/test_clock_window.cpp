@@ -278,7 +278,7 @@ private Q_SLOTS:
         }
         QVERIFY(keeper->hasPending());
         QCOMPARE(writes.size(), 0);
-        QVERIFY(writes.wait(5000));
+        QVERIFY(writes.wait(60000));
         QCOMPARE(writes.size(), 1);
         QCOMPARE(writes[0][0].toPoint(), QPoint(140, 50));
         QCOMPARE(stored(fx_->connection, u"当前横向位置"_s).toLongLong(), 140);

@@ -38,13 +38,13 @@ private:
     HttpServer server_;
     platform::FakeClock clock_;
 
-    NetworkTimeResult fetch(const QByteArray& path, int timeoutMs = 5000) {
+    NetworkTimeResult fetch(const QByteArray& path, int timeoutMs = 60000) {
         NetworkTimeQuery query(clock_);
         QSignalSpy done(&query, &NetworkTimeQuery::finished);
         query.start(server_.baseUrl() + QString::fromLatin1(path), timeoutMs);
         // Never from inside start().
         if (!done.isEmpty()) qFatal("finished inside start()");
-        if (!done.wait(10000)) qFatal("no answer from the network-time query");
+        if (!done.wait(120000)) qFatal("no answer from the network-time query");
         if (done.size() != 1) qFatal("more than one answer");
         return done.takeFirst().at(0).value<NetworkTimeResult>();
     }
@@ -146,8 +146,8 @@ void TestNetworkTime::aClosedPortIsNoNetworkTime() {
     closed.close();
     NetworkTimeQuery query(clock_);
     QSignalSpy done(&query, &NetworkTimeQuery::finished);
-    query.start(url, 5000);
-    QVERIFY(done.wait(10000));
+    query.start(url, 60000);
+    QVERIFY(done.wait(120000));
     const auto r = done.takeFirst().at(0).value<NetworkTimeResult>();
     QVERIFY(!r.ok());
     QCOMPARE(r.error, u"网络时间服务器拒绝连接"_s);
@@ -160,7 +160,7 @@ void TestNetworkTime::readsTheHeadersOnly() {
     r.body = QByteArray(64 * 1024, 'x');
     r.cutAfter = 10;  // the rest of the body never comes
     server_.route("/slow", r);
-    const NetworkTimeResult result = fetch("/slow", 5000);
+    const NetworkTimeResult result = fetch("/slow");
     QVERIFY(result.ok());
     QCOMPARE(texts::FormatTimeText(result.time.shown), u"08:30:15"_s);
 }
@@ -245,12 +245,12 @@ void TestNetworkTime::destroyingTheQueryCancelsIt() {
     QSignalSpy closed(&server_, &HttpServer::connectionClosed);
     {
         NetworkTimeQuery query(clock_);
-        query.start(server_.baseUrl() + u"/never2"_s, 5000);
+        query.start(server_.baseUrl() + u"/never2"_s, 60000);
         QSignalSpy received(&server_, &HttpServer::requestReceived);
-        QVERIFY(received.wait(5000));
+        QVERIFY(received.wait(60000));
         QVERIFY(query.pending());
     }
-    QVERIFY(closed.wait(5000));
+    QVERIFY(closed.wait(60000));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkTime)

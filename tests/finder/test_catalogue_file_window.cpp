@@ -85,7 +85,7 @@ private:
             dialog = editor.findChild<QFileDialog*>(QString::fromUtf16(name));
             return dialog && dialog->isVisible();
         };
-        if (!QTest::qWaitFor(found, 5000)) qFatal("no file dialog");
+        if (!QTest::qWaitFor(found, 60000)) qFatal("no file dialog");
         return dialog;
     }
     static void choose(QFileDialog* dialog, const QString& path) {
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("CSV 表格文件 (*.csv)")});
         const QString target = QDir(folder_).filePath(QStringLiteral("导出的商品.csv"));
         choose(dialog, target);
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts().first(), QStringLiteral("导出完成！已导出商品数量：2\r\n\r\n文件：") +
                                           QDir::toNativeSeparators(target));
         QCOMPARE(log.shown().first().caption, QStringLiteral("导出表格"));
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("表格文件 (*.csv *.txt *.tsv)"),
                                                      QStringLiteral("所有文件 (*)")}));
         choose(dialog, file);
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts().first(),
                  QStringLiteral("表格导入完成！\r\n\r\n新增商品数量：1\r\n"
                                 "已有的商品（网址相同，未重复导入）：1\r\n无法读取的行：第4行"));

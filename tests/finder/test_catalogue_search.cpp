@@ -71,6 +71,8 @@ private Q_SLOTS:
     void writeThroughOwnConnectionAfterCatalogueChanged();
     void buildOvertakenByAChangeIsNotUsed();
     void destructionDuringBuildIsSafe();
+    void aSearchOutlivingItsConnectionReadsNothingThroughIt();
+    void aLargeCatalogueWaitsForTheBuildAfterTheOneFinishing();
     void sqlPathReadsNullAsEmpty();
     void allByNameEqualsSql();
     void modelShowsResultInOneReset();
@@ -320,6 +322,66 @@ void TestCatalogueSearch::destructionDuringBuildIsSafe() {
     }
     // A result outlives the search that made it.
     QVERIFY(sameRows(kept, finder::searchWithSql(db_, QStringLiteral("网卡"))));
+}
+
+// A caller that lets the connection go before the search on it: the search is told, and neither a
+// look at the log (its watch's, a change's) nor a search reads through the connection after that;
+// it answers nothing, while a result it gave before keeps its rows.
+void TestCatalogueSearch::aSearchOutlivingItsConnectionReadsNothingThroughIt() {
+    auto connection = std::make_unique<db::Database>();
+    QVERIFY(connection->OpenDatabase(path_));
+    CatalogueSearch search(path_, *connection);
+    search.startLoading();
+    QVERIFY(waitForIndex(search));
+    const SearchResult kept = search.RunSearch(QStringLiteral("网卡"));
+    QVERIFY(kept.fromSnapshot());
+    QVERIFY(kept.size() > 0);
+    connection.reset();
+
+    search.catalogueChanged();
+    QVERIFY(!search.indexReady());
+    for (const QString& query : {QStringLiteral("网卡"), QStringLiteral("w%k")}) {
+        QCOMPARE(search.RunSearch(query).size(), 0);
+        const std::optional<SearchResult> unlessSlow = search.RunSearchUnlessSlow(query);
+        QVERIFY(unlessSlow);
+        QCOMPARE(unlessSlow->size(), 0);
+    }
+    QCOMPARE(search.allByName().size(), 0);
+    QVERIFY(sameRows(kept, finder::searchWithSql(db_, QStringLiteral("网卡"))));
+}
+
+// A change the log cannot bring the copy up to (a bulk write) while the build that made the copy
+// is still finishing (writing the cache file): the next build waits for that one, and a large
+// catalogue's keystroke waits for it too rather than go through SQLite.
+void TestCatalogueSearch::aLargeCatalogueWaitsForTheBuildAfterTheOneFinishing() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("large.db"));
+    QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
+    db::Database db;
+    QVERIFY(db.OpenDatabase(path));
+    addRow(db, QStringLiteral("无线网卡"), QStringLiteral("wxwk"), QStringLiteral("https://x/1"));
+    // The highest ID stands for the size of the catalogue.
+    QVERIFY(db.ExecuteSql(QStringLiteral("update 找链接 set ID = 30000")));
+    CatalogueSearch search(path, db);
+    search.startLoading();
+    QVERIFY(waitForIndex(search));
+    {
+        db::Database other;
+        QVERIFY(other.OpenDatabase(path));
+        db::Transaction tx(other);
+        db::BulkCatalogueChange bulk(other);
+        QVERIFY(bulk.active());
+        addRow(other, QStringLiteral("蓝牙网卡"), QStringLiteral("lywk"), QStringLiteral("https://x/2"));
+        QVERIFY(bulk.finish());
+        QVERIFY(tx.commit());
+    }
+    QVERIFY(!search.RunSearchUnlessSlow(QStringLiteral("wk")));
+    QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
+    QVERIFY(loaded.wait(60000));
+    const std::optional<SearchResult> found = search.RunSearchUnlessSlow(QStringLiteral("wk"));
+    QVERIFY(found && found->fromSnapshot());
+    QCOMPARE(found->size(), 2);
 }
 
 void TestCatalogueSearch::sqlPathReadsNullAsEmpty() {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -134,7 +135,8 @@ private:
     QString path_;
     db::Database db_;
     db::Database other_;
-    std::unique_ptr<db::Database> fresh_;
+    // The connections of the copies built from scratch, kept until the test's searches are gone.
+    std::vector<std::unique_ptr<db::Database>> fresh_;
     int freshCopies_ = 0;
     RandomProducts products_;
 };
@@ -150,7 +152,7 @@ void TestChangeLog::init() {
 }
 
 void TestChangeLog::cleanup() {
-    fresh_.reset();
+    fresh_.clear();
     other_.CloseDatabase();
     db_.CloseDatabase();
     dir_.reset();
@@ -173,9 +175,9 @@ std::unique_ptr<CatalogueSearch> TestChangeLog::freshBuild() {
     // of this file's log, which the search under test reads).
     const QString copy = dir_->filePath(QStringLiteral("fresh-%1.db").arg(++freshCopies_));
     if (!other_.ExecuteSql(QStringLiteral("VACUUM INTO ?"), {copy})) return nullptr;
-    fresh_ = std::make_unique<db::Database>();
-    if (!fresh_->OpenDatabase(copy)) return nullptr;
-    auto fresh = std::make_unique<CatalogueSearch>(copy, *fresh_);
+    db::Database& connection = *fresh_.emplace_back(std::make_unique<db::Database>());
+    if (!connection.OpenDatabase(copy)) return nullptr;
+    auto fresh = std::make_unique<CatalogueSearch>(copy, connection);
     fresh->startLoading();
     if (!waitForCopy(*fresh) || fresh->copyFromCache()) return nullptr;
     return fresh;
@@ -281,7 +283,7 @@ void TestChangeLog::theLogIsFoldedInTheBackground() {
     QVERIFY(db_.ExecuteSql(kInsert, {QStringLiteral("后台折叠的网卡"), QStringLiteral("htzdwk"),
                                      QStringLiteral("https://x/folded")}));
     search.catalogueChanged();
-    QVERIFY(folded.wait(10000));
+    QVERIFY(folded.wait(60000));
     const SearchResult found = search.RunSearch(QStringLiteral("后台折叠"));
     QVERIFY(found.fromSnapshot());
     QCOMPARE(found.size(), 1);
@@ -289,7 +291,7 @@ void TestChangeLog::theLogIsFoldedInTheBackground() {
     // Another program's change is found by the copy's own look at the log.
     QVERIFY(
         other_.ExecuteSql(QStringLiteral("delete from 找链接 where 商品网址='https://x/folded'")));
-    QVERIFY(folded.wait(10000));
+    QVERIFY(folded.wait(60000));
     QCOMPARE(search.RunSearch(QStringLiteral("后台折叠")).size(), 0);
 }
 
@@ -299,9 +301,12 @@ void TestChangeLog::aLargeLogRebuildsAndIsTrimmed() {
     CatalogueSearch search(path_, db_);
     search.startLoading();
     QVERIFY(waitForCopy(search));
+    // The first build trims the log it took in on its own time; once it has, only this copy's
+    // next build trims, and that starts from the event loop, after the copy has folded the fill.
+    QTRY_COMPARE_WITH_TIMEOUT(logRows(), qint64{0}, 20000);
     QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
     fill(other_, 5000);
-    QVERIFY(logRows() > 5000);
+    QCOMPARE(logRows(), qint64{5000});
     compareAll(search, nullptr, "folded");
     QVERIFY(loaded.wait(60000));
     compareAll(search, nullptr, "rebuilt");

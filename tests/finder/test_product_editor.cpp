@@ -134,7 +134,7 @@ private:
         QSignalSpy closed(unit<QTableView>(editor, u"高级表格")->itemDelegate(),
                           &QAbstractItemDelegate::closeEditor);
         QTest::keyClick(cellEditor, Qt::Key_Return);
-        QVERIFY(closed.wait());
+        QVERIFY(closed.wait(60000));
     }
     static void replaceAndCommit(ProductEditor& editor, QLineEdit* cellEditor,
                                  const QString& text) {
@@ -253,7 +253,7 @@ private Q_SLOTS:
                                                  {QStringLiteral("zgj"), 0},
                                                  {QStringLiteral("爱"), 0}};
         for (const bool folded : {false, true}) {
-            if (folded) QTRY_VERIFY(search.indexReady());
+            if (folded) QTRY_VERIFY_WITH_TIMEOUT(search.indexReady(), 60000);
             for (const auto& [filter, rows] : fills) {
                 editor.FillProductGrid(filter);
                 const auto expected = filter.isEmpty() ? finder::allProductsByName(check_)

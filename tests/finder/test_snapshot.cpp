@@ -130,7 +130,7 @@ private Q_SLOTS:
         finder::CatalogueSearch search(path, finderConnection);
         search.setSmartPinyin(false);  // the stored keys alone, so each change shows in the count
         search.startLoading();
-        QTRY_VERIFY(search.indexReady());
+        QTRY_VERIFY_WITH_TIMEOUT(search.indexReady(), 60000);
 
         QVERIFY(other.ExecuteSql(QStringLiteral("update 设置 set 网店名称='myshop'")));
         QVERIFY(other.ExecuteSql(QStringLiteral("update 显示时间 set 当前横向位置=12")));

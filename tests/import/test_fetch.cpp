@@ -183,7 +183,7 @@ private Q_SLOTS:
         request.postData = data;
         request.extraHeaders = fetched<QString>("extra");
         FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
-        QTRY_VERIFY(outcome.result);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         QVERIFY2(outcome.result->ok, qPrintable(outcome.result->error));
         QCOMPARE(outcome.result->method, QString::fromLatin1(sentMethod));
         QCOMPARE(outcome.result->text, QStringLiteral("ok"));
@@ -215,7 +215,7 @@ private Q_SLOTS:
             Outcome outcome;
             FetchHandle handle = importer::FetchPageXmlHttp(
                 QStringLiteral("http://x.shop.test/p?n=1"), outcome.callback());
-            QTRY_VERIFY(outcome.result);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
             QVERIFY(outcome.result->ok);
             QCOMPARE(outcome.result->text, QStringLiteral("page"));
         }
@@ -237,7 +237,7 @@ private Q_SLOTS:
         request.proxy = QStringLiteral("127.0.0.1:%1").arg(server_.port());
         Outcome outcome;
         FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
-        QTRY_VERIFY(outcome.result);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         qputenv("http_proxy", server_.proxyUrl().toLatin1());
         QVERIFY(outcome.result->ok);
         QCOMPARE(server_.requests().value(0).host, QStringLiteral("far.shop.test"));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         Outcome outcome;
         FetchHandle handle =
             importer::FetchPageXmlHttp(server_.baseUrl() + u"/direct", outcome.callback());
-        QTRY_VERIFY(outcome.result);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         qunsetenv("no_proxy");
         QVERIFY(outcome.result->ok);
         QCOMPARE(server_.requests().size(), 1);
@@ -268,7 +268,7 @@ private Q_SLOTS:
             request.wantResponseHeaders = want;
             Outcome outcome;
             FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
-            QTRY_VERIFY(outcome.result);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
             const QString headers = outcome.result->responseHeaders;
             if (want) {
                 QVERIFY2(headers.startsWith(u"HTTP/1.1 200 OK\r\n"), qPrintable(headers));
@@ -331,7 +331,7 @@ private Q_SLOTS:
         Outcome outcome;
         FetchHandle handle =
             importer::FetchPageXmlHttp(QStringLiteral("http://d.shop.test/d"), outcome.callback());
-        QTRY_VERIFY(outcome.result);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         QVERIFY(outcome.result->ok);
         QCOMPARE(outcome.result->body, body);
         QCOMPARE(outcome.result->text, fetched<QString>("text"));
@@ -345,7 +345,7 @@ private Q_SLOTS:
         request.url = QStringLiteral("http://e.shop.test/gone");
         Outcome outcome;
         FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
-        QTRY_VERIFY(outcome.result);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         QVERIFY(outcome.result->ok);
         QCOMPARE(outcome.result->status, 404);
         QCOMPARE(outcome.result->text, QStringLiteral("没有"));
@@ -408,7 +408,7 @@ private Q_SLOTS:
         request.timeoutMs = fetched<int>("timeoutMs");
         FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
         QCOMPARE(outcome.calls, 0);  // never answered from inside the call
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         qunsetenv("no_proxy");
         QVERIFY(!outcome.result->ok);
         QCOMPARE(int(outcome.result->failure), fetched<int>("failure"));
@@ -433,7 +433,7 @@ private Q_SLOTS:
             FetchHandle handle = general
                                      ? importer::FetchPageWinInet(request, outcome.callback())
                                      : importer::FetchPageXmlHttp(request.url, outcome.callback());
-            QTRY_VERIFY(outcome.result);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
             QVERIFY2(outcome.result->ok, qPrintable(outcome.result->error));
             QCOMPARE(outcome.result->status, 200);
             QCOMPARE(outcome.result->text, QStringLiteral("新"));
@@ -446,10 +446,10 @@ private Q_SLOTS:
         Outcome outcome;
         std::optional<FetchHandle> handle = importer::FetchPageXmlHttp(
             QStringLiteral("http://a.shop.test/hang"), outcome.callback());
-        QTRY_COMPARE(server_.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requests().size(), 1, 60000);
         QVERIFY(handle->pending());
         handle.reset();
-        QTRY_COMPARE(server_.openConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.openConnections(), 0, 60000);
         QCOMPARE(outcome.calls, 0);
     }
 

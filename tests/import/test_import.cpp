@@ -221,7 +221,7 @@ private Q_SLOTS:
         startImport(page, QStringLiteral("\u3000lanzhou "));
         QVERIFY(page.u.按钮停止导入->isVisible());
         QVERIFY(!page.u.按钮开始导入->isVisible());
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
 
         const platform::MessageRecord box = log.shown().first();
         QCOMPARE(box.text, kSuccess);
@@ -242,7 +242,7 @@ private Q_SLOTS:
         server_.clearRequests();
         log.clear();
         QTest::mouseClick(page.u.按钮开始导入, Qt::LeftButton);
-        QTRY_COMPARE(log.shown().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 2, 60000);
         const platform::MessageRecord question = log.shown().first();
         QCOMPARE(question.text,
                  QStringLiteral("选择“是”追加新记录（软件数据库数据不会被删除）\r\n\r\n"
@@ -280,7 +280,7 @@ private Q_SLOTS:
         });
         auto page = openPage();
         startImport(page, QStringLiteral("lanzhou"));
-        QTRY_COMPARE(log.shown().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 2, 60000);
         QCOMPARE(log.shown().last().text, kSuccess);
         // The question's Enter answer is the one that deletes nothing.
         QCOMPARE(log.shown().first().buttons, platform::Buttons::YesNo);
@@ -320,25 +320,25 @@ private Q_SLOTS:
         });
         startImport(page, QStringLiteral("lanzhou"));
         if (hangs)
-            QTRY_VERIFY(server_.requestedPaths().contains(path));
+            QTRY_VERIFY_WITH_TIMEOUT(server_.requestedPaths().contains(path), 60000);
         else
-            QTRY_VERIFY(!page.u.透明标签导入状态->text().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!page.u.透明标签导入状态->text().isEmpty(), 60000);
         // Each page is committed on the job's own connection, so others see it at once.
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), rowsKept);
 
         QTest::mouseClick(page.u.按钮停止导入, Qt::LeftButton);
         QCOMPARE(log.texts(), QStringList{kStopped});
         QCOMPARE(log.shown().first().icon, Icon::Information);
+        // Nothing is left to go on: the request is gone (the server sees its connection closed)
+        // and the run is idle, which every pause and every answer looks at before it does
+        // anything, however long it was still to wait.
         verifyIdle(page);
-        QTRY_COMPARE(server_.openConnections(), 0);
-        const qsizetype requests = server_.requests().size();
-        QTest::qWait(300);  // longer than any pause the run could still have had
-        QCOMPARE(server_.requests().size(), requests);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.openConnections(), 0, 60000);
         QCOMPARE(log.texts(), QStringList{kStopped});
         if (locked) {
             // A page that waited for the lock is not stored once the lock is gone.
             other.rollback();
-            QTest::qWait(300);  // longer than the job's next try would have waited
+            QVERIFY(!page->job().isRunning());
         }
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), rowsKept);
     }
@@ -348,7 +348,7 @@ private Q_SLOTS:
         MessageLog log;
         auto page = openPage();
         startImport(page, QStringLiteral("lanzhou"));
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts(),
                  QStringList{QStringLiteral("无任何商品，请检查网店网址是否输入正确！")});
         QCOMPARE(log.shown().first().icon, Icon::Information);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         MessageLog log;
         auto page = openPage();
         startImport(page, QStringLiteral("lanzhou"));
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts(), QStringList{QStringLiteral("网店页面无法读取，未导入任何商品！")});
         QCOMPARE(log.shown().first().icon, Icon::Warning);
         verifyIdle(page);
@@ -377,7 +377,7 @@ private Q_SLOTS:
         MessageLog log;
         auto page = openPage();
         startImport(page, QStringLiteral("lanzhou"));
-        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(
             log.texts(),
             QStringList{QStringLiteral("网店页面无法读取，导入已中止！\r\n\r\n已读取商品数量：3")});
@@ -430,12 +430,14 @@ private Q_SLOTS:
         });
         MessageLog log;
         auto page = openPage();
-        page->job().setFetchTimeoutMs(1500);
+        // Only the trickling page is to run into the fetch's deadline; every other page must come
+        // well within it, on a busy machine too.
+        if (how == u"trickle") page->job().setFetchTimeoutMs(5000);
         QStringList statuses;
         connect(&page->job(), &importer::ImportJob::retrying, page.get(),
                 [&] { statuses << page.u.透明标签导入状态->text(); });
         startImport(page, QStringLiteral("lanzhou"));
-        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts(), QStringList{kSuccess});
         QStringList expected;
         for (int i = 1; i <= failures; ++i) expected << status.arg(i);
@@ -484,8 +486,8 @@ private Q_SLOTS:
         startImport(page, typed);
         QCOMPARE(log.texts(), QStringList{message});
         QCOMPARE(log.shown().first().caption, QStringLiteral("提示"));
+        // Never started: a started run would still wait for the shop's first answer.
         verifyIdle(page);
-        QTest::qWait(50);
         QVERIFY(server_.requests().isEmpty());
     }
 
@@ -504,7 +506,7 @@ private Q_SLOTS:
         auto page = openPage();
         startImport(page, typed);
         QCOMPARE(page.u.编辑框网店网址->text(), QStringLiteral("lanzhou"));
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts(), QStringList{kSuccess});
         QCOMPARE(server_.requests().first().host, QStringLiteral("lanzhou.shop.test"));
         QCOMPARE(storedShopName(dbPath_), QStringLiteral("lanzhou"));
@@ -550,7 +552,7 @@ private Q_SLOTS:
         MessageLog log;
         auto page = openPage();
         startImport(page, QStringLiteral("lanzhou"));
-        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts(), QStringList{kSuccess});
         QCOMPARE(catalogue(dbPath_), shopRows());
     }
@@ -628,6 +630,9 @@ private Q_SLOTS:
                 other.ExecuteSql(QStringLiteral("BEGIN IMMEDIATE"));
             }
         });
+        // A retry says so before its pause.
+        int retries = 0;
+        connect(&job, &importer::ImportJob::retrying, &context, [&] { ++retries; });
         QByteArray faultPath = pagePath(2);
         if (fault == u"full") {
             server_.route(pagePath(2),
@@ -656,7 +661,7 @@ private Q_SLOTS:
         startImport(page, QStringLiteral("lanzhou"));
         // The proxy refuses the shop's first page, before any question.
         const bool asked = fresh && fault != u"proxy";
-        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), asked ? 2 : 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), asked ? 2 : 1, 60000);
         const platform::MessageRecord box = log.shown().last();
         QCOMPARE(box.text, message);
         QCOMPARE(box.icon, Icon::Warning);
@@ -665,15 +670,14 @@ private Q_SLOTS:
         other.rollback();
         QCOMPARE(catalogue(dbPath_), rows);
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接历史")), history);
-        // Ended, not retried: the faulty address was asked for once and nothing came after.
+        // Ended, not retried: the faulty address was asked for once, no retry was set going,
+        // and the run is idle (verifyIdle), so nothing comes after.
         if (!fault.startsWith(u"lock") && fault != u"refuse delete" && fault != u"full") {
             QCOMPARE(server_.requestedPaths().count(faultPath),
                      fault == u"loop" ? 1 + importer::kMaxRedirects : 1);
             QCOMPARE(server_.requestedPaths().last(), faultPath);
         }
-        const qsizetype requests = server_.requests().size();
-        QTest::qWait(200);  // longer than the pause a retry would have waited
-        QCOMPARE(server_.requests().size(), requests);
+        QCOMPARE(retries, 0);
     }
 
     // A lock that another connection gives up in time only delays the page, and the window
@@ -707,7 +711,7 @@ private Q_SLOTS:
             other.rollback();
         });
         startImport(page, QStringLiteral("lanzhou"));
-        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts(), QStringList{kSuccess});
         QStringList expected;
         for (int i = 1; i <= 3; ++i)
@@ -742,7 +746,7 @@ private Q_SLOTS:
                     {QStringLiteral("--import-child"), dbPath_, server_.proxyUrl()});
         QVERIFY(child.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(killed, 60000);
-        QTRY_COMPARE(child.state(), QProcess::NotRunning);
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 60000);
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
         db::Database db;

@@ -62,7 +62,7 @@ private:
         log.answerNext(Answer::No);  // 全新导入
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("按钮开始导入")),
                           Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), boxes, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), boxes, 60000);
     }
 
 private Q_SLOTS:

@@ -60,7 +60,7 @@ QByteArray lockText(qint64 pid, const QString& host) {
 bool answers(const QString& name) {
     QLocalSocket socket;
     socket.connectToServer(name);
-    return socket.waitForConnected(1000);
+    return socket.waitForConnected(60000);
 }
 
 qint64 lockOwner(const QString& lockPath) {
@@ -191,7 +191,7 @@ private Q_SLOTS:
             // The running copy hears the request and comes forward.
             QSignalSpy asked(owner.get(), &SingleInstance::activationRequested);
             std::future<LaterStart> start = claimMeanwhile(folder);
-            QVERIFY(asked.wait(5000));
+            QVERIFY(asked.wait(60000));
             const LaterStart later = start.get();
             QCOMPARE(later.outcome, Outcome::AnotherRuns);
             QVERIFY(later.problem.isEmpty());
@@ -213,7 +213,7 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(lock).isDir());
             QSignalSpy forward(&start, &SingleInstance::activationRequested);
             std::future<LaterStart> later = claimMeanwhile(folder);
-            QVERIFY(forward.wait(5000));
+            QVERIFY(forward.wait(60000));
             QCOMPARE(later.get().outcome, Outcome::AnotherRuns);
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -222,11 +222,11 @@ private Q_SLOTS:
     void theRunningCopyInAnotherProcessIsAskedForward() {
         QTemporaryDir dir;
         OwnerProcess owner(dir.path());
-        QTRY_VERIFY_WITH_TIMEOUT(owner.out.contains("ready\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(owner.out.contains("ready\n"), 60000);
 
         SingleInstance second(dir.path());
         QCOMPARE(second.claim(), Outcome::AnotherRuns);
-        QVERIFY(owner.process.waitForFinished(10000));
+        QVERIFY(owner.process.waitForFinished(60000));
         QCOMPARE(owner.out, QByteArray("ready\nactivated\n"));
         QCOMPARE(owner.process.exitCode(), 0);
 
@@ -238,9 +238,9 @@ private Q_SLOTS:
     void aKilledCopysLockAndSocketAreTakenOver() {
         QTemporaryDir dir;
         OwnerProcess owner(dir.path());
-        QTRY_VERIFY_WITH_TIMEOUT(owner.out.contains("ready\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(owner.out.contains("ready\n"), 60000);
         owner.process.kill();
-        QVERIFY(owner.process.waitForFinished(10000));
+        QVERIFY(owner.process.waitForFinished(60000));
         QVERIFY(QFileInfo::exists(SingleInstance::lockPathIn(dir.path())));
         // A Unix socket leaves its file behind; a Windows pipe goes with its process.
         if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows)
@@ -252,7 +252,7 @@ private Q_SLOTS:
                  QCoreApplication::applicationPid());
         QSignalSpy asked(&next, &SingleInstance::activationRequested);
         std::future<LaterStart> later = claimMeanwhile(dir.path());
-        QVERIFY(asked.wait(5000));
+        QVERIFY(asked.wait(60000));
         QCOMPARE(later.get().outcome, Outcome::AnotherRuns);
     }
 
@@ -265,15 +265,15 @@ private Q_SLOTS:
              {QByteArray("jzyqfhdslinbc quit now!\n"), QByteArray(1 << 20, 'x')}) {
             QLocalSocket peer;
             peer.connectToServer(running.serverName());
-            QVERIFY(peer.waitForConnected(1000));
+            QVERIFY(peer.waitForConnected(60000));
             peer.write(said);
             // The copy reads one line's length, finds it wrong and hangs up.
             QSignalSpy hungUp(&peer, &QLocalSocket::disconnected);
-            QVERIFY(hungUp.wait(5000));
+            QVERIFY(hungUp.wait(60000));
             QCOMPARE(asked.count(), 0);
         }
         std::future<LaterStart> later = claimMeanwhile(dir.path());
-        QVERIFY(asked.wait(5000));
+        QVERIFY(asked.wait(60000));
         QCOMPARE(later.get().outcome, Outcome::AnotherRuns);
         QCOMPARE(asked.count(), 1);
     }

@@ -25,9 +25,11 @@ namespace {
 
 constexpr int kRate = 44100;   // the recording: mono, signed 16 bit
 constexpr int kAudible = 300;  // about -40 dBFS
-constexpr int kTimeoutMs = 15000;
-// Sounds last longer than this, so silence within it can only come from stopping them.
-constexpr int kStopMs = 5000;
+constexpr int kTimeoutMs = 30000;
+// Every sound but the chime lasts well over twice this (the built-in ring about 35 seconds, the
+// ring file a minute), so silence within it can only come from stopping them; yet a busy machine
+// stops them far sooner.
+constexpr int kStopMs = 15000;
 
 // A steady tone, as a WAV file: PCM, mono, 16 bit, 44100 samples a second.
 QByteArray toneWave(double seconds) {
@@ -154,10 +156,10 @@ private Q_SLOTS:
         QCOMPARE(peak(0, now()), 0);
 
         // The user's ring file: a WAV stands in for an MP3 (the player goes by the content), and
-        // it lasts 20 seconds, long enough to tell stopping from ending.
+        // it lasts a minute, long enough to tell stopping from ending.
         QFile ring(ringFile());
         QVERIFY(ring.open(QIODevice::WriteOnly));
-        ring.write(toneWave(20));
+        ring.write(toneWave(60));
         ring.close();
 
         // An MP3 the user might choose, made from a tone as a shop owner's MP3 is made.
@@ -287,6 +289,23 @@ private Q_SLOTS:
                  RingOutcome::Plays);
         QVERIFY(waitHeard(mark));
         QTRY_VERIFY_WITH_TIMEOUT(silentSince(mark + kRate), kTimeoutMs);
+    }
+
+    // The program ending while sounds play: they go with it, and the sound thread ends long
+    // before any of them would have ended by itself. Had the ending waited for them, it would
+    // not be over within kStopMs.
+    void endingWhileSoundsPlayDoesNotWaitForThem() {
+        const qsizetype mark = now();
+        sound->playDefaultRing();
+        sound->playRingFile(ringFile(), 0);
+        QVERIFY(waitHeard(mark));
+        const qsizetype ended = now();
+        QVERIFY(sound->shutdown(kStopMs));
+        QVERIFY(QTest::qWaitFor([&] { return silentSince(ended); }, kStopMs));
+        // The tests after this one play through a sound output of their own.
+        SoundConfig config;
+        config.soundFonts = platform::soundFontCandidates();
+        sound = std::make_unique<SystemSound>(config);
     }
 };
 

@@ -65,8 +65,10 @@ private Q_SLOTS:
         QVERIFY(sound.shutdown(30000));
     }
 
-    // Sounds still playing (or still being set up) when the program ends go with it.
-    void endingWhileSoundsStartDoesNotWait() {
+    // Sounds still being set up when the program ends (the engine made, the soundfont read)
+    // go with it: the sound thread ends, and nothing is left behind (the sanitizer build sees
+    // any leak). That sounds playing are not waited for is heard in test_sound_heard.
+    void endingWhileSoundsStartEndsTheSoundThread() {
         SoundConfig config;
         config.soundFonts = platform::soundFontCandidates();
         auto sound = std::make_unique<SystemSound>(config);

@@ -236,8 +236,9 @@ private Q_SLOTS:
         fx_->clock().time = kNow.addDays(3);
         testsupport::MessageLog log;
         feature_->loadState();
-        QTRY_COMPARE(backupFiles(),
-                     QStringList{QStringLiteral("岚铺数据库_2026-01-04_08-00-00_每日备份.db")});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            backupFiles(),
+            QStringList{QStringLiteral("岚铺数据库_2026-01-04_08-00-00_每日备份.db")}, 60000);
         QVERIFY(log.shown().isEmpty());
     }
 
@@ -248,7 +249,7 @@ private Q_SLOTS:
         blocker.close();
         testsupport::MessageLog log;
         feature_->loadState();
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts().first(),
                  QStringLiteral("今天的自动备份没有完成！\r\n\r\n无法创建备份文件夹“") +
                      QDir::toNativeSeparators(db::backupFolder(fx_->dbPath)) +

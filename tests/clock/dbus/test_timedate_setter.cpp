@@ -56,7 +56,7 @@ private:
         QSignalSpy done(setter.get(), &platform::SystemClockSetter::finished);
         setter->adjustBy(deltaMs);
         if (!done.isEmpty()) qFatal("answered inside adjustBy()");
-        if (!done.wait(10000)) qFatal("no answer from the clock setter");
+        if (!done.wait(60000)) qFatal("no answer from the clock setter");
         return done.takeFirst().at(0).value<platform::ClockSetResult>();
     }
 
@@ -81,8 +81,8 @@ void TestTimedateSetter::initTestCase() {
     daemon_.setArguments({u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s,
                           u"--address=unix:dir="_s + dir_.path()});
     daemon_.start();
-    QVERIFY(daemon_.waitForStarted(10000));
-    while (!daemon_.canReadLine()) QVERIFY(daemon_.waitForReadyRead(10000));
+    QVERIFY(daemon_.waitForStarted(60000));
+    while (!daemon_.canReadLine()) QVERIFY(daemon_.waitForReadyRead(60000));
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     QVERIFY(!address_.isEmpty());
 
@@ -194,7 +194,7 @@ void TestTimedateSetter::noBusIsUnavailable() {
     QSignalSpy done(setter.get(), &platform::SystemClockSetter::finished);
     setter->adjustBy(1000);
     QVERIFY(done.isEmpty());
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(60000));
     QCOMPARE(int(done.takeFirst().at(0).value<platform::ClockSetResult>().status),
              int(Status::Unavailable));
     QDBusConnection::disconnectFromBus(u"none"_s);

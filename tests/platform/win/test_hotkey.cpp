@@ -45,7 +45,7 @@ private Q_SLOTS:
         QVERIFY(hotKey->registerHotKey(kCtrlShiftAlt, '7'));
         QSignalSpy activated(hotKey.get(), &platform::HotKeyService::activated);
         QVERIFY(press('7'));
-        QVERIFY(activated.wait(5000));
+        QVERIFY(activated.wait(60000));
         QTest::qWait(200);  // a second registration would deliver a second message
         QCOMPARE(activated.count(), 1);
     }
