@@ -38,8 +38,8 @@ const QStringList& WeekSamples() {
     return s;
 }
 const QStringList& LunarSamples() {
-    static const QStringList s = {QStringLiteral("农 历：2088年88月88日"),
-                                  QStringLiteral("农 历：2000年00月00日")};
+    static const QStringList s = {QStringLiteral("农 历：2088年闰88月88日"),
+                                  QStringLiteral("农 历：2000年闰00月00日")};
     return s;
 }
 
