@@ -222,9 +222,9 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
     }
 
-    // A file from before the catalogue's change counter and the smart-pinyin switch gains both
-    // when opened; the counter then moves with every insert, update and delete of 找链接, whoever
-    // makes them, and the switch is on.
+    // A file from before the catalogue's change counter, the smart-pinyin switch and the clock's
+    // own time server gains them when opened; the counter then moves with every insert, update
+    // and delete of 找链接, whoever makes them, the switch is on and the server empty.
     void anOlderFileGainsTheChangeCounter() {
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
@@ -234,7 +234,8 @@ private Q_SLOTS:
             QVERIFY(old.OpenDatabase(path));
             for (const char* sql :
                  {"drop trigger 找链接_增", "drop trigger 找链接_改", "drop trigger 找链接_删",
-                  "drop table 找链接变更", "alter table 设置 drop column 拼音智能匹配"})
+                  "drop table 找链接变更", "alter table 设置 drop column 拼音智能匹配",
+                  "alter table 显示时间 drop column 时间服务器"})
                 QVERIFY(old.ExecuteSql(QString::fromUtf8(sql)));
         }
         {
@@ -247,6 +248,9 @@ private Q_SLOTS:
             db::GeneralSettings settings(db);
             QVERIFY(settings.load());
             QVERIFY(settings.smartPinyin());  // the template's value while the column is missing
+            db::ClockSettings clock(db);
+            QVERIFY(clock.load());
+            QCOMPARE(clock.timeServer(), QString());  // the built-in servers
         }
         // SQLite's Unix VFS made the log files with the database's read-only mode; while they
         // stay so the file still opens read-only (and says so), and once the user gives them
@@ -266,6 +270,14 @@ private Q_SLOTS:
         QCOMPARE(
             db.OpenRecordSet(QStringLiteral("select 拼音智能匹配 from 设置")).ReadColumn(0).toInt(),
             1);
+        // The clock's own time server, empty, and kept once set.
+        db::ClockSettings clock(db);
+        QVERIFY(clock.load());
+        QCOMPARE(clock.timeServer(), QString());
+        QVERIFY(clock.setTimeServer(QStringLiteral("ntp.example.cn")));
+        QCOMPARE(db.OpenRecordSet(QStringLiteral("select 时间服务器 from 显示时间"))
+                     .ReadText(QStringLiteral("时间服务器")),
+                 QStringLiteral("ntp.example.cn"));
         const qint64 start = db::catalogueChangeCount(db);
         QCOMPARE(start, 0);
         QCOMPARE(

@@ -123,6 +123,7 @@ void ClockWindow::ApplyClockSettings() {
     // A row that cannot be read leaves the values of a new database.
     settings_.load();
     applyLook(settings_.look());
+    markLookSaved();
     setDraggable(settings_.draggable());
     wanted_ = settings_.position();
     const QPoint place = platform::PlaceOnScreen(wanted_, size());
