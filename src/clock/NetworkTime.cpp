@@ -321,6 +321,9 @@ void NetworkTimeQuery::candidate(NetworkTimeResult result, const QDateTime& netw
                          .arg(DateTimeText(networkUtc.toLocalTime())));
         return;
     }
+    qCInfo(lcNetworkTime).noquote()
+        << result.server.name() << "gave the time: this clock is" << result.aheadMs
+        << "ms ahead, round trip" << result.roundTripMs << "ms";
     result.ok = true;
     result.othersFailed = failures_;
     finish(std::move(result));

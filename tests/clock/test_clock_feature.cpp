@@ -91,7 +91,9 @@ private:
         return net;
     }
     void make() { make(localTime()); }
-    void make(deskclock::NetworkTimeOptions net) {
+    // `beforeLoad` runs between the page's making and the loading of the stored state, where
+    // the main window reads the settings rows.
+    void make(deskclock::NetworkTimeOptions net, const std::function<void()>& beforeLoad = {}) {
         // Never a real server in a test.
         for (const TimeServer& s : net.servers)
             if (s.host != u"127.0.0.1" && QUrl(s.url).host() != u"127.0.0.1")
@@ -99,15 +101,16 @@ private:
         feature_ = deskclock::createFeature(fx_->context(), net);
         host_ = std::make_unique<QWidget>();
         page_ = feature_->createPage(host_.get());
+        if (beforeLoad) beforeLoad();
         feature_->loadState();
     }
-    // The feature made again over the same database, as at the next start of the program.
+    // The feature made again over the same database, as at the next start of the program: the
+    // pages are made before the settings are read.
     void restart() {
         feature_.reset();
         host_.reset();
         QCoreApplication::processEvents();
-        fx_->clockSettings->load();
-        make();
+        make(localTime(), [this] { fx_->clockSettings->load(); });
     }
     template <typename T>
     T* unit(const QString& name) {
@@ -544,6 +547,11 @@ private Q_SLOTS:
         QCOMPARE(stored(fx_->connection, u"时间服务器"_s).toString(), sntp_.hostAndPort());
         restart();
         QCOMPARE(unit<QLineEdit>(u"编辑框时间服务器"_s)->text(), sntp_.hostAndPort());
+        // And asked again.
+        unit<QPushButton>(u"按钮获取网络时间"_s)->click();
+        QTRY_VERIFY(unit<QPushButton>(u"按钮获取网络时间"_s)->isEnabled());
+        QCOMPARE(sntp_.requests().size(), 2);
+        QCOMPARE(stored(fx_->connection, u"时间服务器"_s).toString(), sntp_.hostAndPort());
         // A web address instead, saved with its button; emptied, the built-in servers again.
         server_.route("/own", withDate("Thu, 01 Oct 2099 00:30:15 GMT"));
         unit<QLineEdit>(u"编辑框时间服务器"_s)->setText(server_.baseUrl() + u"/own"_s);
@@ -556,6 +564,25 @@ private Q_SLOTS:
         QTest::keyClick(unit<QLineEdit>(u"编辑框时间服务器"_s), Qt::Key_Return);
         QCOMPARE(log.texts().last(), u"已改回使用内置的时间服务器。"_s);
         QCOMPARE(stored(fx_->connection, u"时间服务器"_s).toString(), QString());
+    }
+
+    // The main window makes its pages before it reads the settings rows: the stored server is
+    // what the page shows and asks, and a fetch keeps it.
+    void theStoredServerIsAskedAfterAStart() {
+        sntp_.setHandler([this](const SntpServer::Request& r) {
+            const qint64 now = fx_->clock().time.toMSecsSinceEpoch();
+            return std::optional(SntpServer::answer(r, now - 20, now - 20));
+        });
+        QVERIFY(fx_->connection.ExecuteSql(u"update 显示时间 set 时间服务器=?"_s,
+                                           {sntp_.hostAndPort()}));
+        make(localTime(), [this] { QVERIFY(fx_->clockSettings->load()); });
+        QCOMPARE(unit<QLineEdit>(u"编辑框时间服务器"_s)->text(), sntp_.hostAndPort());
+        auto* fetch = unit<QPushButton>(u"按钮获取网络时间"_s);
+        fetch->click();
+        QTRY_VERIFY(fetch->isEnabled());
+        QCOMPARE(sntp_.requests().size(), 1);
+        QVERIFY(unit<QLabel>(u"标签时间差"_s)->text().startsWith(u"本机时间快 0.020 秒"_s));
+        QCOMPARE(stored(fx_->connection, u"时间服务器"_s).toString(), sntp_.hostAndPort());
     }
 
     void aServerThatCannotBeIsRefused_data() {
@@ -633,6 +660,8 @@ private Q_SLOTS:
         page_->setGeometry(host_->rect());
         host_->show();
         QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
         feature_->shown(feature::ShowReason::Navigation);
         QCoreApplication::processEvents();
         auto* fetch = unit<QPushButton>(u"按钮获取网络时间"_s);
@@ -642,6 +671,8 @@ private Q_SLOTS:
         QWidget* viewport = page_->findChild<QScrollArea*>()->viewport();
         const auto check = [&](const QString& what) {
             QCoreApplication::processEvents();
+            QVERIFY2(page_->findChild<QScrollArea*>()->verticalScrollBar()->value() == 0,
+                     qPrintable(what));
 
             QCOMPARE(QRect(fetch->mapTo(host_.get(), QPoint()), fetch->size()), fetchAt);
             QCOMPARE(QRect(sync->mapTo(host_.get(), QPoint()), sync->size()), syncAt);
@@ -689,10 +720,20 @@ private Q_SLOTS:
         };
         check(u"at first"_s);
         // The longest: every server fails, and the reason of the last names the web server.
-        fetch->click();
+        // As the mouse does: the button takes the focus, and keeps the page where it is when it
+        // is disabled while the request waits.
+        fetch->setFocus();
+        QTest::mouseClick(fetch, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 20000);
         QVERIFY(unit<QLabel>(u"标签时间差"_s)->text().contains(u"另外 3 个服务器"_s));
         check(u"no server"_s);
+        // Again, with the long text in place; the focus is back where the user left it.
+        QTest::mouseClick(fetch, Qt::LeftButton);
+        QVERIFY(!fetch->isEnabled());
+        check(u"asking again"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 20000);
+        check(u"no server again"_s);
+        QVERIFY(fetch->hasFocus());
         // The longest the clock setter can give.
         testsupport::MessageLog log;
         server_.route("/time", withDate("Thu, 01 Oct 2099 00:30:15 GMT"));
@@ -703,12 +744,15 @@ private Q_SLOTS:
         host_->setFixedSize(265, 310);
         page_->setGeometry(host_->rect());
         host_->show();
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
         feature_->shown(feature::ShowReason::Navigation);
         fetch = unit<QPushButton>(u"按钮获取网络时间"_s);
         sync = unit<QPushButton>(u"按钮同步网络时间"_s);
         viewport = page_->findChild<QScrollArea*>()->viewport();
         QCoreApplication::processEvents();
-        sync->click();
+        sync->setFocus();
+        QTest::mouseClick(sync, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(sync->isEnabled(), 20000);
         QVERIFY(unit<QLabel>(u"标签时间差"_s)->text().startsWith(u"系统已开启自动同步时间"_s));
         // The system's English stays in the log.

@@ -36,6 +36,7 @@ public:
     }
 
     void loadState() override {
+        if (page_) page_->showStoredTimeServer();
         startChoice_ = context_.clockSettings.startWithProgram();
         if (startChoice_) openClock();
         showState();

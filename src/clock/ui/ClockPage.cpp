@@ -197,8 +197,8 @@ void ClockPage::buildNetwork(QWidget* content) {
     // A long text wraps at the page's width; it never asks for a wider page (a wrapping label
     // would, by its own guess at a good width).
     标签时间差->setMinimumWidth(1);
-    编辑框时间服务器 = ui::unit<QLineEdit>(u"编辑框时间服务器", g, parts_.settings.timeServer());
-    编辑框时间服务器->setPlaceholderText(QStringLiteral("留空：使用内置服务器"));
+    编辑框时间服务器 = ui::unit<QLineEdit>(u"编辑框时间服务器", g);
+    编辑框时间服务器->setPlaceholderText(QStringLiteral("内置服务器"));
     编辑框时间服务器->setToolTip(
         QStringLiteral("时间服务器的名称或地址（如 ntp.example.cn、192.168.1.2:123），"
                        "或网址（如 https://www.example.cn/，用它回答里的日期）。\n"
@@ -232,6 +232,9 @@ void ClockPage::buildNetwork(QWidget* content) {
     server->addWidget(按钮保存服务器);
     grid->addLayout(server, 4, 0, 1, 3);
     grid->setColumnStretch(2, 1);
+    // Room the group has to spare, while the page catches up with a shorter message, goes
+    // below everything, never between the rows above the buttons.
+    grid->setRowStretch(5, 1);
 }
 
 ClockWindow* ClockPage::target(QComboBox* box, const PartSelector& items, LookPart& part) const {
@@ -325,6 +328,8 @@ void ClockPage::showStartChoice(bool on) { 选择框是否随软件启动->setCh
 
 bool ClockPage::startChoice() const { return 选择框是否随软件启动->isChecked(); }
 
+void ClockPage::showStoredTimeServer() { 编辑框时间服务器->setText(parts_.settings.timeServer()); }
+
 void ClockPage::showSystemTime() {
     const QDateTime now = parts_.clock.now();
     // The date too: past midnight the date label would otherwise show the day before.
@@ -385,8 +390,22 @@ bool ClockPage::SaveTimeServer(bool tellSaved) {
 }
 
 void ClockPage::setNetworkBusy(bool busy) {
+    QWidget* content = scroller_->widget();
+    if (busy) {
+        // A button that is disabled with the focus hands it to the next unit, and the page
+        // scrolls to show that one, taking the buttons from under the mouse: the page holds
+        // the focus while the request waits, and gives it back after.
+        if (QWidget* f = focusWidget(); f == 按钮获取网络时间 || f == 按钮同步网络时间) {
+            focusBack_ = f;
+            content->setFocus();
+        }
+    }
     按钮获取网络时间->setEnabled(!busy);
     按钮同步网络时间->setEnabled(!busy);
+    if (!busy && focusBack_) {
+        if (content->hasFocus()) focusBack_->setFocus();
+        focusBack_.clear();
+    }
 }
 
 void ClockPage::showNetworkTime(const QDateTime& time) {

@@ -55,6 +55,8 @@ public:
     // The look controls show the look of the part each row's selector names: the open clock's
     // as it is now, else the stored one. Nothing is applied or told.
     void showLook();
+    // The stored time server in its box (the settings are read after the page is made).
+    void showStoredTimeServer();
     // The system date and time labels, from the clock now.
     void showSystemTime();
     // The feature that made the page is going: no clock window, no timer, no request from now
@@ -85,6 +87,8 @@ private:
     NetworkTimeQuery query_;
     bool syncAfterFetch_ = false;
     bool awaitingClockSet_ = false;
+    // The network button that had the focus before the request; it gets it back after.
+    QPointer<QWidget> focusBack_;
 
     QScrollArea* scroller_;
     QGroupBox* 分组框显示日期时间窗口;
