@@ -374,6 +374,13 @@ private Q_SLOTS:
             QVERIFY(drawn.size() > plain.size());
             const int farthest = farthestFrom(drawn, plain);
             QVERIFY2(farthest <= 3, qPrintable(QString::number(farthest)));
+            // And the rim is not cut by the window's edges.
+            const QRect seen = time->geometry().intersected(w->rect());
+            const QImage window = w->grab(seen).toImage();
+            for (const QPoint& p : inkOf(window, bg))
+                QVERIFY2(p.y() > 0 && p.y() < window.height() - 1 && p.x() > 0 &&
+                             p.x() < window.width() - 1,
+                         qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
         }
     }
 

@@ -226,7 +226,9 @@ void ClockWindow::RefreshClockTexts() {
 
 void ClockWindow::relayout() {
     // The design's rectangles, grown where a font needs more room; the top left stays put.
-    const QSize timeRoom = 标签时间->roomFor(TimeSamples());
+    // The time's rectangle starts a pixel beyond the window's top and left edges, as in the
+    // design: two pixels more each way keep the rim of an effect off the edges.
+    const QSize timeRoom = 标签时间->roomFor(TimeSamples()) + QSize(4, 4);
     const QRect time(kDesignTime.topLeft(), kDesignTime.size().expandedTo(timeRoom));
     const int left = time.x() + time.width() + 2;
     const QSize weekRoom = 透明标签星期->roomFor(WeekSamples());

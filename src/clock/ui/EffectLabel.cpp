@@ -120,8 +120,8 @@ void EffectLabel::paintEvent(QPaintEvent*) {
         case TextEffect::Shadowed:
             // Judged against the ground it falls on, not the text: a light shadow under the blue
             // text of a new database's lower lines vanished into their light grey.
-            draw(ShadowOn(ground(), 190), d + 1, d + 1);
-            draw(ShadowOn(ground(), 110), d, d);
+            // One copy, one or two pixels down and right: two of them smudge a small text.
+            draw(ShadowOn(ground(), 180), d, d);
             break;
     }
     draw(textColour_, 0, 0);
