@@ -14,8 +14,10 @@ QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QCh
 QString LunarDateText(const QDateTime& now) {
     const std::optional<texts::LunarDay> day = texts::LunarDate(now);
     if (!day) return QString::fromUtf16(kLunarPrefix) + QString::fromUtf16(kNoLunarDate);
+    // A leap month repeats the number of the month before it; 闰 tells the two apart.
     return QString::fromUtf16(kLunarPrefix) + QString::number(day->year) + u'年' +
-           TwoDigits(day->month) + u'月' + TwoDigits(day->day) + u'日';
+           (day->leap ? QStringLiteral("闰") : QString()) + TwoDigits(day->month) + u'月' +
+           TwoDigits(day->day) + u'日';
 }
 
 ClockTexts MakeClockTexts(const QDateTime& now) {

@@ -30,7 +30,7 @@ const std::array<SettingColumn, 13> kGeneral{{
     {u"拼音智能匹配", K::Flag, "INTEGER NOT NULL DEFAULT 1", 1, true},
 }};
 
-const std::array<SettingColumn, 16> kClock{{
+const std::array<SettingColumn, 17> kClock{{
     {u"是否启动", K::Flag, kFlag, 0},
     {u"当前横向位置", K::Integer, "INTEGER", 300},
     {u"当前竖向位置", K::Text, kText, QStringLiteral("0")},
@@ -47,6 +47,8 @@ const std::array<SettingColumn, 16> kClock{{
     {u"加粗其他", K::TextFlag, kText, QStringLiteral("假")},
     {u"大小时间", K::Text, kText, QStringLiteral("24")},
     {u"大小其他", K::Text, kText, QStringLiteral("9")},
+    // The user's own time server; empty: the built-in ones.
+    {u"时间服务器", K::Text, kText, QVariant(), true},
 }};
 
 qint64 numberOf(const QVariant& v) {

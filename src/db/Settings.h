@@ -121,7 +121,8 @@ public:
     bool setSmartPinyin(bool on) { return writeFlag(u"拼音智能匹配", on); }
 };
 
-// The row of 显示时间: the desktop clock's place and look.
+// The row of 显示时间: the desktop clock's place and look, and where its network time comes
+// from.
 class ClockSettings : public SettingsRow {
     Q_OBJECT
 public:
@@ -150,6 +151,10 @@ public:
     static Look templateLook();
     // All twelve columns of the look, in one statement.
     bool setLook(const Look& look);
+    // The user's own network-time server as entered (a time server or a web address); empty
+    // for the built-in servers.
+    QString timeServer() const { return text(u"时间服务器"); }
+    bool setTimeServer(const QString& entry) { return write({{u"时间服务器", entry}}); }
 };
 
 }  // namespace db

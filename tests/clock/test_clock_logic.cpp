@@ -50,9 +50,18 @@ void TestClockLogic::clockTexts_data() {
         << u"农 历：2009年11月29日"_s;
     QTest::newRow("day 30 of month 2") << at(2023, 3, 21, 13, 0, 0) << u"13:00:00"_s
                                        << u"星期二 2023年03月21日"_s << u"农 历：2023年02月30日"_s;
-    QTest::newRow("the leap month shows its number only")
+    // 2023 repeats its month 2: the first day of each reads apart.
+    QTest::newRow("month 2") << at(2023, 2, 20, 12, 0, 0) << u"12:00:00"_s
+                             << u"星期一 2023年02月20日"_s << u"农 历：2023年02月01日"_s;
+    QTest::newRow("the leap month 2 after it")
         << at(2023, 3, 22, 12, 0, 0) << u"12:00:00"_s << u"星期三 2023年03月22日"_s
-        << u"农 历：2023年02月01日"_s;
+        << u"农 历：2023年闰02月01日"_s;
+    QTest::newRow("the last day of the leap month")
+        << at(2023, 4, 19, 12, 0, 0) << u"12:00:00"_s << u"星期三 2023年04月19日"_s
+        << u"农 历：2023年闰02月29日"_s;
+    QTest::newRow("month 3 after the leap month")
+        << at(2023, 4, 20, 12, 0, 0) << u"12:00:00"_s << u"星期四 2023年04月20日"_s
+        << u"农 历：2023年03月01日"_s;
     QTest::newRow("day 30 of month 12 falls in the next Gregorian year")
         << at(2010, 2, 13, 8, 0, 0) << u"08:00:00"_s << u"星期六 2010年02月13日"_s
         << u"农 历：2009年12月30日"_s;

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <climits>
 
 #include "clock/PositionKeeper.h"
 #include "clock/ui/ClockWindow.h"
@@ -44,6 +45,29 @@ int contrastingPixels(const QImage& image, const QColor& background) {
         for (int x = 0; x < image.width(); ++x)
             if (std::abs(luma(image.pixel(x, y)) - bg) > 60) ++n;
     return n;
+}
+
+// The pixels of `image` that stand clearly apart from `background`.
+QList<QPoint> inkOf(const QImage& image, const QColor& background) {
+    const double bg = luma(background.rgb());
+    QList<QPoint> ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (std::abs(luma(image.pixel(x, y)) - bg) > 60) ink << QPoint(x, y);
+    return ink;
+}
+
+// How far the farthest pixel of `ink` lies from the nearest pixel of `text` (in whole pixels,
+// across or along).
+int farthestFrom(const QList<QPoint>& ink, const QList<QPoint>& text) {
+    int farthest = 0;
+    for (const QPoint& p : ink) {
+        int nearest = INT_MAX;
+        for (const QPoint& t : text)
+            nearest = std::min(nearest, std::max(std::abs(p.x() - t.x()), std::abs(p.y() - t.y())));
+        farthest = std::max(farthest, nearest);
+    }
+    return farthest;
 }
 
 }  // namespace
@@ -333,6 +357,49 @@ private Q_SLOTS:
         db::ClockSettings row(fx_->connection);
         QVERIFY(row.load());
         QCOMPARE(row.look(), db::ClockSettings::templateLook());
+    }
+
+    // At size 60 the edges of 凹入 and 凸出 are a thin rim on the text, not a second copy of it
+    // beside the first.
+    void sunkenAndRaisedAreARimAtAnySize() {
+        setRow(u"大小时间='60', 效果时间='0'"_s);
+        auto w = makeWindow();
+        EffectLabel* time = label(*w, u"标签时间");
+        const QColor bg = *time->fill();
+        const QList<QPoint> plain = inkOf(w->grab(time->geometry()).toImage(), bg);
+        QVERIFY(plain.size() > 500);
+        for (TextEffect e : {TextEffect::Sunken, TextEffect::Raised}) {
+            w->setEffect(LookPart::Time, e);
+            const QList<QPoint> drawn = inkOf(w->grab(time->geometry()).toImage(), bg);
+            QVERIFY(drawn.size() > plain.size());
+            const int farthest = farthestFrom(drawn, plain);
+            QVERIFY2(farthest <= 3, qPrintable(QString::number(farthest)));
+            // And the rim is not cut by the window's edges.
+            const QRect seen = time->geometry().intersected(w->rect());
+            const QImage window = w->grab(seen).toImage();
+            for (const QPoint& p : inkOf(window, bg))
+                QVERIFY2(p.y() > 0 && p.y() < window.height() - 1 && p.x() > 0 &&
+                             p.x() < window.width() - 1,
+                         qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        }
+    }
+
+    // With the colours of a new database, the shadow of the week and lunar lines shows: dark
+    // on their light grey, apart from both the grey and the blue of the text.
+    void theShadowOfTheLowerLinesShowsWithTheDefaultColours() {
+        auto w = makeWindow();
+        w->setEffect(LookPart::Other, TextEffect::Shadowed);
+        EffectLabel* week = label(*w, u"透明标签星期");
+        const QImage image = w->grab(week->geometry()).toImage();
+        const double bg = luma(w->palette().color(QPalette::Window).rgb());
+        const double text = luma(week->textColour().rgb());
+        int shadow = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const double l = luma(image.pixel(x, y));
+                if (std::abs(l - bg) > 60 && std::abs(l - text) > 40) ++shadow;
+            }
+        QVERIFY2(shadow > 20, qPrintable(QString::number(shadow)));
     }
 
     void everyEffectDrawsDifferentlyAndStaysReadable() {

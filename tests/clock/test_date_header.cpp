@@ -19,7 +19,7 @@ private Q_SLOTS:
     void readsHeader();
     void usesTheSystemZone_data();
     void usesTheSystemZone();
-    void failureFormsAreTheSameInEveryZone();
+    void failuresShowNothingInEveryZone();
 };
 
 void TestDateHeader::readsHeader_data() {
@@ -41,33 +41,54 @@ void TestDateHeader::readsHeader_data() {
         << u"04:00:00"_s;
     QTest::newRow("half past midnight GMT") << u"Sat, 01 Oct 2011 00:30:15 GMT"_s << china << ok
                                             << u"2011年10月01日"_s << u"08:30:15"_s;
-    QTest::newRow("month in small letters") << u"Sat, 01 oct 2011 00:30:15 GMT"_s << china << bad
-                                            << u"100年01月01日"_s << u"08:00:00"_s;
-    QTest::newRow("empty header") << QString() << china << none << u"100年01月01日"_s
-                                  << u"00:00:00"_s;
-    QTest::newRow("no comma") << u"Sat 01 Oct 2011 00:30:15 GMT"_s << china << none
-                              << u"100年01月01日"_s << u"00:00:00"_s;
+    QTest::newRow("month in small letters")
+        << u"Sat, 01 oct 2011 00:30:15 GMT"_s << china << bad << QString() << QString();
+    QTest::newRow("empty header") << QString() << china << none << QString() << QString();
+    QTest::newRow("no comma") << u"Sat 01 Oct 2011 00:30:15 GMT"_s << china << none << QString()
+                              << QString();
     QTest::newRow("too few pieces")
-        << u"Sat, 01 Oct 2011"_s << china << none << u"100年01月01日"_s << u"00:00:00"_s;
-    QTest::newRow("RFC 850 form has too few pieces") << u"Sunday, 06-Nov-94 08:49:37 GMT"_s << china
-                                                     << none << u"100年01月01日"_s << u"00:00:00"_s;
-    QTest::newRow("unknown month") << u"Sat, 01 Okt 2011 00:30:15 GMT"_s << china << bad
-                                   << u"100年01月01日"_s << u"08:00:00"_s;
-    QTest::newRow("no such day") << u"Tue, 30 Feb 2011 10:00:00 GMT"_s << china << bad
-                                 << u"100年01月01日"_s << u"08:00:00"_s;
-    QTest::newRow("hour 24") << u"Sat, 01 Oct 2011 24:00:00 GMT"_s << china << bad
-                             << u"100年01月01日"_s << u"08:00:00"_s;
-    QTest::newRow("letters in the time") << u"Sat, 01 Oct 2011 0a:30:15 GMT"_s << china << bad
-                                         << u"100年01月01日"_s << u"08:00:00"_s;
-    QTest::newRow("two spaces shift the pieces") << u"Sat,  01 Oct 2011 00:30:15 GMT"_s << china
-                                                 << bad << u"100年01月01日"_s << u"08:00:00"_s;
+        << u"Sat, 01 Oct 2011"_s << china << none << QString() << QString();
+    QTest::newRow("RFC 850 form has too few pieces")
+        << u"Sunday, 06-Nov-94 08:49:37 GMT"_s << china << none << QString() << QString();
+    QTest::newRow("unknown month")
+        << u"Sat, 01 Okt 2011 00:30:15 GMT"_s << china << bad << QString() << QString();
+    QTest::newRow("no such day") << u"Tue, 30 Feb 2011 10:00:00 GMT"_s << china << bad << QString()
+                                 << QString();
+    QTest::newRow("hour 24") << u"Sat, 01 Oct 2011 24:00:00 GMT"_s << china << bad << QString()
+                             << QString();
+    QTest::newRow("letters in the time")
+        << u"Sat, 01 Oct 2011 0a:30:15 GMT"_s << china << bad << QString() << QString();
+    QTest::newRow("two spaces shift the pieces")
+        << u"Sat,  01 Oct 2011 00:30:15 GMT"_s << china << bad << QString() << QString();
     QTest::newRow("a time of day is needed")
-        << u"Sat, 01 Oct 2011  GMT"_s << china << bad << u"100年01月01日"_s << u"08:00:00"_s;
+        << u"Sat, 01 Oct 2011  GMT"_s << china << bad << QString() << QString();
     QTest::newRow("a second comma changes nothing")
         << u"Sat, 01 Oct 2011 00:30:15 GMT, later"_s << china << ok << u"2011年10月01日"_s
         << u"08:30:15"_s;
     QTest::newRow("without GMT") << u"Sat, 01 Oct 2011 00:30:15"_s << china << ok
                                  << u"2011年10月01日"_s << u"08:30:15"_s;
+    // The zone the header names: a numeric one is the time's own offset from GMT, not GMT.
+    QTest::newRow("+1400") << u"Sat, 01 Oct 2011 14:30:15 +1400"_s << china << ok
+                           << u"2011年10月01日"_s << u"08:30:15"_s;
+    QTest::newRow("-0930") << u"Fri, 30 Sep 2011 15:00:15 -0930"_s << china << ok
+                           << u"2011年10月01日"_s << u"08:30:15"_s;
+    QTest::newRow("GMT+0800") << u"Sat, 01 Oct 2011 08:30:15 GMT+0800"_s << china << ok
+                              << u"2011年10月01日"_s << u"08:30:15"_s;
+    QTest::newRow("-0000") << u"Sat, 01 Oct 2011 00:30:15 -0000"_s << china << ok
+                           << u"2011年10月01日"_s << u"08:30:15"_s;
+    QTest::newRow("UTC") << u"Sat, 01 Oct 2011 00:30:15 UTC"_s << china << ok << u"2011年10月01日"_s
+                         << u"08:30:15"_s;
+    QTest::newRow("UT") << u"Sat, 01 Oct 2011 00:30:15 UT"_s << china << ok << u"2011年10月01日"_s
+                        << u"08:30:15"_s;
+    // A zone by name could mean anything; an offset that is none is no time.
+    QTest::newRow("PST") << u"Sat, 01 Oct 2011 00:30:15 PST"_s << china << bad << QString()
+                         << QString();
+    QTest::newRow("+2400") << u"Sat, 01 Oct 2011 00:30:15 +2400"_s << china << bad << QString()
+                           << QString();
+    QTest::newRow("+0860") << u"Sat, 01 Oct 2011 00:30:15 +0860"_s << china << bad << QString()
+                           << QString();
+    QTest::newRow("+800") << u"Sat, 01 Oct 2011 00:30:15 +800"_s << china << bad << QString()
+                          << QString();
     QTest::newRow("leap day") << u"Wed, 29 Feb 2012 23:59:59 GMT"_s << china << ok
                               << u"2012年03月01日"_s << u"07:59:59"_s;
     // Summer time: one hour ahead of GMT in winter, two in summer.
@@ -83,8 +104,8 @@ void TestDateHeader::readsHeader_data() {
     QTest::newRow("GMT text that is a skipped Berlin hour")
         << u"Sun, 31 Mar 2024 02:30:00 GMT"_s << berlin << ok << u"2024年03月31日"_s
         << u"04:30:00"_s;
-    QTest::newRow("Berlin failure forms stay") << u"Sat, 01 oct 2011 00:30:15 GMT"_s << berlin
-                                               << bad << u"100年01月01日"_s << u"08:00:00"_s;
+    QTest::newRow("Berlin, a failure shows nothing")
+        << u"Sat, 01 oct 2011 00:30:15 GMT"_s << berlin << bad << QString() << QString();
 }
 
 void TestDateHeader::readsHeader() {
@@ -97,8 +118,12 @@ void TestDateHeader::readsHeader() {
     QVERIFY(tz.isValid());
     const deskclock::DateHeaderTime t = TimeFromDateHeader(header, tz);
     QCOMPARE(t.status, status);
-    QCOMPARE(texts::FormatDateText(t.shown), date);
-    QCOMPARE(texts::FormatTimeText(t.shown), time);
+    // A header that gives no time gives nothing to show, not a made-up time.
+    QCOMPARE(t.shown.isValid(), status == DateHeaderStatus::Ok);
+    if (t.shown.isValid()) {
+        QCOMPARE(texts::FormatDateText(t.shown), date);
+        QCOMPARE(texts::FormatTimeText(t.shown), time);
+    }
     QCOMPARE(t.utc.isValid(), status == DateHeaderStatus::Ok);
     if (status == DateHeaderStatus::Ok) QCOMPARE(t.utc.timeSpec(), Qt::UTC);
 }
@@ -141,11 +166,13 @@ void TestDateHeader::usesTheSystemZone() {
     QCOMPARE(texts::FormatTimeText(t.shown), time);
 }
 
-void TestDateHeader::failureFormsAreTheSameInEveryZone() {
-    QCOMPARE(texts::FormatTimeText(TimeFromDateHeader(u"Sat, 01 oct 2011 00:30:15 GMT"_s).shown),
-             u"08:00:00"_s);
-    QCOMPARE(texts::FormatTimeText(TimeFromDateHeader(QString()).shown), u"00:00:00"_s);
-    QCOMPARE(texts::FormatDateText(TimeFromDateHeader(QString()).shown), u"100年01月01日"_s);
+void TestDateHeader::failuresShowNothingInEveryZone() {
+    for (const QString& header : {u"Sat, 01 oct 2011 00:30:15 GMT"_s, QString()}) {
+        const deskclock::DateHeaderTime t = TimeFromDateHeader(header);
+        QVERIFY(t.status != DateHeaderStatus::Ok);
+        QVERIFY(!t.shown.isValid());
+        QVERIFY(!t.utc.isValid());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDateHeader)

@@ -222,10 +222,10 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
     }
 
-    // A file from before the catalogue's change counter, the smart-pinyin switch and the mark
-    // of missed alarms told gains all three when opened; the counter then moves with every
-    // insert, update and delete of 找链接, whoever makes them, the switch is on, and the stored
-    // alarms are kept, none told yet.
+    // A file from before the catalogue's change counter, the smart-pinyin switch, the mark of
+    // missed alarms told and the clock's own time server gains them when opened; the counter
+    // then moves with every insert, update and delete of 找链接, whoever makes them, the switch
+    // is on, the stored alarms are kept, none told yet, and the server is empty.
     void anOlderFileGainsTheChangeCounter() {
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
@@ -238,7 +238,8 @@ private Q_SLOTS:
                   "drop table 找链接变更", "alter table 设置 drop column 拼音智能匹配",
                   "alter table 闹钟 drop column 已告知",
                   "insert into 闹钟 (提醒类型, 提醒内容, 提醒日期, 提醒时间) values"
-                  " ('临时提醒', '旧的', '2011年10月04日', '08:00:00')"})
+                  " ('临时提醒', '旧的', '2011年10月04日', '08:00:00')",
+                  "alter table 显示时间 drop column 时间服务器"})
                 QVERIFY(old.ExecuteSql(QString::fromUtf8(sql)));
         }
         {
@@ -251,6 +252,9 @@ private Q_SLOTS:
             db::GeneralSettings settings(db);
             QVERIFY(settings.load());
             QVERIFY(settings.smartPinyin());  // the template's value while the column is missing
+            db::ClockSettings clock(db);
+            QVERIFY(clock.load());
+            QCOMPARE(clock.timeServer(), QString());  // the built-in servers
         }
         // SQLite's Unix VFS made the log files with the database's read-only mode; while they
         // stay so the file still opens read-only (and says so), and once the user gives them
@@ -274,6 +278,14 @@ private Q_SLOTS:
                      .ReadColumn(0)
                      .toString(),
                  QStringLiteral("旧的0"));
+        // The clock's own time server, empty, and kept once set.
+        db::ClockSettings clock(db);
+        QVERIFY(clock.load());
+        QCOMPARE(clock.timeServer(), QString());
+        QVERIFY(clock.setTimeServer(QStringLiteral("ntp.example.cn")));
+        QCOMPARE(db.OpenRecordSet(QStringLiteral("select 时间服务器 from 显示时间"))
+                     .ReadText(QStringLiteral("时间服务器")),
+                 QStringLiteral("ntp.example.cn"));
         const qint64 start = db::catalogueChangeCount(db);
         QCOMPARE(start, 0);
         QCOMPARE(

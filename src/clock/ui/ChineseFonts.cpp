@@ -1,7 +1,10 @@
 #include "clock/ui/ChineseFonts.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
+
+#include "clock/ClockLook.h"
 
 namespace deskclock {
 
@@ -28,6 +31,18 @@ void SubstituteChineseFonts() {
         return true;
     }();
     Q_UNUSED(done);
+}
+
+QStringList FontChoices() {
+    QStringList choices = FontNames();
+    const auto add = [&choices](const QStringList& families) {
+        for (const QString& f : families)
+            if (!QFontDatabase::isPrivateFamily(f) && !choices.contains(f)) choices << f;
+    };
+    add(QFontDatabase::families(QFontDatabase::SimplifiedChinese));
+    add(QFontDatabase::families(QFontDatabase::TraditionalChinese));
+    add(QFontDatabase::families());
+    return choices;
 }
 
 }  // namespace deskclock

@@ -36,6 +36,7 @@ public:
     }
 
     void loadState() override {
+        if (page_) page_->showStoredTimeServer();
         startChoice_ = context_.clockSettings.startWithProgram();
         if (startChoice_) openClock();
         showState();
@@ -59,6 +60,24 @@ private:
         if (!page_) return;
         page_->showStartChoice(startChoice_);
         page_->ClockControlsEnabled(window_ != nullptr);
+        page_->showLook();
+    }
+
+    // The user closes the clock: a look tried out and not saved is not lost without a word.
+    void offerToSaveLook() {
+        if (!window_ || !window_->hasUnsavedLook()) return;
+        if (platform::MessageBox::ask(
+                QStringLiteral("时钟的外观已经修改，还没有保存。\n要保存吗？"),
+                platform::MessageBox::defaultCaption(), platform::Buttons::YesNo,
+                platform::Answer::Yes) != platform::Answer::Yes)
+            return;
+        if (context_.clockSettings.setLook(window_->look())) {
+            window_->markLookSaved();
+            return;
+        }
+        platform::MessageBox::show(QStringLiteral("保存当前设置失败，时钟的外观没有保存：") +
+                                       context_.clockSettings.lastError(),
+                                   platform::MessageBox::defaultCaption(), platform::Icon::Warning);
     }
 
     void openClock() {
@@ -92,6 +111,7 @@ private:
     // 关闭时钟: the clock closes and the page shows it unticked, but 是否启动 stays as it is, so
     // the clock comes back at the next start if it was to.
     void CloseByMenu() {
+        offerToSaveLook();
         closeClock();
         startChoice_ = false;
         showState();
@@ -99,10 +119,12 @@ private:
 
     void StartChosen(bool on) {
         startChoice_ = on;
-        if (on)
+        if (on) {
             openClock();
-        else
+        } else {
+            offerToSaveLook();
             closeClock();
+        }
         showState();
         if (!context_.clockSettings.setStartWithProgram(on)) {
             platform::MessageBox::show(

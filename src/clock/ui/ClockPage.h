@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace db {
 class ClockSettings;
@@ -31,15 +32,16 @@ class ColourPicker;
 class SecondTicker;
 
 // The 显示时间 page: the clock window's look, tried out live on the open clock and saved on
-// request, whether the clock starts with the program, and the network time.
+// request, whether the clock starts with the program, and the network time with the user's own
+// time server.
 class ClockPage : public QWidget {
     Q_OBJECT
 public:
     struct Parts {
         const platform::Clock& clock;
-        platform::SystemClockSetter* clockSetter;  // none: the clock cannot be set here
-        db::ClockSettings& settings;               // on the main window's connection
-        NetworkTimeOptions networkTime;
+        platform::SystemClockSetter* clockSetter;   // none: the clock cannot be set here
+        db::ClockSettings& settings;                // on the main window's connection
+        NetworkTimeOptions networkTime;             // the built-in servers
         std::function<ClockWindow*()> clockWindow;  // the open clock, or none
     };
 
@@ -50,6 +52,11 @@ public:
     // Shows whether the clock starts with the program, without telling anyone.
     void showStartChoice(bool on);
     bool startChoice() const;
+    // The look controls show the look of the part each row's selector names: the open clock's
+    // as it is now, else the stored one. Nothing is applied or told.
+    void showLook();
+    // The stored time server in its box (the settings are read after the page is made).
+    void showStoredTimeServer();
     // The system date and time labels, from the clock now.
     void showSystemTime();
     // The feature that made the page is going: no clock window, no timer, no request from now
@@ -61,22 +68,29 @@ Q_SIGNALS:
     void startChosen(bool on);
 
 private:
-    void buildLook();
-    void buildNetwork();
+    void buildLook(QWidget* content);
+    void buildNetwork(QWidget* content);
     void connectLook();
     // The part a row's selector names, and the open clock: both or nothing to apply.
     ClockWindow* target(QComboBox* selector, const PartSelector& items, LookPart& part) const;
     void SaveClockLook();
+    // Stores the server entered, when it differs from the stored one; false (and the user is
+    // told why) when it is refused or cannot be stored.
+    bool SaveTimeServer(bool tellSaved);
     void FetchNetworkTime(bool thenSync);
     void OnNetworkTime(const NetworkTimeResult& result);
     void OnClockSet(const platform::ClockSetResult& result);
     void setNetworkBusy(bool busy);
+    void showNetworkTime(const QDateTime& time);
 
     Parts parts_;
     NetworkTimeQuery query_;
     bool syncAfterFetch_ = false;
     bool awaitingClockSet_ = false;
+    // The network button that had the focus before the request; it gets it back after.
+    QPointer<QWidget> focusBack_;
 
+    QScrollArea* scroller_;
     QGroupBox* 分组框显示日期时间窗口;
     QCheckBox* 选择框是否随软件启动;
     QPushButton* 按钮保存显示;
@@ -101,6 +115,8 @@ private:
     QPushButton* 按钮获取网络时间;
     QPushButton* 按钮同步网络时间;
     QLabel* 标签时间差;
+    QLineEdit* 编辑框时间服务器;
+    QPushButton* 按钮保存服务器;
     SecondTicker* 时钟时间校正;
 };
 

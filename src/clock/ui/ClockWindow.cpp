@@ -38,8 +38,8 @@ const QStringList& WeekSamples() {
     return s;
 }
 const QStringList& LunarSamples() {
-    static const QStringList s = {QStringLiteral("农 历：2088年88月88日"),
-                                  QStringLiteral("农 历：2000年00月00日")};
+    static const QStringList s = {QStringLiteral("农 历：2088年闰88月88日"),
+                                  QStringLiteral("农 历：2000年闰00月00日")};
     return s;
 }
 
@@ -123,6 +123,7 @@ void ClockWindow::ApplyClockSettings() {
     // A row that cannot be read leaves the values of a new database.
     settings_.load();
     applyLook(settings_.look());
+    markLookSaved();
     setDraggable(settings_.draggable());
     wanted_ = settings_.position();
     const QPoint place = platform::PlaceOnScreen(wanted_, size());
@@ -225,7 +226,9 @@ void ClockWindow::RefreshClockTexts() {
 
 void ClockWindow::relayout() {
     // The design's rectangles, grown where a font needs more room; the top left stays put.
-    const QSize timeRoom = 标签时间->roomFor(TimeSamples());
+    // The time's rectangle starts a pixel beyond the window's top and left edges, as in the
+    // design: two pixels more each way keep the rim of an effect off the edges.
+    const QSize timeRoom = 标签时间->roomFor(TimeSamples()) + QSize(4, 4);
     const QRect time(kDesignTime.topLeft(), kDesignTime.size().expandedTo(timeRoom));
     const int left = time.x() + time.width() + 2;
     const QSize weekRoom = 透明标签星期->roomFor(WeekSamples());

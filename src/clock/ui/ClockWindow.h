@@ -52,6 +52,9 @@ public:
     void setFontSize(LookPart part, int size);
     // The look as the window holds it now.
     db::ClockSettings::Look look() const;
+    // Whether the look differs from the one it was opened with or last saved.
+    bool hasUnsavedLook() const { return look() != savedLook_; }
+    void markLookSaved() { savedLook_ = look(); }
 
     bool draggable() const { return draggable_; }
     // Where the settings row asked the window to stand (it may stand elsewhere, to be on a
@@ -95,6 +98,7 @@ private:
     QAction* 软件设置;
     QAction* 关闭时钟;
     bool draggable_ = false;
+    db::ClockSettings::Look savedLook_;
     QPoint wanted_;
     // Where the program itself last put the window, so that the move it causes is not taken for
     // one of the user's.

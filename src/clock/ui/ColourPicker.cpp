@@ -18,6 +18,11 @@ void ColourPicker::chooseColour(const QColor& colour) {
     Q_EMIT chosen(colour_);
 }
 
+void ColourPicker::showColour(const QColor& colour) {
+    colour_ = colour;
+    showSwatch();
+}
+
 void ColourPicker::openDialog() {
     // Not a nested loop: the dialog answers through its signal, and the page stays alive.
     auto* dialog = new QColorDialog(colour_, this);

@@ -14,6 +14,8 @@ public:
     QColor colour() const { return colour_; }
     // Shows `colour` and tells chosen(), as a choice in the dialog does.
     void chooseColour(const QColor& colour);
+    // Shows `colour`, telling nobody.
+    void showColour(const QColor& colour);
 
 Q_SIGNALS:
     void chosen(const QColor& colour);

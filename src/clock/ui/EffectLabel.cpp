@@ -7,11 +7,14 @@ namespace deskclock {
 
 namespace {
 
-// Black or white, whichever stands further from `colour`.
-QColor Against(const QColor& colour, int alpha) {
+double Luma(const QColor& colour) {
     const QColor c = colour.toRgb();
-    const double luma = 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
-    return luma > 140 ? QColor(0, 0, 0, alpha) : QColor(255, 255, 255, alpha);
+    return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+}
+
+// A shadow darkens what it falls on; only on a ground too dark for that to show is it light.
+QColor ShadowOn(const QColor& ground, int alpha) {
+    return Luma(ground) >= 64 ? QColor(0, 0, 0, alpha) : QColor(255, 255, 255, alpha);
 }
 
 }  // namespace
@@ -62,7 +65,11 @@ void EffectLabel::applyFont() {
     update();
 }
 
-int EffectLabel::effectOffset() const { return std::max(1, fontMetrics().height() / 18); }
+// The edges of an effect are a rim of one pixel, two on a large font: wider, the light and the
+// shade become copies of the text beside it, and a large clock reads as a blurred double image.
+int EffectLabel::effectOffset() const { return std::clamp(fontMetrics().height() / 48, 1, 2); }
+
+QColor EffectLabel::ground() const { return fill_ ? *fill_ : palette().color(QPalette::Window); }
 
 QSize EffectLabel::roomFor(const QStringList& samples) const {
     // The ink, not the font's line height: a CJK font's line is half as high again as its
@@ -111,9 +118,10 @@ void EffectLabel::paintEvent(QPaintEvent*) {
             draw(shade, d, d);
             break;
         case TextEffect::Shadowed:
-            // A shadow the text stands out from: dark under a light text, light under a dark one.
-            draw(Against(textColour_, 190), d + 1, d + 1);
-            draw(Against(textColour_, 110), d, d);
+            // Judged against the ground it falls on, not the text: a light shadow under the blue
+            // text of a new database's lower lines vanished into their light grey.
+            // One copy, one or two pixels down and right: two of them smudge a small text.
+            draw(ShadowOn(ground(), 180), d, d);
             break;
     }
     draw(textColour_, 0, 0);

@@ -11,8 +11,8 @@ namespace deskclock {
 // A line of the clock window that draws its own text effect (通常, 凹入, 凸出, 阴影) and holds
 // its look as set, so the look can be read back exactly: the font name as given, whatever its
 // characters, and the size as typed, even one that is drawn otherwise (DrawnPointSize).
-// The edges and the shadow of an effect are drawn in tones that stand against the text colour,
-// so the text keeps an outline that shows on any background, even one of its own colour.
+// The edges of an effect are a light and a shaded rim; the shadow is dark, or light on a dark
+// ground, so that it shows on whatever lies behind the text, even text of the ground's colour.
 class EffectLabel : public QLabel {
     Q_OBJECT
 public:
@@ -41,6 +41,8 @@ protected:
 private:
     void applyFont();
     int effectOffset() const;
+    // What shows behind the text: its own fill, or the window's background.
+    QColor ground() const;
 
     LookPart part_;
     TextEffect effect_ = TextEffect::Plain;

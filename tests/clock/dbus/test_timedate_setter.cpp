@@ -162,7 +162,7 @@ void TestTimedateSetter::answersAndTheirTexts_data() {
                              << u"系统没有允许修改本机时间，本机时间没有修改。"_s;
     QTest::newRow("something else")
         << u"org.freedesktop.DBus.Error.InvalidArgs"_s << u"Invalid time"_s << int(Status::Failed)
-        << u"修改本机时间失败（Invalid time），本机时间没有修改。"_s;
+        << u"修改本机时间失败，本机时间没有修改。"_s;
 }
 
 void TestTimedateSetter::answersAndTheirTexts() {
@@ -174,6 +174,8 @@ void TestTimedateSetter::answersAndTheirTexts() {
     fake_.errorText = message;
     const platform::ClockSetResult r = adjust(1000);
     QCOMPARE(int(r.status), status);
+    // The system's own words are kept for the log, and never shown.
+    QCOMPARE(r.detail, message);
     QCOMPARE(deskclock::ClockSetText(r), text);
     QCOMPARE(fake_.calls.size(), 1);
 }
