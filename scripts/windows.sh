@@ -47,6 +47,10 @@ TRIPLE=x86_64-w64-mingw32
 TOOLCHAIN="$CACHE/toolchain/mingw-w64-x86_64.cmake"
 QT_VERSION=6.4.2
 NICE=(nice -n 19)
+# Compilers record where a file was compiled (__FILE__ in assertions and warnings, debug
+# information): the libraries name their sources relative to the cache, so that no path of the
+# machine that built them reaches the zip.
+LIB_MAP="-ffile-prefix-map=$CACHE/="
 
 # Build order; each name has a build_NAME function below.
 LIBS=(zlib pcre2 sqlite3 icu qtbase qtshadertools qtmultimedia)
@@ -227,7 +231,7 @@ cmake_cross() { # cmake_cross NAME SOURCE [cmake options...]: configure, build, 
   local name="$1" src="$2"
   shift 2
   rm -rf "$BUILD/$name"
-  "${NICE[@]}" cmake -S "$src" -B "$BUILD/$name" -G Ninja \
+  CFLAGS="$LIB_MAP" CXXFLAGS="$LIB_MAP" "${NICE[@]}" cmake -S "$src" -B "$BUILD/$name" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DLANZHOU_WIN_PREFIX="$PREFIX" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" "$@"
   "${NICE[@]}" cmake --build "$BUILD/$name" -j "$JOBS"
@@ -239,7 +243,7 @@ autotools_env() {
   export STRIP="$TRIPLE-strip" WINDRES="$TRIPLE-windres" RC="$TRIPLE-windres" DLLTOOL="$TRIPLE-dlltool"
   export NM="$TRIPLE-nm" OBJDUMP="$TRIPLE-objdump"
   export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH=""
-  export CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib"
+  export CPPFLAGS="-I$PREFIX/include $LIB_MAP" LDFLAGS="-L$PREFIX/lib"
 }
 
 build_zlib() {
@@ -291,7 +295,7 @@ build_sqlite3() {
     -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_DBSTAT_VTAB
     -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_THREADSAFE=1
     -DSQLITE_USE_URI=1 -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_ENABLE_MATH_FUNCTIONS
-    "-DSQLITE_API=__declspec(dllexport)")
+    "-DSQLITE_API=__declspec(dllexport)" "$LIB_MAP")
   "${NICE[@]}" "$TRIPLE-gcc-posix" "${flags[@]}" -shared -o libsqlite3-0.dll host/sqlite3.c \
     -Wl,--out-implib,libsqlite3.dll.a
   mkdir -p "$PREFIX/bin" "$PREFIX/lib/pkgconfig" "$PREFIX/include"
@@ -338,7 +342,7 @@ build_qtbase() {
   # Debian's tarball drops src/3rdparty/wintab (so no tablet events) and iaccessible2; Qt's own
   # copies of zlib, libpng, libjpeg, freetype and harfbuzz are kept inside it and used.
   # No D-Bus, OpenGL or Qt SQL: the program uses none of them on Windows.
-  "${NICE[@]}" "$src/configure" -prefix "$PREFIX" -release -shared \
+  CFLAGS="$LIB_MAP" CXXFLAGS="$LIB_MAP" "${NICE[@]}" "$src/configure" -prefix "$PREFIX" -release -shared \
     -xplatform win32-g++ -device-option CROSS_COMPILE="$TRIPLE-" -qt-host-path /usr \
     -nomake examples -nomake tests -no-dbus -no-opengl -no-icu -no-feature-sql \
     -no-feature-tabletevent -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
@@ -354,7 +358,7 @@ qt_module() { # qt_module NAME SOURCE-PACKAGE [cmake options]
   src="$(fetch_source "$2")"
   shift 2
   rm -rf "$BUILD/$name" && mkdir -p "$BUILD/$name" && cd "$BUILD/$name"
-  "${NICE[@]}" "$PREFIX/bin/qt-configure-module" "$src" -- "$@"
+  CFLAGS="$LIB_MAP" CXXFLAGS="$LIB_MAP" "${NICE[@]}" "$PREFIX/bin/qt-configure-module" "$src" -- "$@"
   "${NICE[@]}" cmake --build . --parallel "$JOBS"
   cmake --install .
 }
@@ -386,7 +390,7 @@ build_qtmultimedia() {
     done
   done
   qt_module qtmultimedia qt6-multimedia -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF "${wmf[@]}" \
-    -DCMAKE_CXX_FLAGS="-I$shims"
+    -DCMAKE_CXX_FLAGS="-I$shims $LIB_MAP"
 }
 
 # --- The program ----------------------------------------------------------------------------
