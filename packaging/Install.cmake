@@ -13,17 +13,32 @@ set(LANZHOU_PACKAGE_MAINTAINER "澜舟 <lanzhou@users.noreply.github.com>" CACHE
 set(_pkg ${PROJECT_SOURCE_DIR}/packaging)
 set(_gen ${CMAKE_BINARY_DIR}/packaging)
 
-# The help page also sits in the build folder as installed (build/share/lanzhou/help beside
-# build/bin), so a program run from the build finds it the same way.
+# The help page says what is true on the system it is built for (where the data is, how the
+# program is started and removed): packaging/HelpPage.cmake makes each system's page from the
+# one in resources/help. Both are made, so that the tests of either system read both
+# (build/packaging/help/<system>/index.html). The build's own system's page, with its pictures,
+# also sits in the build folder as installed (build/share/lanzhou/help beside build/bin), so a
+# program run from the build finds it the same way; it is what cmake --install installs.
+if(WIN32)
+  set(LANZHOU_HELP_SYSTEM windows)
+else()
+  set(LANZHOU_HELP_SYSTEM linux)
+endif()
 set(_help_src ${PROJECT_SOURCE_DIR}/resources/help)
 set(_help_build ${CMAKE_BINARY_DIR}/share/lanzhou/help)
 file(GLOB_RECURSE _help_files CONFIGURE_DEPENDS ${_help_src}/*)
+set(_help_make ${CMAKE_COMMAND} -DIN=${_help_src}/index.html)
 add_custom_command(OUTPUT ${_gen}/help.stamp
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_help_build}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_help_build} ${_gen}/help
+  COMMAND ${_help_make} -DSYSTEM=windows -DOUT=${_gen}/help/windows/index.html
+          -P ${_pkg}/HelpPage.cmake
+  COMMAND ${_help_make} -DSYSTEM=linux -DOUT=${_gen}/help/linux/index.html
+          -P ${_pkg}/HelpPage.cmake
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_help_src} ${_help_build}
+  COMMAND ${CMAKE_COMMAND} -E copy ${_gen}/help/${LANZHOU_HELP_SYSTEM}/index.html ${_help_build}/
   COMMAND ${CMAKE_COMMAND} -E touch ${_gen}/help.stamp
-  DEPENDS ${_help_files}
-  COMMENT "Copying the help page into the build folder")
+  DEPENDS ${_help_files} ${_pkg}/HelpPage.cmake
+  COMMENT "Making the help pages; this system's goes into the build folder")
 add_custom_target(lanzhou_help ALL DEPENDS ${_gen}/help.stamp)
 
 # The PNG icons, and the PNG pictures and .ico of a Windows build, are rendered from the SVGs by
@@ -71,11 +86,11 @@ if(WIN32)
     COMMENT "Copying Qt's Chinese translations beside the program")
   add_custom_target(lanzhou_translations ALL DEPENDS ${_gen}/translations.stamp)
   install(FILES ${_qm_files} DESTINATION ${CMAKE_INSTALL_BINDIR}/translations)
-  install(DIRECTORY ${_help_src}/ DESTINATION ${CMAKE_INSTALL_BINDIR}/help)
+  install(DIRECTORY ${_help_build}/ DESTINATION ${CMAKE_INSTALL_BINDIR}/help)
   return()
 endif()
 
-install(DIRECTORY ${_help_src}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/lanzhou/help)
+install(DIRECTORY ${_help_build}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/lanzhou/help)
 install(FILES ${_pkg}/lanzhou.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/lanzhou.svg

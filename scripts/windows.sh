@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Windows x86-64 cross build on Debian 12 with MinGW-w64: the program, its zip, and its checks
-# under Wine.
+# Windows x86-64 cross build on Debian 12 with MinGW-w64: the program, its zip and its installer,
+# and their checks under Wine.
 #
 # Qt for Windows is not packaged in Debian, so Qt and every library the program links are built
 # here from Debian's own source packages (apt-get source), once, into a cache outside the source
-# tree. Each library has a stamp file in the cache: a step whose stamp is present is skipped.
+# tree, each with its sources named relative to the cache (-ffile-prefix-map). Each library has
+# a stamp file in the cache: a step whose stamp is present, of this script's form, is skipped.
 # Qt SVG and FluidSynth are not among them (Debian's mirror has no tarballs of their source
 # packages): the Windows program draws PNG renderings of its SVG pictures and plays its built-in
 # ring on Windows' own MIDI synthesiser, and every run says so (FALLBACK lines).
 #
-#   bash scripts/windows.sh            everything: tools, libraries, the program, the zip, and
-#                                      the checks under Wine (about 25 minutes the first time)
-#   bash scripts/windows.sh package    the libraries (once), the program and the zip
-#   bash scripts/windows.sh test       the program and the zip, the tests under Wine, and the
-#                                      zip's program started under Wine
+#   bash scripts/windows.sh            everything: tools, libraries, the program, the zip, the
+#                                      installer, and the checks under Wine (about 20 minutes
+#                                      the first time)
+#   bash scripts/windows.sh package    the libraries (once), the program, the zip and the
+#                                      installer
+#   bash scripts/windows.sh test       the program, the zip and the installer, the tests under
+#                                      Wine, the zip's program and the installer under Wine
 #   bash scripts/windows.sh check      what the test command runs: "test" when the cached Qt is
 #                                      there, otherwise nothing (it never builds Qt)
 #   bash scripts/windows.sh deps       only install the Debian packages and the deb-src entry
@@ -23,8 +26,10 @@
 #                                      DISPLAY is set), with the cached DLLs on its path
 #
 # The program builds into build-windows/ of the work tree; the zip is
-# build-windows/lanzhou-<version>-windows-x86_64.zip, and the screenshots of the checks are kept
-# in build-windows/windows-check/.
+# build-windows/lanzhou-<version>-windows-x86_64.zip with the licences of everything in it in
+# licenses/, the installer build-windows/lanzhou-<version>-windows-x86_64-setup.exe. The checks
+# run in a Wine prefix of the build folder's own (build-windows/wine), and their screenshots are
+# kept in build-windows/windows-check/.
 #
 # LANZHOU_WIN_CACHE   cache folder (default ~/.cache/lanzhou-windows)
 # LANZHOU_WIN_BUILD   the program's build folder (default build-windows in the work tree)
@@ -47,9 +52,17 @@ TRIPLE=x86_64-w64-mingw32
 TOOLCHAIN="$CACHE/toolchain/mingw-w64-x86_64.cmake"
 QT_VERSION=6.4.2
 NICE=(nice -n 19)
+# Compilers record where a file was compiled (__FILE__ in assertions and warnings, debug
+# information): the libraries name their sources relative to the cache, so that no path of the
+# machine that built them reaches the zip.
+LIB_MAP="-ffile-prefix-map=$CACHE/="
 
 # Build order; each name has a build_NAME function below.
 LIBS=(zlib pcre2 sqlite3 icu qtbase qtshadertools qtmultimedia)
+# How the cache's libraries are built. A stamp of another form (one written before the
+# libraries named their sources relative to the cache and Qt's modules recorded their
+# third-party parts) does not count: that library is built again.
+STAMP_FORM="form 2:"
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -61,13 +74,17 @@ say() { printf '\n== %s\n' "$*"; }
 
 HOST_PACKAGES=(
   g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 mingw-w64-tools mingw-w64-x86-64-dev
-  wine wine64 xvfb xauth
+  wine wine64 xvfb
   cmake ninja-build pkg-config dpkg-dev build-essential python3 perl tcl
   qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev
   # Qt's Chinese translations go into the zip as they are (a .qm file is the same everywhere).
   qt6-translations-l10n
-  # The zip, and the checks of the program under Wine: its window, screenshots, the hot key.
-  zip unzip xdotool imagemagick x11-utils util-linux
+  # The zip and the installer, and the checks of the program under Wine: its window,
+  # screenshots, the hot key.
+  zip unzip nsis xdotool imagemagick x11-utils util-linux
+  # Wine's own fonts (Tahoma and the like), so that Latin text is drawn about as wide as on
+  # Windows.
+  fonts-wine
   # The tests' offscreen platform reads its fonts from one folder: these CJK fonts.
   fonts-noto-cjk
 )
@@ -199,10 +216,13 @@ fallbacks() {
 # --- Steps ----------------------------------------------------------------------------------
 
 # step NAME: runs build_NAME once, with its output in $LOGS/NAME.log and its time in times.tsv.
+# built NAME: whether the library is in the cache, built in this script's form.
+built() { [ "$(head -c ${#STAMP_FORM} "$STAMPS/$1.done" 2>/dev/null)" = "$STAMP_FORM" ]; }
+
 step() {
   local name="$1" stamp="$STAMPS/$1.done"
-  if [ -f "$stamp" ]; then
-    echo "$name: cached ($(cat "$stamp"))"
+  if built "$name"; then
+    echo "$name: cached ($(cut -c$((${#STAMP_FORM} + 2))- "$stamp"))"
     return 0
   fi
   say "$name: building (log: $LOGS/$name.log)"
@@ -219,7 +239,7 @@ step() {
   # Build trees are large (Qt's is about 2.5 GB); the installed result and the log are kept.
   [ -n "${LANZHOU_WIN_KEEP_BUILD:-}" ] || rm -rf "${BUILD:?}/$name" "${BUILD:?}/$name-host"
   printf '%s\t%s s\t%s\n' "$name" "$((end - start))" "$(date -u +%FT%TZ)" >>"$CACHE/times.tsv"
-  echo "$((end - start)) s, built $(date -u +%FT%TZ)" >"$stamp"
+  echo "$STAMP_FORM $((end - start)) s, built $(date -u +%FT%TZ)" >"$stamp"
   echo "$name: done in $((end - start)) s"
 }
 
@@ -227,7 +247,7 @@ cmake_cross() { # cmake_cross NAME SOURCE [cmake options...]: configure, build, 
   local name="$1" src="$2"
   shift 2
   rm -rf "$BUILD/$name"
-  "${NICE[@]}" cmake -S "$src" -B "$BUILD/$name" -G Ninja \
+  CFLAGS="$LIB_MAP" CXXFLAGS="$LIB_MAP" "${NICE[@]}" cmake -S "$src" -B "$BUILD/$name" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DLANZHOU_WIN_PREFIX="$PREFIX" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" "$@"
   "${NICE[@]}" cmake --build "$BUILD/$name" -j "$JOBS"
@@ -239,7 +259,7 @@ autotools_env() {
   export STRIP="$TRIPLE-strip" WINDRES="$TRIPLE-windres" RC="$TRIPLE-windres" DLLTOOL="$TRIPLE-dlltool"
   export NM="$TRIPLE-nm" OBJDUMP="$TRIPLE-objdump"
   export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH=""
-  export CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib"
+  export CPPFLAGS="-I$PREFIX/include $LIB_MAP" LDFLAGS="-L$PREFIX/lib"
 }
 
 build_zlib() {
@@ -291,7 +311,7 @@ build_sqlite3() {
     -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_DBSTAT_VTAB
     -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_THREADSAFE=1
     -DSQLITE_USE_URI=1 -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_ENABLE_MATH_FUNCTIONS
-    "-DSQLITE_API=__declspec(dllexport)")
+    "-DSQLITE_API=__declspec(dllexport)" "$LIB_MAP")
   "${NICE[@]}" "$TRIPLE-gcc-posix" "${flags[@]}" -shared -o libsqlite3-0.dll host/sqlite3.c \
     -Wl,--out-implib,libsqlite3.dll.a
   mkdir -p "$PREFIX/bin" "$PREFIX/lib/pkgconfig" "$PREFIX/include"
@@ -338,7 +358,7 @@ build_qtbase() {
   # Debian's tarball drops src/3rdparty/wintab (so no tablet events) and iaccessible2; Qt's own
   # copies of zlib, libpng, libjpeg, freetype and harfbuzz are kept inside it and used.
   # No D-Bus, OpenGL or Qt SQL: the program uses none of them on Windows.
-  "${NICE[@]}" "$src/configure" -prefix "$PREFIX" -release -shared \
+  CFLAGS="$LIB_MAP" CXXFLAGS="$LIB_MAP" "${NICE[@]}" "$src/configure" -prefix "$PREFIX" -release -shared \
     -xplatform win32-g++ -device-option CROSS_COMPILE="$TRIPLE-" -qt-host-path /usr \
     -nomake examples -nomake tests -no-dbus -no-opengl -no-icu -no-feature-sql \
     -no-feature-tabletevent -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
@@ -346,7 +366,15 @@ build_qtbase() {
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DLANZHOU_WIN_PREFIX="$PREFIX" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
   "${NICE[@]}" cmake --build . --parallel "$JOBS"
+  record_parts qtbase "$src"
   cmake --install .
+}
+
+# record_parts NAME SOURCE: which of the source tree's third-party parts (its qt_attribution.json
+# entries) each DLL of the module took, kept in the cache for the zip's licences; read from the
+# build tree, which is removed once the module is installed.
+record_parts() {
+  python3 "$ROOT/scripts/windows_licenses.py" record "$2" "$BUILD/$1" "$CACHE/licenses/$1.json"
 }
 
 qt_module() { # qt_module NAME SOURCE-PACKAGE [cmake options]
@@ -354,8 +382,9 @@ qt_module() { # qt_module NAME SOURCE-PACKAGE [cmake options]
   src="$(fetch_source "$2")"
   shift 2
   rm -rf "$BUILD/$name" && mkdir -p "$BUILD/$name" && cd "$BUILD/$name"
-  "${NICE[@]}" "$PREFIX/bin/qt-configure-module" "$src" -- "$@"
+  CFLAGS="$LIB_MAP" CXXFLAGS="$LIB_MAP" "${NICE[@]}" "$PREFIX/bin/qt-configure-module" "$src" -- "$@"
   "${NICE[@]}" cmake --build . --parallel "$JOBS"
+  record_parts "$name" "$src"
   cmake --install .
 }
 
@@ -386,7 +415,7 @@ build_qtmultimedia() {
     done
   done
   qt_module qtmultimedia qt6-multimedia -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF "${wmf[@]}" \
-    -DCMAKE_CXX_FLAGS="-I$shims"
+    -DCMAKE_CXX_FLAGS="-I$shims $LIB_MAP"
 }
 
 # --- The program ----------------------------------------------------------------------------
@@ -394,7 +423,7 @@ build_qtmultimedia() {
 # Whether every library the program links has been built into the cache.
 libs_ready() {
   local l
-  for l in "${LIBS[@]}"; do [ -f "$STAMPS/$l.done" ] || return 1; done
+  for l in "${LIBS[@]}"; do built "$l" || return 1; done
 }
 
 # The program and its tests, built against the cache with warnings as errors.
@@ -403,9 +432,12 @@ build_program() {
   local start
   start="$(date +%s)"
   mkdir -p "$OUT"
+  # Its sources are named relative to the work tree and the build folder, as the libraries' are
+  # relative to the cache (the build folder's map comes last: it wins where both match).
+  local map="-ffile-prefix-map=$CACHE/= -ffile-prefix-map=$ROOT/= -ffile-prefix-map=$OUT/="
   if ! { cmake -S "$ROOT" -B "$OUT" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
       -DLANZHOU_WIN_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DLANZHOU_WERROR=ON \
-      -DLANZHOU_TESTS=ON -DLANZHOU_BENCH=OFF -DLANZHOU_SANITIZE=OFF &&
+      -DLANZHOU_TESTS=ON -DLANZHOU_BENCH=OFF -DLANZHOU_SANITIZE=OFF -DCMAKE_CXX_FLAGS="$map" &&
     "${NICE[@]}" cmake --build "$OUT" -j "$JOBS"; } >"$OUT/build.log" 2>&1; then
     echo "The program did not build; last lines of $OUT/build.log:" >&2
     tail -n 30 "$OUT/build.log" >&2
@@ -423,11 +455,13 @@ dll_folders() {
 
 # copy_imports FOLDER: copies into FOLDER every DLL that a program or DLL under it imports and
 # that comes from dll_folders, and what those import in turn, as found by the MinGW objdump. A
-# DLL found in none of them is Windows' own; the list of those is written to system-dlls.txt.
+# DLL found in none of them is Windows' own; the list of those is written to system-dlls.txt,
+# and where each one copied came from to dll-origins.tsv (for its licence).
 copy_imports() {
   local dest="$1" todo name found dir changed=1
   local -A seen=()
   local system=()
+  : >"$OUT/dll-origins.tsv"
   mapfile -t folders < <(dll_folders)
   while [ "$changed" = 1 ]; do
     changed=0
@@ -444,6 +478,7 @@ copy_imports() {
       done
       if [ -n "$found" ]; then
         cp "$found" "$dest/"
+        printf '%s\t%s\n' "$(basename "$found")" "$found" >>"$OUT/dll-origins.tsv"
         changed=1
       else
         system+=("$name")
@@ -467,9 +502,10 @@ zip_name() {
 }
 
 # The zip: lanzhou.exe with the help page and Qt's Chinese translations as cmake --install lays
-# them out, Qt's plugins, every DLL they import, and a qt.conf that keeps Qt's lookups in the
-# program's folder. No soundfont: without FluidSynth the built-in ring plays on Windows' own MIDI
-# synthesiser.
+# them out, Qt's plugins, every DLL they import, a qt.conf that keeps Qt's lookups in the
+# program's folder, and licenses/ with the licence of each of them. No soundfont: without
+# FluidSynth the built-in ring plays on Windows' own MIDI synthesiser. Then the installer, made
+# from the same files.
 package_program() {
   local name stage zip plugin
   name="$(zip_name)"
@@ -487,14 +523,142 @@ package_program() {
   copy_imports "$stage"
   printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$stage/qt.conf"
   find "$stage" -type f \( -iname '*.exe' -o -iname '*.dll' \) -exec "$TRIPLE-strip" --strip-unneeded {} +
+  python3 "$ROOT/scripts/windows_licenses.py" gather "$stage" "$OUT/dll-origins.tsv" "$CACHE" "$ROOT"
+  no_build_paths "$stage"
   (cd "$OUT/package" && zip -q -r -9 -X "$zip" "$name")
   echo "$(du -h "$zip" | cut -f1) zipped, $(du -sh "$stage" | cut -f1) unpacked:"
-  (cd "$OUT/package" && unzip -Z1 "$zip" | grep -v '/$' | sed "s|^$name/|  |" | grep -v '^  help/')
+  (cd "$OUT/package" && unzip -Z1 "$zip" | grep -v '/$' | sed "s|^$name/|  |" |
+    grep -v -e '^  help/' -e '^  licenses/')
   echo "  help/ ($(find "$stage/help" -type f | wc -l) files)"
+  echo "  licenses/ ($(find "$stage/licenses" -type f | wc -l) files, for:" \
+    "$(find "$stage/licenses" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort | tr '\n' ' '))"
   echo "Windows' own DLLs it imports: $(tr '\n' ' ' <"$OUT/system-dlls.txt")"
+  make_installer "$stage"
+}
+
+# no_build_paths FOLDER: fails when a file under FOLDER holds a path of this machine where the
+# program and its libraries were built (the cache, the work tree, the build folder), in 8-bit or
+# UTF-16 text, with / or with \ as Wine writes it.
+no_build_paths() {
+  python3 - "$1" "$CACHE" "$ROOT" "$OUT" <<'PY'
+import pathlib, sys
+stage = pathlib.Path(sys.argv[1])
+needles = set()
+for path in sys.argv[2:]:
+    for form in (path, "Z:" + path.replace("/", "\\")):
+        needles |= {form.encode(), form.encode("utf-16-le")}
+found = [str(f.relative_to(stage)) for f in sorted(stage.rglob("*"))
+         if f.is_file() and any(n in f.read_bytes() for n in needles)]
+if found:
+    sys.exit("FAIL: paths of the build machine (" + ", ".join(sys.argv[2:]) + ") in: " +
+             " ".join(found))
+print("no path of the build machine in any of its files")
+PY
+}
+
+installer_name() { echo "$OUT/$(zip_name)-windows-x86_64-setup.exe"; }
+
+# make_installer FOLDER: the installer of the unpacked zip in FOLDER, made with Debian's makensis
+# from packaging/windows-installer.nsi and two lists of FOLDER's files: one File line each for
+# the installer, one Delete line each for the uninstaller, which so removes only what it
+# installed.
+make_installer() {
+  local stage="$1" gen="$OUT/installer" setup version four
+  setup="$(installer_name)"
+  version="$(zip_name)"
+  version="${version#lanzhou-}"
+  say "The installer: $setup"
+  rm -rf "$gen" "$setup"
+  mkdir -p "$gen"
+  if find "$stage" -printf '%P\n' | grep -q '[$"]'; then
+    echo "A file name under $stage holds \$ or \", which the installer's script cannot name" >&2
+    return 1
+  fi
+  python3 - "$stage" "$gen" <<'PY'
+import pathlib, sys
+stage, gen = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+win = lambda p: str(p).replace("/", "\\")
+folders = [stage] + sorted(p for p in stage.rglob("*") if p.is_dir())
+files = sorted(p for p in stage.rglob("*") if p.is_file())
+install, remove = [], []
+for folder in folders:
+    rel = folder.relative_to(stage)
+    install.append(f'SetOutPath "$INSTDIR{"" if rel == pathlib.Path() else chr(92) + win(rel)}"')
+    install += [f'File "{f}"' for f in files if f.parent == folder]
+remove += [f'Delete "$INSTDIR\\{win(f.relative_to(stage))}"' for f in files]
+remove += [f'RMDir "$INSTDIR\\{win(d.relative_to(stage))}"' for d in reversed(folders[1:])]
+(gen / "files.nsh").write_text("\n".join(install) + "\n", encoding="utf-8")
+(gen / "unfiles.nsh").write_text("\n".join(remove) + "\n", encoding="utf-8")
+PY
+  # The installed program keeps its database in AppData when this file is beside it
+  # (db::kInstalledMarkerFileName). As Notepad reads it: UTF-8 with a byte-order mark, CRLF.
+  printf '\xef\xbb\xbf%s\r\n%s\r\n' \
+    '澜舟的安装程序放在这里的文件：有它在，澜舟把数据库保存在 %APPDATA%\lanzhou，不放在程序的文件夹中。' \
+    '卸载澜舟时删除的是程序的文件，数据库不受影响。' >"$gen/lanzhou.installed"
+  # Windows' version records have four numbers.
+  four="$version"
+  while [ "$(tr -cd . <<<"$four" | wc -c)" -lt 3 ]; do four="$four.0"; done
+  if ! makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION4="$four" \
+      -DGENERATED="$gen" -DOUTFILE="$setup" -DICON="$ROOT/resources/windows/lanzhou.ico" \
+      -DSIZE_KB="$(du -sk "$stage" | cut -f1)" "$ROOT/packaging/windows-installer.nsi" \
+      >"$gen/makensis.log" 2>&1; then
+    echo "makensis failed; last lines of $gen/makensis.log:" >&2
+    tail -n 30 "$gen/makensis.log" >&2
+    return 1
+  fi
+  echo "$(du -h "$setup" | cut -f1), installs $(du -sh "$stage" | cut -f1) for the user who runs it"
 }
 
 # --- Wine -----------------------------------------------------------------------------------
+
+# Each build folder has a Wine prefix of its own, $OUT/wine. A Wine server serves one prefix, so
+# checks of two work trees at once neither share a server nor end each other's (wineserver -k
+# ends the server of its own prefix); two checks of one build folder take turns (wine.lock).
+wine_vars() {
+  export WINEPREFIX="${WINEPREFIX:-$OUT/wine}" WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+}
+
+# with_display COMMAND [ARGS]: runs this script's COMMAND in a fresh bash (so that set -e holds
+# in it) on a virtual X display of its own, 1280x800. Xvfb picks a free display number itself
+# (-displayfd): two checks started at the same moment cannot reach for the same number, as with
+# xvfb-run -a, whose second Xvfb then fails.
+with_display() {
+  local dir pid rc=0
+  dir="$(mktemp -d)"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  pid=$!
+  if ! within 60 test -s "$dir/display"; then
+    kill "$pid" 2>/dev/null || true
+    echo "FAIL: Xvfb did not start: $(tail -n 5 "$dir/xvfb.log")" >&2
+    rm -rf "$dir"
+    return 1
+  fi
+  if DISPLAY=":$(head -n 1 "$dir/display")" bash "$ROOT/scripts/windows.sh" "$@"; then
+    rc=0
+  else
+    rc=$?
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$dir"
+  return "$rc"
+}
+
+# new_prefix: makes the Wine prefix when there is none yet, and says so when it cannot.
+new_prefix() {
+  [ -f "$WINEPREFIX/system.reg" ] && return 0
+  say "A Wine prefix for $OUT: $WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  # wineboot ends with an error on every new prefix (Debian's Wine has no 32-bit part for
+  # syswow64): what counts is the registry that the server writes as it ends.
+  wineboot --init >"$OUT/wineboot.log" 2>&1 || true
+  # The server that made the new prefix lingers for a few seconds; `wineserver -p` after it
+  # fails with 2 and no message, which ended the first check on a new machine.
+  wineserver -w
+  [ -f "$WINEPREFIX/system.reg" ] ||
+    fail "wineboot --init made no Wine prefix in $WINEPREFIX (see $OUT/wineboot.log)"
+}
 
 # run_wine PROGRAM [ARGS]: runs a cross-built program under Wine with the cache's DLLs, on a
 # private virtual X display unless DISPLAY is set. Wine hands a Windows program no environment
@@ -502,8 +666,11 @@ package_program() {
 # case-blind, so Qt reads qt_qpa_platform and the like: the QT_ ones asked for are passed on so.
 # Qt Test writes to the debugger unless told otherwise; qt_force_stderr_logging sends it to stderr.
 run_wine() {
-  export WINEPREFIX="${WINEPREFIX:-$CACHE/wine}" WINEDEBUG="${WINEDEBUG:--all}"
-  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  if [ -z "${DISPLAY:-}" ]; then
+    with_display _run_here "$@"
+    return
+  fi
+  wine_vars
   local gcc_dlls
   gcc_dlls="$(dirname "$("$TRIPLE-g++-posix" -print-file-name=libstdc++-6.dll)")"
   local path="Z:${PREFIX//\//\\}\\bin;Z:${gcc_dlls//\//\\};Z:\\usr\\$TRIPLE\\lib"
@@ -513,59 +680,67 @@ run_wine() {
     export "${v,,}=${!v}"
   done
   export qt_force_stderr_logging=1
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    xvfb-run -a wineboot --init >/dev/null 2>&1 || true
-  fi
-  if [ -n "${DISPLAY:-}" ]; then
-    wine "$@"
-  else
-    # wineserver -w: Wine's desktop process ends before the display does, without X errors.
-    xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'wine "$@"; rc=$?; wineserver -w; exit $rc' wine "$@"
-  fi
+  new_prefix
+  wine "$@"
+}
+
+# The same on the display with_display made for it: Wine's desktop process ends before the
+# display does (wineserver -w), without X errors.
+run_here() {
+  local rc=0
+  run_wine "$@" || rc=$?
+  wineserver -w
+  return "$rc"
 }
 
 # --- Checks under Wine -----------------------------------------------------------------------
 
-wine_env() {
-  export WINEPREFIX="${WINEPREFIX:-$CACHE/wine}" WINEDEBUG="${WINEDEBUG:--all}"
-  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot --init >/dev/null 2>&1 || true
-    # The server that made the new prefix lingers for a few seconds; `wineserver -p` after it
-    # fails with 2 and no message, which ended the first check on a new machine.
-    wineserver -w || true
-  fi
-}
-
-# The tests and the zip's program under Wine, on the virtual X display xvfb-run gives them.
+# The tests, the zip's program and the installer under Wine, on a virtual X display of their
+# own, one check of this build folder at a time.
 test_program() {
-  xvfb-run -a -s "-screen 0 1280x800x24" bash "$ROOT/scripts/windows.sh" _under_wine
+  local lock="$OUT/wine.lock"
+  if ! flock -n "$lock" true; then
+    echo "Another check of $OUT runs under Wine; this one waits for it to end"
+  fi
+  # -o: the lock is not handed on to the programs the check starts, which may outlive it.
+  flock -o "$lock" bash "$ROOT/scripts/windows.sh" _under_wine "$@"
 }
 
-under_wine() {
-  wine_env
+under_wine() { with_display _checks "$@"; }
+
+checks() {
+  wine_vars
+  # A step that fails says which one and how, whatever it is.
+  set -E
+  trap 'rc=$?; echo "FAIL under Wine: \"$BASH_COMMAND\" ended with $rc (scripts/windows.sh line $LINENO)" >&2' ERR
+  new_prefix
   # The Wine session's time zone, whatever this machine's: each program Wine starts writes the
   # zone of its TZ into the registry, where Windows programs (Qt among them) read it. Tests that
   # need another zone set their own TZ and run alone (tests/CMakeLists.txt, lanzhou_test_zone).
   export TZ=UTC
   # One Wine server for every test program, so that each starts in a moment.
-  wineserver -p
+  wineserver -p || fail "wineserver -p ended with $? for $WINEPREFIX (another server of this prefix still running?)"
   trap 'wineserver -k 2>/dev/null || true' EXIT
   # Wine starts its services and its desktop with the first program that needs them, and they
   # keep that program's output open as long as the server runs: the first test's output pipe
   # never closed, and ctest waited for it until the test's time ran out. Started here, they
   # hold nothing of ctest's.
   wine wineboot </dev/null >/dev/null 2>&1 || true
-  [ "${1:-}" = zip-only ] && { check_zip; return; }
-  say "The tests under Wine"
-  local start
-  start="$(date +%s)"
-  # -j4: every test is a Wine process; more of them only make each slower. A test that runs out
-  # of time runs once more, and fails only then: under Wine a stray process now and then holds
-  # a test's output open after it has ended.
-  ctest --test-dir "$OUT" --output-on-failure --no-tests=error -j 4 --repeat after-timeout:2
-  echo "tests passed in $(($(date +%s) - start)) s"
+  if [ "${1:-}" != programs-only ]; then
+    say "The tests under Wine"
+    local start
+    start="$(date +%s)"
+    # -j4: every test is a Wine process; more of them only make each slower. A test that runs
+    # out of time runs once more, and fails only then: under Wine a stray process now and then
+    # holds a test's output open after it has ended.
+    ctest --test-dir "$OUT" --output-on-failure --no-tests=error -j 4 --repeat after-timeout:2
+    echo "tests passed in $(($(date +%s) - start)) s"
+  fi
   check_zip
+  check_installer
+  # Before the display goes.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
 }
 
 # within SECONDS COMMAND...: true once COMMAND succeeds, asked every half second.
@@ -651,7 +826,7 @@ check_zip() {
   # Where it may not write, the database goes to the user's AppData. Root writes anywhere, so
   # this copy and the Wine server, which opens the files for it, run without that power: their
   # capability bounding set lacks CAP_DAC_OVERRIDE.
-  appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)"
+  appdata="$(winpath_of APPDATA)"
   [ -n "$appdata" ] || fail "no AppData folder"
   rm -rf "$appdata/lanzhou"
   mkdir -p "$work/read-only"
@@ -676,13 +851,99 @@ check_zip() {
   ended "$first" || fail "the read-only copy outlived the session"
 }
 
+# winpath_of VARIABLE: the Linux path of a folder that Windows names by an environment variable.
+winpath_of() {
+  winepath -u "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')" 2>/dev/null
+}
+
+# The installer under Wine, as a user with the right to write only their own files would use it:
+# a silent install (/S) into %LOCALAPPDATA%\Programs\lanzhou with its Start-menu entry and its
+# entry in the list of installed programs; the program started from that entry makes its
+# database in AppData, not beside itself, and has its help page beside it; installed again over
+# itself (an update), it keeps the choice of starting at login; a silent uninstall removes the
+# program, its entries and that choice, and leaves the database.
+check_installer() {
+  local setup work dir appdata start_menu key run_key box first lnk exe
+  setup="$(installer_name)"
+  work="$OUT/windows-check"
+  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\lanzhou'
+  run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+  say "The installer under Wine: $(basename "$setup")"
+  # The read-only check's server lacks the right to write others' files; this one is the user's.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wineserver -p
+  appdata="$(winpath_of APPDATA)"
+  dir="$(winpath_of LOCALAPPDATA)/Programs/lanzhou"
+  [ -n "$appdata" ] && [ "$dir" != /Programs/lanzhou ] || fail "no AppData folders in $WINEPREFIX"
+  start_menu="$appdata/Microsoft/Windows/Start Menu/Programs"
+  rm -rf "$dir" "$appdata/lanzhou" "$start_menu/澜舟.lnk"
+  wine reg delete "$key" /f >/dev/null 2>&1 || true
+
+  local before
+  before="$(date +%s)"
+  wine "$setup" /S >"$work/setup.log" 2>&1 || fail "the silent install ended with $? (see $work/setup.log)"
+  [ -f "$dir/lanzhou.exe" ] && [ -f "$dir/uninstall.exe" ] && [ -f "$dir/lanzhou.installed" ] ||
+    fail "the silent install left no program, uninstaller or lanzhou.installed in $dir"
+  diff -r -q "$OUT/package/$(zip_name)" "$dir" -x uninstall.exe -x lanzhou.installed >"$work/setup-diff.txt" ||
+    fail "the installed files differ from the zip's (see $work/setup-diff.txt)"
+  lnk="$start_menu/澜舟.lnk"
+  [ -f "$lnk" ] || fail "no Start-menu entry $lnk"
+  wine reg query "$key" /v UninstallString >"$work/setup-key.txt" 2>&1 ||
+    fail "no entry in the list of installed programs ($key)"
+  wine reg query "$key" /v QuietUninstallString >>"$work/setup-key.txt" 2>&1 ||
+    fail "the entry in the list of installed programs has no QuietUninstallString"
+  echo "silent install: $(du -sh "$dir" | cut -f1) in ${dir#"$WINEPREFIX/"} in $(($(date +%s) - before)) s, Start-menu entry, entry in the installed programs"
+  grep -q '%APPDATA%\\lanzhou' "$dir/help/index.html" ||
+    fail "the installed help page is not the Windows one ($dir/help/index.html)"
+  echo "the Windows help page beside the installed program: help/index.html"
+
+  # Started from its Start-menu entry, as a user starts it.
+  (exec wine start /wait "$(winepath -w "$lnk")" >"$work/lanzhou-installed.log" 2>&1) &
+  first=$!
+  disown
+  box="$(wait_for "温馨提示")" || fail "no first-run message from the installed program (see $work/lanzhou-installed.log)"
+  import -window root "$work/installed-first-run.png"
+  [ ! -e "$dir/岚铺数据库.db" ] || fail "the installed program made its database beside itself"
+  [ -f "$appdata/lanzhou/岚铺数据库.db" ] || fail "the installed program made no database in AppData"
+  echo "installed program, started from the Start menu: database made in ${appdata#"$WINEPREFIX/"}/lanzhou"
+  xdotool windowfocus "$box"
+  xdotool key Return
+  wait_for "澜舟" 30 >/dev/null || fail "the installed program's main window does not come up"
+  import -window root "$work/installed-main-window.png"
+  timeout 60 wine wineboot --end-session >/dev/null 2>&1 || true
+  ended "$first" || fail "the installed program outlived the session"
+
+  # Starting at login, as the program sets it (the settings page's 开机自动启动), survives an
+  # update: the second install runs the first one's uninstaller with /UPGRADE.
+  exe="$(winepath -w "$dir/lanzhou.exe")"
+  wine reg add "$run_key" /v lanzhou /d "\"$exe\"" /f >/dev/null 2>&1 || fail "cannot set $run_key"
+  wine "$setup" /S >>"$work/setup.log" 2>&1 || fail "the silent install over an installed copy ended with $?"
+  [ -f "$dir/lanzhou.exe" ] && [ -f "$lnk" ] || fail "the install over an installed copy left no program or Start-menu entry"
+  wine reg query "$run_key" /v lanzhou >/dev/null 2>&1 || fail "the install over an installed copy dropped the start at login"
+  [ -f "$appdata/lanzhou/岚铺数据库.db" ] || fail "the install over an installed copy lost the database"
+  echo "installed again over itself: program, entries, start at login and database kept"
+
+  # The uninstaller copies itself elsewhere and runs from there: wine returns at once.
+  before="$(date +%s)"
+  wine "$dir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the silent uninstall ended with $?"
+  within 60 test ! -e "$dir" || fail "the silent uninstall left $dir: $(cd "$dir" && find . | head -n 5 | tr '\n' ' ')"
+  [ ! -e "$lnk" ] || fail "the silent uninstall left the Start-menu entry"
+  ! wine reg query "$key" >/dev/null 2>&1 || fail "the silent uninstall left the entry in the list of installed programs"
+  ! wine reg query "$run_key" /v lanzhou >/dev/null 2>&1 || fail "the silent uninstall left the start at login of a program it removed"
+  [ -f "$appdata/lanzhou/岚铺数据库.db" ] || fail "the silent uninstall removed the database"
+  echo "silent uninstall in $(($(date +%s) - before)) s: program, Start-menu entry, list entry and start at login removed, database kept"
+}
+
 # --- Main -----------------------------------------------------------------------------------
 
 list_libs() {
   local l
   for l in "${LIBS[@]}"; do
-    if [ -f "$STAMPS/$l.done" ]; then
-      printf '%-14s %s\n' "$l" "$(cat "$STAMPS/$l.done")"
+    if built "$l"; then
+      printf '%-14s %s\n' "$l" "$(cut -c$((${#STAMP_FORM} + 2))- "$STAMPS/$l.done")"
+    elif [ -f "$STAMPS/$l.done" ]; then
+      printf '%-14s built by an earlier form of this script: built again on the next run\n' "$l"
     else
       printf '%-14s not built\n' "$l"
     fi
@@ -702,6 +963,8 @@ main() {
     run) run_wine "$@" ;;
     _build) "build_$1" ;;
     _under_wine) under_wine "$@" ;;
+    _checks) checks "$@" ;;
+    _run_here) run_here "$@" ;;
     libs)
       # apt-get source needs the deb-src entry and the tools.
       install_deps
@@ -725,7 +988,11 @@ main() {
       ;;
     check)
       if ! libs_ready; then
-        echo "Windows check skipped: no cross-built Qt in $CACHE (bash scripts/windows.sh builds it once)"
+        if [ -n "$(ls "$STAMPS"/*.done 2>/dev/null)" ]; then
+          echo "Windows check skipped: the cross-built Qt in $CACHE was built by an earlier form of scripts/windows.sh (bash scripts/windows.sh builds it again)"
+        else
+          echo "Windows check skipped: no cross-built Qt in $CACHE (bash scripts/windows.sh builds it once)"
+        fi
         return 0
       fi
       install_deps

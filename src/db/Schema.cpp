@@ -349,10 +349,13 @@ bool BulkCatalogueChange::finish() {
     return createLogTriggers(handle);
 }
 
-DatabasePlace platformDatabasePlace() {
-    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
-               ? DatabasePlace::ProgramFolderWhileWritable
-               : DatabasePlace::DataFolderUnlessPortable;
+DatabasePlace platformDatabasePlace(const QString& programDir) {
+    const bool unpacked =
+        QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows &&
+        !QFileInfo::exists(
+            QDir(programDir).filePath(QString::fromUtf16(kInstalledMarkerFileName)));
+    return unpacked ? DatabasePlace::ProgramFolderWhileWritable
+                    : DatabasePlace::DataFolderUnlessPortable;
 }
 
 namespace {
@@ -378,9 +381,10 @@ QString databasePathIn(const QString& programDir, const QString& dataDir, Databa
 }
 
 QString databasePath() {
-    return databasePathIn(QCoreApplication::applicationDirPath(),
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return databasePathIn(programDir,
                           QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-                          platformDatabasePlace());
+                          platformDatabasePlace(programDir));
 }
 
 TemplateResult createFromTemplate(const QString& path, FileProblem* problem) {

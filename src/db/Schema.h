@@ -65,15 +65,22 @@ private:
     bool active_ = false;
 };
 
+// The file the Windows installer puts beside the program it installs. The installed program's
+// folder belongs to the installer and its uninstaller, so the catalogue is kept out of it.
+inline constexpr char16_t kInstalledMarkerFileName[] = u"lanzhou.installed";
+
 // Where the database lives, by the platform's custom.
 enum class DatabasePlace {
-    // Linux: the user's data folder, so that no build or clean-up of the program's folder can
-    // take the catalogue with it.
+    // Linux, and an installed Windows copy: the user's data folder, so that no build, update,
+    // uninstall or clean-up of the program's folder can take the catalogue with it.
     DataFolderUnlessPortable,
-    // Windows: the program's folder while it is writable, else the user's data folder.
+    // A Windows copy unpacked from the zip: the program's folder while it is writable, else the
+    // user's data folder.
     ProgramFolderWhileWritable,
 };
-DatabasePlace platformDatabasePlace();
+// This system's rule for a program in `programDir`: on Windows, an installed copy is told from
+// an unpacked one by the installer's file beside it.
+DatabasePlace platformDatabasePlace(const QString& programDir);
 
 // The database beside the program when a file is already there (a portable copy) under either
 // rule; otherwise as `place` says, with `dataDir` the user's application data folder.

@@ -16,7 +16,29 @@ bool writeFile(const QString& path) {
     return file.open(QIODevice::WriteOnly) && file.write("<html></html>") > 0;
 }
 
-QString shippedHelp() { return QStringLiteral(LANZHOU_SOURCE_DIR "/resources/help/index.html"); }
+// The folder the page's pictures come from, and each system's page as the build makes it.
+QString helpSource() { return QStringLiteral(LANZHOU_SOURCE_DIR "/resources/help"); }
+QString systemPage(const QString& system) {
+    return QStringLiteral(LANZHOU_HELP_PAGES "/") + system + QStringLiteral("/index.html");
+}
+QString thisSystem() {
+    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
+               ? QStringLiteral("windows")
+               : QStringLiteral("linux");
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList pictures(const QString& html) {
+    QStringList found;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(QStringLiteral("<img src=\"([^\"]+)\"")).globalMatch(html))
+        found << m.captured(1);
+    return found;
+}
 
 }  // namespace
 
@@ -68,38 +90,67 @@ private Q_SLOTS:
         QVERIFY(about::FindHelpPage(dir_.filePath(QStringLiteral("prefix/bin"))).isEmpty());
     }
 
-    // The build folder holds the page where an install would (build/share beside build/bin).
+    // The build folder holds this system's page, with its pictures, where an install would
+    // (build/share beside build/bin).
     void theBuildFindsItsCopy() {
         qunsetenv("XDG_DATA_DIRS");
         const QString page = about::FindHelpPage(QCoreApplication::applicationDirPath());
         QVERIFY2(!page.isEmpty(), "no help page beside the build's programs");
-        QFile copy(page), original(shippedHelp());
-        QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), original.readAll());
+        const QString html = readText(page);
+        QCOMPARE(html, readText(systemPage(thisSystem())));
+        for (const QString& src : pictures(html))
+            QVERIFY2(QFileInfo(QFileInfo(page).dir().filePath(src)).isFile(), qPrintable(src));
     }
 
-    // The page works without a network: every picture ships beside it, every link inside it
-    // has its target, and it covers what a new user needs.
+    // Each system's page works without a network: every picture ships with it, every link
+    // inside it has its target, and it covers what a new user needs; it says what is true on
+    // its system (where the data is, how to start and remove the program) and nothing of the
+    // other's.
+    void shippedPageIsWhole_data() {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("neverSays");
+        QTest::newRow("linux") << QStringLiteral("linux")
+                               << QStringList{QStringLiteral("~/.local/share/lanzhou"),
+                                              QStringLiteral("在终端中输入"),
+                                              QStringLiteral("sudo apt-get remove lanzhou")}
+                               << QStringList{QStringLiteral("APPDATA"),
+                                              QStringLiteral("AppData"),
+                                              QStringLiteral("“开始”菜单"),
+                                              QStringLiteral("lanzhou.exe")};
+        QTest::newRow("windows") << QStringLiteral("windows")
+                                 << QStringList{QStringLiteral("%APPDATA%\\lanzhou"),
+                                                QStringLiteral("“开始”菜单"),
+                                                QStringLiteral("通知区域"),
+                                                QStringLiteral("lanzhou.exe"),
+                                                QStringLiteral("“设置”→“应用”"),
+                                                QStringLiteral("以管理员身份运行")}
+                                 << QStringList{QStringLiteral("~/.local"),
+                                                QStringLiteral("终端"),
+                                                QStringLiteral("apt-get"),
+                                                QStringLiteral("系统会要求确认")};
+    }
     void shippedPageIsWhole() {
-        QFile file(shippedHelp());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString html = QString::fromUtf8(file.readAll());
+        QFETCH(QString, system);
+        QFETCH(QStringList, says);
+        QFETCH(QStringList, neverSays);
+        const QString html = readText(systemPage(system));
         QVERIFY(html.contains(u"<html lang=\"zh-CN\">"));
-        const QDir folder = QFileInfo(shippedHelp()).dir();
-        int pictures = 0;
-        for (const QRegularExpressionMatch& m :
-             QRegularExpression(QStringLiteral("<img src=\"([^\"]+)\"")).globalMatch(html)) {
-            const QString src = m.captured(1);
+        QVERIFY2(!html.contains(u"<!--"), "a system's marker is left in the page");
+        const QDir folder(helpSource());
+        const QStringList srcs = pictures(html);
+        for (const QString& src : srcs) {
             QVERIFY2(!src.contains(u':'), qPrintable(src));
             QVERIFY2(QFileInfo(folder.filePath(src)).isFile(), qPrintable(src));
-            ++pictures;
         }
-        QVERIFY(pictures >= 6);
+        QVERIFY(srcs.size() >= 6);
+        for (const QString& text : says) QVERIFY2(html.contains(text), qPrintable(text));
+        for (const QString& text : neverSays) QVERIFY2(!html.contains(text), qPrintable(text));
         for (const QRegularExpressionMatch& m :
              QRegularExpression(QStringLiteral("href=\"#([^\"]+)\"")).globalMatch(html))
             QVERIFY2(html.contains(u"id=\"" + m.captured(1) + u'"'), qPrintable(m.captured(1)));
         for (const char16_t* topic : {u"导入网店商品", u"查找并复制商品链接", u"热键",
-                                      u"批量修改商品", u"桌面时钟", u"闹钟"})
+                                      u"批量修改商品", u"桌面时钟", u"闹钟", u"卸载"})
             QVERIFY2(html.contains(QString::fromUtf16(topic)),
                      qPrintable(QString::fromUtf16(topic)));
     }

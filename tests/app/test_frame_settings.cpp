@@ -3,8 +3,10 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QHelpEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -321,6 +323,58 @@ private Q_SLOTS:
         app.hotKey().refuseNext = refused;
         startShown(app, [] { return true; });
         QCOMPARE(app.window->minimisedBalloonText(), text);
+    }
+
+    // Every label of every page that wraps its text has the height of all its lines: in this
+    // system's font, and in a font a good deal wider (Latin text in Windows' fonts comes out
+    // wider than here) with a text in every label that shows one only at times (a shop's title,
+    // a status).
+    void everyWrappingLabelHasRoomForItsLines_data() {
+        QTest::addColumn<int>("spacing");  // of the letters, in percent
+        QTest::newRow("this system's font") << 100;
+        QTest::newRow("a wider font") << 115;
+    }
+    void everyWrappingLabelHasRoomForItsLines() {
+        QFETCH(int, spacing);
+        const QFont normal = QApplication::font();
+        QFont font = normal;
+        font.setLetterSpacing(QFont::PercentageSpacing, spacing);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+        AppFixture app;
+        startShown(app);
+        auto* pages = testsupport::unitOf<QStackedWidget>(*app.window, u"选择夹");
+        QStringList cramped;
+        int wrapping = 0;
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QWidget* page = pages->widget(i);
+            const QList<QLabel*> labels = page->findChildren<QLabel*>();
+            for (QLabel* label : labels)
+                if (spacing != 100 && label->text().isEmpty() && label->pixmap().isNull())
+                    label->setText(QStringLiteral("一行状态文字"));
+            // Pages inside a scroll area lay out their inner widget on a posted request.
+            for (int pass = 0; pass < 3; ++pass) {
+                if (page->layout()) page->layout()->activate();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            }
+            for (QLabel* label : labels) {
+                if (!label->wordWrap() || !label->isVisibleTo(page) || label->text().isEmpty())
+                    continue;
+                ++wrapping;
+                QCOMPARE(label->font().letterSpacing(), qreal(spacing));
+                const int needed = label->heightForWidth(label->width());
+                if (label->height() < needed)
+                    cramped << QStringLiteral("page %1, %2 “%3”: %4x%5, needs %6 high")
+                                   .arg(i)
+                                   .arg(label->objectName(), label->text())
+                                   .arg(label->width())
+                                   .arg(label->height())
+                                   .arg(needed);
+            }
+        }
+        QVERIFY(wrapping > 0);
+        QVERIFY2(cramped.isEmpty(), qPrintable(cramped.join(u"; ")));
     }
 
     // Qt's own texts (the buttons of every box, the edit boxes' menu) are Chinese.

@@ -125,7 +125,8 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("lanzhou"));
         const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(kFileName);
         if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows) {
-            QCOMPARE(db::platformDatabasePlace(), DatabasePlace::ProgramFolderWhileWritable);
+            QCOMPARE(db::platformDatabasePlace(QCoreApplication::applicationDirPath()),
+                     DatabasePlace::ProgramFolderWhileWritable);
             QCOMPARE(db::databasePath(), beside);
             QCOMPARE(
                 QDir(QCoreApplication::applicationDirPath())
@@ -137,8 +138,39 @@ private Q_SLOTS:
             QFileInfo::exists(beside)  // someone's portable copy beside the test binary
                 ? beside
                 : dir.filePath(QStringLiteral("share/lanzhou/") + kFileName);
-        QCOMPARE(db::platformDatabasePlace(), DatabasePlace::DataFolderUnlessPortable);
+        QCOMPARE(db::platformDatabasePlace(QCoreApplication::applicationDirPath()),
+                 DatabasePlace::DataFolderUnlessPortable);
         QCOMPARE(db::databasePath(), expected);
+    }
+
+    // The installer leaves its file beside the program: an installed Windows copy keeps its
+    // database in the user's data folder even though its own folder takes new files; one
+    // unpacked from the zip keeps it beside itself. Linux has the one rule.
+    void anInstalledCopyKeepsItsDatabaseInTheDataFolder_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<DatabasePlace>("onWindows");
+        QTest::newRow("installed") << true << DatabasePlace::DataFolderUnlessPortable;
+        QTest::newRow("unpacked") << false << DatabasePlace::ProgramFolderWhileWritable;
+    }
+    void anInstalledCopyKeepsItsDatabaseInTheDataFolder() {
+        QFETCH(bool, installed);
+        QFETCH(DatabasePlace, onWindows);
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("Programs/lanzhou"));
+        const QString data = dir.filePath(QStringLiteral("AppData/lanzhou"));
+        QVERIFY(QDir().mkpath(program));
+        if (installed)
+            QVERIFY(makeFile(QDir(program).filePath(
+                QString::fromUtf16(db::kInstalledMarkerFileName))));
+        const bool windows =
+            QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
+        const DatabasePlace place = db::platformDatabasePlace(program);
+        QCOMPARE(place, windows ? onWindows : DatabasePlace::DataFolderUnlessPortable);
+        const bool besideProgram = place == DatabasePlace::ProgramFolderWhileWritable;
+        const QString path = db::databasePathIn(program, data, place);
+        QCOMPARE(path, QDir(besideProgram ? program : data).filePath(kFileName));
+        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
+        QVERIFY(!QFileInfo::exists(QDir(besideProgram ? data : program).filePath(kFileName)));
     }
 
     void aFileThatCannotBeWrittenOpensReadOnly_data() {

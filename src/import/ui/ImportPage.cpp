@@ -50,20 +50,20 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
     透明标签网店标题->setWordWrap(true);
     透明标签导入状态 = makeLabel(this, u"透明标签导入状态", QString());
     透明标签导入状态->setStyleSheet(QStringLiteral("color: #c00000;"));
+    // One line each, short enough for a font a good deal wider than this system's: the page
+    // has no height to spare for a second line once an import shows its shop's title.
     透明标签说明1 =
-        makeLabel(this, u"透明标签说明1", QStringLiteral("本软件完全免费，欢迎推荐给其他掌柜使用"));
-    透明标签说明2 = makeLabel(this, u"透明标签说明2",
-                              QStringLiteral("导入后在“寻找链接”页输入拼音首字母即可查找"));
+        makeLabel(this, u"透明标签说明1", QStringLiteral("本软件完全免费，欢迎推荐给其他掌柜"));
+    透明标签说明2 =
+        makeLabel(this, u"透明标签说明2", QStringLiteral("导入后在“寻找”页输入拼音首字母查找"));
     透明标签说明3 =
         makeLabel(this, u"透明标签说明3", QStringLiteral("推荐作者的另一款免费软件：墨笺"));
     透明标签说明4 =
         makeLabel(this, u"透明标签说明4", QStringLiteral("墨笺：桌面便笺，随手记下买家的嘱咐"));
-    for (QLabel* l : {透明标签说明1, 透明标签说明2, 透明标签说明3, 透明标签说明4})
-        l->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(3);
+    layout->setSpacing(2);
     layout->addWidget(透明标签48);
     layout->addWidget(透明标签51);
     layout->addWidget(透明标签45);
