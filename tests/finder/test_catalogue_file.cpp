@@ -16,6 +16,7 @@
 #include "finder/CatalogueFileImport.h"
 #include "finder/CatalogueFileTexts.h"
 #include "finder/CatalogueSearch.h"
+#include "finder/Workbook.h"
 #include "import/PageText.h"
 #include "text/PinyinKey.h"
 
@@ -46,6 +47,8 @@ QByteArray utf16le(const QString& text) {
 }
 
 const QByteArray kBom("\xEF\xBB\xBF");
+const QString kNoLinks = QStringLiteral(
+    "文件中找不到商品网址（以 http:// 或 https:// 开头的链接）或商品ID，未导入任何商品！");
 
 QString link(int i) { return QStringLiteral("http://item.test/item.htm?id=%1").arg(i); }
 
@@ -281,23 +284,23 @@ private Q_SLOTS:
                                        "这个文件不是文本格式的表格，无法导入！\r\n\r\n请选择 CSV "
                                        "表格文件、用制表符分隔的文本文件，或每行一个链接（或“名称, "
                                        "链接”）的文本文件。");
-        QTest::newRow("an .xlsx")
+        // A workbook's zip that ends after its first bytes.
+        QTest::newRow("a broken .xlsx")
             << QByteArrayLiteral("PK\x03\x04\x14\0\x06\0") + QByteArray(200, 'x')
-            << Status::Spreadsheet
-            << QStringLiteral(
-                   "这是表格软件（如 Excel）自己格式的文件，无法直接导入！\r\n\r\n"
-                   "请在表格软件中把它“另存为”CSV 格式后再导入。");
+            << (finder::CanReadWorkbooks() ? Status::WorkbookDamaged : Status::WorkbookUnsupported)
+            << (finder::CanReadWorkbooks()
+                    ? QStringLiteral("这个工作簿已损坏，无法读取，未导入任何商品！\r\n\r\n"
+                                     "文件不是完整的压缩包（工作簿就是一个压缩包），可能没有下载或"
+                                     "复制完整。")
+                    : QStringLiteral("这是 Excel 工作簿（.xlsx），这个版本的程序不能直接读取！"
+                                     "\r\n\r\n请在表格软件中把它“另存为”CSV 格式后再导入。"));
         QTest::newRow("no link column")
             << QStringLiteral("商品名称,价格\n中国结,9.9\n爱心抱枕,19\n").toUtf8()
             << Status::NoLinkColumn
-            << QStringLiteral(
-                   "文件中找不到商品网址（以 http:// 或 https:// "
-                   "开头的链接），未导入任何商品！");
+            << kNoLinks;
         QTest::newRow("no header and no links")
             << QStringLiteral("中国结\n爱心抱枕\n").toUtf8() << Status::NoLinkColumn
-            << QStringLiteral(
-                   "文件中找不到商品网址（以 http:// 或 https:// "
-                   "开头的链接），未导入任何商品！");
+            << kNoLinks;
         QTest::newRow("mixed encodings")
             << QStringLiteral("商品名称,商品网址\n中国结,%1\n").arg(link(1)).toUtf8() +
                    importer::EncodeGbk(u"爱心抱枕," % link(2) % u"\n")

@@ -134,7 +134,8 @@ private Q_SLOTS:
         QFileDialog* dialog = dialogOf(editor, u"导出表格对话框");
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("导出表格"));
-        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("CSV 表格文件 (*.csv)")});
+        QCOMPARE(dialog->nameFilters().first(), QStringLiteral("CSV 表格文件 (*.csv)"));
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("CSV 表格文件 (*.csv)"));
         const QString target = QDir(folder_).filePath(QStringLiteral("导出的商品.csv"));
         choose(dialog, target);
         QTRY_COMPARE(log.shown().size(), 1);
@@ -171,8 +172,9 @@ private Q_SLOTS:
         QFileDialog* dialog = dialogOf(editor, u"导入表格对话框");
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("导入表格"));
-        QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("表格文件 (*.csv *.txt *.tsv)"),
-                                                     QStringLiteral("所有文件 (*)")}));
+        QCOMPARE(dialog->nameFilters(),
+                 (QStringList{QStringLiteral("表格文件 (*.csv *.xlsx *.xls *.txt *.tsv)"),
+                              QStringLiteral("所有文件 (*)")}));
         choose(dialog, file);
         QTRY_COMPARE(log.shown().size(), 1);
         QCOMPARE(log.texts().first(),
