@@ -373,9 +373,10 @@ public:
             const qint64 r = attribute(xml_.attributes(), u"r").toLongLong(&numbered);
             row_ = numbered && r > 0 ? r : row_ + 1;
             record.fields.clear();
-            readCells(record.fields);
-            if (record.fields.empty()) continue;  // a row of empty cells
+            if (!readCells(record.fields)) break;  // the sheet ends inside the row
+            if (record.fields.empty()) continue;   // a row of empty cells
             record.line = static_cast<int>(std::min<qint64>(row_, std::numeric_limits<int>::max()));
+            whole_ = record.line;
             return true;
         }
         inData_ = false;
@@ -386,18 +387,20 @@ public:
         if (device_.stopped()) return {};
         if (device_.damaged() || !started_ ||
             (xml_.hasError() && xml_.error() != QXmlStreamReader::NoError))
-            return QStringLiteral("工作表“%1”已损坏，第%2行之后的内容无法读取。")
-                .arg(sheetName_)
-                .arg(row_);
+            return whole_ > 0 ? QStringLiteral("工作表“%1”第%2行之后的内容已损坏，无法读取。")
+                                    .arg(sheetName_)
+                                    .arg(whole_)
+                              : QStringLiteral("工作表“%1”已损坏，无法读取。").arg(sheetName_);
         return {};
     }
 
 private:
-    void readCells(std::vector<QString>& fields) {
+    // Reads the cells of a row up to its end; false when the sheet ends before it.
+    bool readCells(std::vector<QString>& fields) {
         int column = 0;
         while (!xml_.atEnd()) {
             const QXmlStreamReader::TokenType token = xml_.readNext();
-            if (token == QXmlStreamReader::EndElement && xml_.name() == u"row") return;
+            if (token == QXmlStreamReader::EndElement && xml_.name() == u"row") return true;
             if (token != QXmlStreamReader::StartElement) continue;
             if (xml_.name() != u"c") {
                 xml_.skipCurrentElement();
@@ -446,6 +449,7 @@ private:
             }
             ++column;
         }
+        return false;
     }
 
     const Workbook::Data& data_;
@@ -455,6 +459,7 @@ private:
     bool started_ = false;
     bool inData_ = false;
     qint64 row_ = 0;
+    int whole_ = 0;  // the last row read whole
 };
 
 }  // namespace

@@ -23,6 +23,22 @@ QString errorText(lxw_error error) {
     return QStringLiteral("写工作簿时出错（%1）。").arg(QString::fromUtf8(lxw_strerror(error)));
 }
 
+// A spreadsheet reads "_x0041_" in a cell's text as the character it names; text that holds
+// such a sequence of its own gets its "_" escaped (as _x005F_), so that it reads as written.
+QString escapeLiteralEscapes(const QString& text) {
+    if (!text.contains(u"_x")) return text;
+    const auto hex = [](QChar c) { return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'); };
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && hex(text[i + 2]) &&
+            hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5]) && text[i + 6] == u'_')
+            out += QStringLiteral("_x005F_");
+        else
+            out += text[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 bool CanWriteWorkbooks() { return true; }
@@ -62,7 +78,8 @@ std::optional<QByteArray> CatalogueWorkbook(int rowCount, const std::function<Pr
         if (failed != LXW_NO_ERROR) return;
         // An empty string is no cell (a product added by hand has no key).
         if (text.isEmpty()) return;
-        failed = worksheet_write_string(sheet, r, c, text.toUtf8().constData(), format);
+        failed = worksheet_write_string(sheet, r, c, escapeLiteralEscapes(text).toUtf8().constData(),
+                                        format);
     };
     put(0, 0, QStringLiteral("商品名称"), bold);
     put(0, 1, QStringLiteral("商品网址"), bold);
