@@ -599,21 +599,29 @@ FileImportResult storeProducts(FileImportResult result, RecordSource& source,
     const db::Statement insert =
         db::prepare(db.handle(),
                     "insert into 找链接 (商品名称, 拼音, 商品网址) select ?1, ?2, ?3"
-                    " where not exists (select 1 from 找链接 where 商品网址 in (?3, ?4))");
-    if (!insert) return withStatus(result, ImportStatus::DatabaseFailed, db.lastError());
-    sqlite3_stmt* stmt = insert.get();
+                    " where not exists (select 1 from 找链接 where 商品网址=?3)");
+    const db::Statement insertItem =
+        db::prepare(db.handle(),
+                    "insert into 找链接 (商品名称, 拼音, 商品网址) select ?1, ?2, ?3"
+                    " where not exists (select 1 from 找链接 where 商品网址=?3 or 商品网址=?4)");
+    if (!insert || !insertItem)
+        return withStatus(result, ImportStatus::DatabaseFailed, db.lastError());
     QString dbError;
     const auto store = [&](const FileProduct& product) {
+        sqlite3_stmt* stmt = product.fromId ? insertItem.get() : insert.get();
         const QByteArray name = product.name.toUtf8();
         const QByteArray key = texts::PinyinKeyForName(product.name).toUtf8();
         const QByteArray link = product.link.toUtf8();
-        static const qsizetype idAt = ItemLinkFromId(u"").size();
-        const QByteArray twin =
-            product.fromId ? ItemLinkFromIdOverHttp(product.link.sliced(idAt)).toUtf8() : link;
         sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
         sqlite3_bind_text(stmt, 2, key.constData(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_text(stmt, 3, link.constData(), static_cast<int>(link.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 4, twin.constData(), static_cast<int>(twin.size()), SQLITE_STATIC);
+        QByteArray overHttp;
+        if (product.fromId) {
+            static const qsizetype idAt = ItemLinkFromId(u"").size();
+            overHttp = ItemLinkFromIdOverHttp(product.link.sliced(idAt)).toUtf8();
+            sqlite3_bind_text(stmt, 4, overHttp.constData(), static_cast<int>(overHttp.size()),
+                              SQLITE_STATIC);
+        }
         const bool done = sqlite3_step(stmt) == SQLITE_DONE;
         if (done)
             ++(db.changes() > 0 ? result.added : result.alreadyThere);
