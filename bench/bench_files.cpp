@@ -73,6 +73,34 @@ bool fillDatabase(const QString& path, const std::vector<finder::ProductRow>& ro
     return tx.commit();
 }
 
+// Imports `file` once per iteration into a fresh catalogue (a copy of `full` when one is given),
+// which is made outside the time taken; every row must come out added or already there.
+finder::FileImportResult timeImports(benchmark::State& state, const QString& file,
+                                     const QTemporaryDir& dir, const QString& full) {
+    int n = 0;
+    finder::FileImportResult result;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = dir.filePath(QStringLiteral("db%1.db").arg(++n));
+        const bool ready = !full.isEmpty()
+                               ? QFile::copy(full, path)
+                               : db::createFromTemplate(path) == db::TemplateResult::Created;
+        state.ResumeTiming();
+        if (!ready) {
+            state.SkipWithError("no database");
+            break;
+        }
+        const std::atomic<bool> stop{false};
+        result = finder::ImportCatalogueFile(file, path, stop);
+        if (result.status != finder::FileImportResult::Status::Imported ||
+            result.added + result.alreadyThere != kRows) {
+            state.SkipWithError("file not imported");
+            break;
+        }
+    }
+    return result;
+}
+
 // Arg 0: a UTF-8 CSV as exported into an empty catalogue; 1: the same file in GBK; 2: the
 // UTF-8 file again into a catalogue that holds every row already (each one a duplicate).
 void BM_ImportFile100k(benchmark::State& state) {
@@ -90,27 +118,8 @@ void BM_ImportFile100k(benchmark::State& state) {
         state.SkipWithError("database not filled");
         return;
     }
-    int n = 0;
-    finder::FileImportResult result;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString path = dir.filePath(QStringLiteral("db%1.db").arg(++n));
-        const bool ready = state.range(0) == 2
-                               ? QFile::copy(full, path)
-                               : db::createFromTemplate(path) == db::TemplateResult::Created;
-        state.ResumeTiming();
-        if (!ready) {
-            state.SkipWithError("no database");
-            return;
-        }
-        const std::atomic<bool> stop{false};
-        result = finder::ImportCatalogueFile(file, path, stop);
-        if (result.status != finder::FileImportResult::Status::Imported ||
-            result.added + result.alreadyThere != kRows) {
-            state.SkipWithError("file not imported");
-            return;
-        }
-    }
+    const finder::FileImportResult result =
+        timeImports(state, file, dir, state.range(0) == 2 ? full : QString());
     state.counters["added"] = result.added;
     state.counters["already_there"] = result.alreadyThere;
     state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
@@ -170,25 +179,7 @@ void BM_ImportWorkbook100k(benchmark::State& state) {
         return;
 #endif
     }
-    int n = 0;
-    finder::FileImportResult result;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString path = dir.filePath(QStringLiteral("db%1.db").arg(++n));
-        const bool ready = db::createFromTemplate(path) == db::TemplateResult::Created;
-        state.ResumeTiming();
-        if (!ready) {
-            state.SkipWithError("no database");
-            return;
-        }
-        const std::atomic<bool> stop{false};
-        result = finder::ImportCatalogueFile(file, path, stop);
-        if (result.status != finder::FileImportResult::Status::Imported ||
-            result.added != kRows) {
-            state.SkipWithError("workbook not imported");
-            return;
-        }
-    }
+    const finder::FileImportResult result = timeImports(state, file, dir, QString());
     state.counters["added"] = result.added;
     state.counters["links_from_ids"] = result.linksFromIds;
     state.counters["file_MiB"] = static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CatalogueRows.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueFile.h"
@@ -27,15 +28,9 @@
 using finder::FileImportResult;
 using Status = finder::FileImportResult::Status;
 
-Q_DECLARE_METATYPE(finder::FileImportResult::Status)
-
 namespace {
 
-struct Row {
-    QString name;
-    QString link;
-    bool operator==(const Row&) const = default;
-};
+using Row = testsupport::CatalogueRow;
 
 QByteArray utf16le(const QString& text) {
     QByteArray out("\xFF\xFE", 2);
@@ -51,7 +46,7 @@ const QString kNoLinks = QStringLiteral(
     "文件中找不到商品网址（以 http:// 或 https:// 开头的链接）或商品ID，未导入任何商品！");
 
 QString link(int i) { return QStringLiteral("http://item.test/item.htm?id=%1").arg(i); }
-QString item(qint64 id) { return QStringLiteral("https://item.taobao.com/item.htm?id=%1").arg(id); }
+QString item(qint64 id) { return testsupport::itemLink(id); }
 
 // A seller tool's export: a version line, the header in English, the header again in Chinese.
 const QString kSellerTool = QStringLiteral(
@@ -78,15 +73,7 @@ private:
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("write");
         return path;
     }
-    QList<Row> rows() {
-        QList<Row> out;
-        for (db::RecordSet rs =
-                 db_.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
-             !rs.IsEof(); rs.MoveNext())
-            out.push_back(
-                {rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("商品网址"))});
-        return out;
-    }
+    QList<Row> rows() { return testsupport::catalogueRows(db_); }
     // Every row's key is the one a name gets.
     bool keysFromNames() {
         for (db::RecordSet rs = db_.OpenRecordSet(QStringLiteral("select * from 找链接"));

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CatalogueRows.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueFile.h"
@@ -25,17 +26,11 @@
 using finder::FileImportResult;
 using Status = finder::FileImportResult::Status;
 
-Q_DECLARE_METATYPE(finder::FileImportResult::Status)
-
 namespace {
 
-struct Row {
-    QString name;
-    QString link;
-    bool operator==(const Row&) const = default;
-};
+using Row = testsupport::CatalogueRow;
 
-QString item(qint64 id) { return QStringLiteral("https://item.taobao.com/item.htm?id=%1").arg(id); }
+QString item(qint64 id) { return testsupport::itemLink(id); }
 
 const QString kDone = QStringLiteral(
     "表格导入完成！\r\n\r\n新增商品数量：%1\r\n已有的商品（网址相同，未重复导入）：0");
@@ -77,15 +72,7 @@ private:
     db::Database db_;
     int n_ = 0;
 
-    QList<Row> rows() {
-        QList<Row> out;
-        for (db::RecordSet rs =
-                 db_.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
-             !rs.IsEof(); rs.MoveNext())
-            out.push_back(
-                {rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("商品网址"))});
-        return out;
-    }
+    QList<Row> rows() { return testsupport::catalogueRows(db_); }
     void addRow(const QString& name, const QString& link) {
         QVERIFY(db_.ExecuteSql(
             QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
