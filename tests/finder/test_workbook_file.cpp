@@ -218,6 +218,32 @@ private Q_SLOTS:
         if (status == Status::WorkbookTooLarge) QVERIFY(furthest <= 100);
     }
 
+    // A workbook damaged anywhere: a byte changed at every few places of the file. Whatever the
+    // import makes of it, it ends, and what it does not store leaves the catalogue as it was.
+    void aByteChangedAnywhereNeverBreaksTheImport() {
+        QFile f(made(QStringLiteral("shared_strings.xlsx")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray whole = f.readAll();
+        addRow(QStringLiteral("原有的"), item(1));
+        const QList<Row> before = rows();
+        for (qsizetype at = 0; at < whole.size(); at += 7) {
+            QByteArray bytes = whole;
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+            const QString path = dir_.filePath(QStringLiteral("damaged.xlsx"));
+            QString error;
+            QVERIFY(finder::WriteCatalogueFile(path, bytes, &error));
+            const FileImportResult result = import(path);
+            if (result.stored()) {
+                QVERIFY(result.added > 0);
+                init();
+                addRow(QStringLiteral("原有的"), item(1));
+            } else {
+                QVERIFY2(!finder::FileImportText(result).isEmpty(), qPrintable(QString::number(at)));
+                QCOMPARE(rows(), before);
+            }
+        }
+    }
+
     // Numbers as a cell shows them in Excel's General format.
     void numbersAsTheCellShowsThem_data() {
         QTest::addColumn<QString>("value");
