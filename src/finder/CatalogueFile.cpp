@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
-#include <QSet>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -88,8 +88,9 @@ qsizetype codePoints(const QString& text) {
 }
 
 QString cellAt(const CsvRecord& record, int i) {
-    return i >= 0 && i < static_cast<int>(record.fields.size()) ? record.fields[static_cast<size_t>(i)]
-                                                                 : QString();
+    return i >= 0 && i < static_cast<int>(record.fields.size())
+               ? record.fields[static_cast<size_t>(i)]
+               : QString();
 }
 
 // Turns records into products: by the columns a header named, or by content.
@@ -118,10 +119,11 @@ public:
     bool settle(const std::vector<CsvRecord>& records) {
         settled_ = true;
         if (!byColumns_) {
-            const bool anyLink = std::any_of(records.begin(), records.end(), [](const CsvRecord& r) {
-                return std::any_of(r.fields.begin(), r.fields.end(),
-                                   [](const QString& f) { return IsProductLink(f); });
-            });
+            const bool anyLink =
+                std::any_of(records.begin(), records.end(), [](const CsvRecord& r) {
+                    return std::any_of(r.fields.begin(), r.fields.end(),
+                                       [](const QString& f) { return IsProductLink(f); });
+                });
             // Without links the lines are read by content all the same, and say so at the end.
             if (!anyLink) idColumn_ = idColumnByContent(records);
             return true;
@@ -493,9 +495,9 @@ FileReadResult ReadCatalogueRecords(RecordSource& source, const RecordRules& rul
             if (r->broken || !isBlank(*r)) result.skippedLines.push_back(r->line);
         rows.takeHeader(*header);
         head.erase(head.begin(), header + 1);
-    } else if (const auto first = std::find_if(
-                   head.begin(), head.end(),
-                   [](const CsvRecord& r) { return !r.broken && !isBlank(r); });
+    } else if (const auto first =
+                   std::find_if(head.begin(), head.end(),
+                                [](const CsvRecord& r) { return !r.broken && !isBlank(r); });
                first != head.end() && rows.takeHeader(*first)) {
         head.erase(first);
     }
@@ -574,8 +576,8 @@ namespace {
 // `report` gets thousandths of the whole work, the reading of the source taking it from 150
 // to 1000. `manyRows`: the source holds more rows than the change log is kept for.
 FileImportResult storeProducts(FileImportResult result, RecordSource& source,
-                               const RecordRules& rules, bool manyRows,
-                               const QString& databasePath, const std::atomic<bool>& stop,
+                               const RecordRules& rules, bool manyRows, const QString& databasePath,
+                               const std::atomic<bool>& stop,
                                const std::function<void(int)>& report) {
     db::Database db;
     if (!db.OpenDatabase(databasePath) || !db.isWritable())
@@ -786,8 +788,7 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
     const QChar delimiter = DetectDelimiter(decoded.text);
     CsvSource source(decoded.text, delimiter);
     return storeProducts(result, source, RecordRules{delimiter, true},
-                         decoded.text.count(u'\n') >= kLoggedFileLines, databasePath, stop,
-                         report);
+                         decoded.text.count(u'\n') >= kLoggedFileLines, databasePath, stop, report);
 }
 
 }  // namespace finder

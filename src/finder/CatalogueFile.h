@@ -134,15 +134,15 @@ struct FileImportResult {
         MixedEncoding,  // utf8Line, otherLine
         UnknownEncoding,
         NoLinkColumn,
-        NothingReadable,  // no line held a product that could be stored
-        DatabaseFailed,   // error; nothing was stored
-        OldWorkbook,           // an Excel 97-2003 .xls (or another program's compound file)
-        EncryptedWorkbook,     // a workbook with a password to open it
-        NotWorkbook,           // a zip that is not an .xlsx (an .xlsb, an .ods, an archive)
-        WorkbookDamaged,       // error
-        WorkbookTooLarge,      // a part unpacks to unpackedBytes, more than unpackedLimit
-        WorkbookUnsupported,   // this build reads no workbooks
-        EmptyWorkbook,         // no sheet holds a cell
+        NothingReadable,      // no line held a product that could be stored
+        DatabaseFailed,       // error; nothing was stored
+        OldWorkbook,          // an Excel 97-2003 .xls (or another program's compound file)
+        EncryptedWorkbook,    // a workbook with a password to open it
+        NotWorkbook,          // a zip that is not an .xlsx (an .xlsb, an .ods, an archive)
+        WorkbookDamaged,      // error
+        WorkbookTooLarge,     // a part unpacks to unpackedBytes, more than unpackedLimit
+        WorkbookUnsupported,  // this build reads no workbooks
+        EmptyWorkbook,        // no sheet holds a cell
     };
     Status status = Status::Imported;
     int added = 0;
@@ -171,8 +171,9 @@ struct FileImportResult {
 // from the start of the read to its end: a file that another program cuts, extends or rewrites
 // meanwhile (a spreadsheet saving over it, a sync tool) would give a cut link or half of two
 // versions. Each gets its key from texts::PinyinKeyForName; a product whose link is
-// stored already is left out (for a link made from an item number, also its http form). Meant for a worker thread: `stop` ends it at the next few hundred
-// lines, `progress` gets thousandths of the whole work.
+// stored already is left out (for a link made from an item number, also its http form). Meant for a
+// worker thread: `stop` ends it at the next few hundred lines, `progress` gets thousandths of the
+// whole work.
 FileImportResult ImportCatalogueFile(const QString& filePath, const QString& databasePath,
                                      const std::atomic<bool>& stop,
                                      const std::function<void(int)>& progress = {});

@@ -7,9 +7,7 @@ namespace finder {
 namespace {
 constexpr size_t kLinesShown = 20;
 
-QString megabytes(qint64 bytes) {
-    return QString::number(double(bytes) / (1024 * 1024), 'f', 1);
-}
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'f', 1); }
 
 QString unreadableLine(const std::vector<int>& lines) {
     return QStringLiteral("无法读取的行：") + LineNumbersText(lines);
@@ -38,9 +36,9 @@ QString FileImportText(const FileImportResult& result) {
             if (result.sheetCount > 1)
                 text += QStringLiteral("\r\n读取的工作表：“%1”").arg(result.sheetName);
             if (!result.skippedLines.empty())
-                text += QStringLiteral("\r\n表头在第%1行，已跳过它前面的行：")
-                            .arg(result.headerLine) +
-                        LineNumbersText(result.skippedLines);
+                text +=
+                    QStringLiteral("\r\n表头在第%1行，已跳过它前面的行：").arg(result.headerLine) +
+                    LineNumbersText(result.skippedLines);
             if (!result.headerLines.empty())
                 text += QStringLiteral("\r\n已跳过重复的表头行：") +
                         LineNumbersText(result.headerLines);

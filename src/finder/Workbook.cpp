@@ -313,8 +313,8 @@ struct Workbook::Data {
                                                                 bool& ok) {
         std::vector<std::pair<QString, Relationship>> out;
         const QString folder = folderOf(part);
-        ok = readPart(relationshipsOf(part), QStringLiteral("关系表"), kMaxWorkbookPartBytes,
-                      false, stop, problem, [&](QXmlStreamReader& xml) {
+        ok = readPart(relationshipsOf(part), QStringLiteral("关系表"), kMaxWorkbookPartBytes, false,
+                      stop, problem, [&](QXmlStreamReader& xml) {
                           while (!xml.atEnd()) {
                               if (xml.readNext() != QXmlStreamReader::StartElement ||
                                   xml.name() != u"Relationship")
@@ -434,8 +434,8 @@ private:
             } else if (type == u"inlineStr" || hasInline) {
                 text = inlineText;
             } else if (type == u"str" || type == u"e" || type == u"d") {
-                text = type == u"str" && value.contains(u"_x") ? UnescapeWorkbookText(value)
-                                                               : value;
+                text =
+                    type == u"str" && value.contains(u"_x") ? UnescapeWorkbookText(value) : value;
             } else if (type == u"b") {
                 text = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                 if (value.isEmpty()) text.clear();
@@ -479,8 +479,8 @@ std::unique_ptr<Workbook> Workbook::open(QByteArrayView bytes, const std::atomic
     }
     if (!d->zip) {
         problem.kind = WorkbookProblem::Kind::Damaged;
-        problem.detail =
-            QStringLiteral("文件不是完整的压缩包（工作簿就是一个压缩包），可能没有下载或复制完整。");
+        problem.detail = QStringLiteral(
+            "文件不是完整的压缩包（工作簿就是一个压缩包），可能没有下载或复制完整。");
         return nullptr;
     }
     // The package names its main part; Excel's is xl/workbook.xml.
@@ -543,7 +543,9 @@ std::unique_ptr<Workbook> Workbook::open(QByteArrayView bytes, const std::atomic
 
 int Workbook::sheetCount() const { return static_cast<int>(d_->sheets.size()); }
 
-QString Workbook::sheetName(int sheet) const { return d_->sheets.at(static_cast<size_t>(sheet)).name; }
+QString Workbook::sheetName(int sheet) const {
+    return d_->sheets.at(static_cast<size_t>(sheet)).name;
+}
 
 qint64 Workbook::sheetRowsAbout(int sheet) const {
     const Data::Sheet& s = d_->sheets.at(static_cast<size_t>(sheet));
@@ -555,8 +557,11 @@ std::unique_ptr<RecordSource> Workbook::rows(int sheet, const std::atomic<bool>&
     problem = {};
     Data::Sheet& s = d_->sheets.at(static_cast<size_t>(sheet));
     if (s.size > kMaxSheetBytes) {
-        problem = {WorkbookProblem::Kind::TooLarge, {}, QStringLiteral("工作表“%1”").arg(s.name),
-                   s.size, kMaxSheetBytes};
+        problem = {WorkbookProblem::Kind::TooLarge,
+                   {},
+                   QStringLiteral("工作表“%1”").arg(s.name),
+                   s.size,
+                   kMaxSheetBytes};
         return nullptr;
     }
     auto rows = std::make_unique<SheetRows>(*d_, s.name, s.part, s.size, stop);

@@ -22,7 +22,8 @@ inline QList<CatalogueRow> catalogueRows(db::Database& db) {
     QList<CatalogueRow> out;
     for (db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
          !rs.IsEof(); rs.MoveNext())
-        out.push_back({rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("商品网址"))});
+        out.push_back(
+            {rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("商品网址"))});
     return out;
 }
 

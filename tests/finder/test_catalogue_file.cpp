@@ -225,18 +225,21 @@ private Q_SLOTS:
                           {QStringLiteral("中国结 大号"), item(666928944716)}}
             << QList<int>{};
         QTest::newRow("a seller tool's export, tab-separated in UTF-16")
-            << utf16le(QString(kSellerTool).replace(QStringLiteral("\"1,2\""), QStringLiteral("1"))
+            << utf16le(QString(kSellerTool)
+                           .replace(QStringLiteral("\"1,2\""), QStringLiteral("1"))
                            .replace(u',', u'\t'))
             << QList<Row>{{QStringLiteral("男士加绒衬衫"), item(666928944715)},
                           {QStringLiteral("中国结 大号"), item(666928944716)}}
             << QList<int>{};
         QTest::newRow("names and item numbers, no links")
-            << QStringLiteral("商品名称,商品id\n中国结,666928944715\n爱心抱枕,666928944716\n"
-                              "没有编号,\n")
+            << QStringLiteral(
+                   "商品名称,商品id\n中国结,666928944715\n爱心抱枕,666928944716\n"
+                   "没有编号,\n")
                    .toUtf8()
             << items << QList<int>{4};
         QTest::newRow("item numbers kept as text by a spreadsheet")
-            << QStringLiteral("宝贝名称,item_id\n中国结,=\"666928944715\"\n爱心抱枕,'666928944716\n")
+            << QStringLiteral(
+                   "宝贝名称,item_id\n中国结,=\"666928944715\"\n爱心抱枕,'666928944716\n")
                    .toUtf8()
             << items << QList<int>{};
         QTest::newRow("no header: a name and an item number per line")
@@ -248,8 +251,9 @@ private Q_SLOTS:
                           {item(666928944716), item(666928944716)}}
             << QList<int>{};
         QTest::newRow("a column of numbers found by content; the category's repeats")
-            << QStringLiteral("宝贝名称,类目,编号\n中国结,50000436,666928944715\n"
-                              "爱心抱枕,50000436,666928944716\n")
+            << QStringLiteral(
+                   "宝贝名称,类目,编号\n中国结,50000436,666928944715\n"
+                   "爱心抱枕,50000436,666928944716\n")
                    .toUtf8()
             << items << QList<int>{};
         QTest::newRow("both an item number and a link: the link is kept")
@@ -304,13 +308,14 @@ private Q_SLOTS:
                                           "没有编号,1,,1,1,\r\n"))
                 .toUtf8()));
         QCOMPARE(result.status, Status::Imported);
-        QCOMPARE(finder::FileImportText(result),
-                 QStringLiteral("表格导入完成！\r\n\r\n新增商品数量：2\r\n"
-                                "已有的商品（网址相同，未重复导入）：0\r\n"
-                                "表头在第2行，已跳过它前面的行：第1行\r\n"
-                                "已跳过重复的表头行：第3、6行\r\n"
-                                "由商品ID生成网址的商品：2（https://item.taobao.com/item.htm?id=商品ID）"
-                                "\r\n无法读取的行：第7行"));
+        QCOMPARE(
+            finder::FileImportText(result),
+            QStringLiteral("表格导入完成！\r\n\r\n新增商品数量：2\r\n"
+                           "已有的商品（网址相同，未重复导入）：0\r\n"
+                           "表头在第2行，已跳过它前面的行：第1行\r\n"
+                           "已跳过重复的表头行：第3、6行\r\n"
+                           "由商品ID生成网址的商品：2（https://item.taobao.com/item.htm?id=商品ID）"
+                           "\r\n无法读取的行：第7行"));
     }
 
     // A product the shop import stored from the shop's pages over http is the one its item
@@ -319,13 +324,15 @@ private Q_SLOTS:
         addRow(QStringLiteral("旧名称"), QStringLiteral("jmc"),
                QStringLiteral("http://item.taobao.com/item.htm?id=666928944715"));
         const FileImportResult result = import(writeFile(
-            QStringLiteral("商品名称,商品ID\n中国结,666928944715\n爱心抱枕,666928944716\n").toUtf8()));
+            QStringLiteral("商品名称,商品ID\n中国结,666928944715\n爱心抱枕,666928944716\n")
+                .toUtf8()));
         QCOMPARE(result.status, Status::Imported);
         QCOMPARE(result.added, 1);
         QCOMPARE(result.alreadyThere, 1);
-        QCOMPARE(rows(), (QList<Row>{{QStringLiteral("旧名称"),
-                                      QStringLiteral("http://item.taobao.com/item.htm?id=666928944715")},
-                                     {QStringLiteral("爱心抱枕"), item(666928944716)}}));
+        QCOMPARE(rows(),
+                 (QList<Row>{{QStringLiteral("旧名称"),
+                              QStringLiteral("http://item.taobao.com/item.htm?id=666928944715")},
+                             {QStringLiteral("爱心抱枕"), item(666928944716)}}));
     }
 
     void theSummaryNamesTheLinesLeftOut() {
@@ -370,11 +377,9 @@ private Q_SLOTS:
                                      "\r\n\r\n请在表格软件中把它“另存为”CSV 格式后再导入。"));
         QTest::newRow("no link column")
             << QStringLiteral("商品名称,价格\n中国结,9.9\n爱心抱枕,19\n").toUtf8()
-            << Status::NoLinkColumn
-            << kNoLinks;
+            << Status::NoLinkColumn << kNoLinks;
         QTest::newRow("no header and no links")
-            << QStringLiteral("中国结\n爱心抱枕\n").toUtf8() << Status::NoLinkColumn
-            << kNoLinks;
+            << QStringLiteral("中国结\n爱心抱枕\n").toUtf8() << Status::NoLinkColumn << kNoLinks;
         QTest::newRow("mixed encodings")
             << QStringLiteral("商品名称,商品网址\n中国结,%1\n").arg(link(1)).toUtf8() +
                    importer::EncodeGbk(u"爱心抱枕," % link(2) % u"\n")

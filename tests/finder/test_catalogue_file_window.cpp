@@ -185,13 +185,14 @@ private Q_SLOTS:
         QVERIFY(rows);
         QList<QStringList> cells;
         finder::CsvRecord record;
-        while (rows->next(record))
-            cells << QStringList(record.fields.begin(), record.fields.end());
-        QCOMPARE(cells, (QList<QStringList>{
-                            {QStringLiteral("商品名称"), QStringLiteral("商品网址"), QStringLiteral("拼音")},
-                            {QStringLiteral("3M网卡100兆"), link(1), QStringLiteral("3Mwk100z")},
-                            {QStringLiteral("中国结"), link(3), QStringLiteral("zgj")},
-                            {QStringLiteral("无线网卡"), link(2), QStringLiteral("wxwk")}}));
+        while (rows->next(record)) cells << QStringList(record.fields.begin(), record.fields.end());
+        QCOMPARE(
+            cells,
+            (QList<QStringList>{
+                {QStringLiteral("商品名称"), QStringLiteral("商品网址"), QStringLiteral("拼音")},
+                {QStringLiteral("3M网卡100兆"), link(1), QStringLiteral("3Mwk100z")},
+                {QStringLiteral("中国结"), link(3), QStringLiteral("zgj")},
+                {QStringLiteral("无线网卡"), link(2), QStringLiteral("wxwk")}}));
     }
 
     void exportOfAnEmptyListSaysSo() {

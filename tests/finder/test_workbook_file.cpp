@@ -39,7 +39,8 @@ const QString kFromIds =
 
 // Debian's Python, where openpyxl is (a Python of the user's own may come first on PATH).
 QString python() {
-    if (QFile::exists(QStringLiteral("/usr/bin/python3"))) return QStringLiteral("/usr/bin/python3");
+    if (QFile::exists(QStringLiteral("/usr/bin/python3")))
+        return QStringLiteral("/usr/bin/python3");
     return QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
@@ -105,7 +106,8 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         if (!finder::CanReadWorkbooks() || !finder::CanWriteWorkbooks())
-            QSKIP("this build reads or writes no workbooks (built without minizip or libxlsxwriter)");
+            QSKIP(
+                "this build reads or writes no workbooks (built without minizip or libxlsxwriter)");
 #if defined(Q_OS_WIN)
         if (python().isEmpty()) QSKIP("no Python with openpyxl to make the workbooks");
 #endif
@@ -138,8 +140,10 @@ private Q_SLOTS:
             << kDone.arg(2) + QStringLiteral("\r\n读取的工作表：“商品”");
         QTest::newRow("item numbers beside links: the links are kept")
             << QStringLiteral("id_and_link.xlsx")
-            << QList<Row>{{QStringLiteral("爱心抱枕"), QStringLiteral("http://shop.test/item?id=1001")},
-                          {QStringLiteral("中国结"), QStringLiteral("http://shop.test/item?id=1002")}}
+            << QList<Row>{{QStringLiteral("爱心抱枕"),
+                           QStringLiteral("http://shop.test/item?id=1001")},
+                          {QStringLiteral("中国结"),
+                           QStringLiteral("http://shop.test/item?id=1002")}}
             << kDone.arg(2);
         QTest::newRow("shared strings, runs, phonetic guides, escapes, exponents, a header below")
             << QStringLiteral("shared_strings.xlsx")
@@ -192,7 +196,8 @@ private Q_SLOTS:
         QTest::newRow("a workbook cut in half")
             << QStringLiteral("cut.xlsx") << Status::WorkbookDamaged
             << QStringLiteral(
-                   "这个工作簿已损坏，无法读取，未导入任何商品！\r\n\r\n文件不是完整的压缩包（工作簿"
+                   "这个工作簿已损坏，无法读取，未导入任何商品！\r\n\r\n文件不是完整的压缩包（工作"
+                   "簿"
                    "就是一个压缩包），可能没有下载或复制完整。");
         QTest::newRow("a sheet cut inside a row")
             << QStringLiteral("cut_sheet.xlsx") << Status::WorkbookDamaged
@@ -211,7 +216,8 @@ private Q_SLOTS:
         int furthest = 0;
         const std::atomic<bool> stop{false};
         const FileImportResult result = finder::ImportCatalogueFile(
-            made(file), dbPath_, stop, [&](int permille) { furthest = std::max(furthest, permille); });
+            made(file), dbPath_, stop,
+            [&](int permille) { furthest = std::max(furthest, permille); });
         QCOMPARE(result.status, status);
         QCOMPARE(finder::FileImportText(result), message);
         QCOMPARE(rows(), (QList<Row>{{QStringLiteral("原有的"), item(1)}}));
@@ -238,7 +244,8 @@ private Q_SLOTS:
                 init();
                 addRow(QStringLiteral("原有的"), item(1));
             } else {
-                QVERIFY2(!finder::FileImportText(result).isEmpty(), qPrintable(QString::number(at)));
+                QVERIFY2(!finder::FileImportText(result).isEmpty(),
+                         qPrintable(QString::number(at)));
                 QCOMPARE(rows(), before);
             }
         }
@@ -276,20 +283,13 @@ private Q_SLOTS:
     // read back by the import: the same rows.
     void theExportReadBackByOpenpyxl() {
         const QStringList names = {
-            QStringLiteral("3M 网卡"),
-            QStringLiteral("=HYPERLINK(\"http://evil\")"),
-            QStringLiteral("+86 电话卡"),
-            QStringLiteral("-20度羽绒服"),
-            QStringLiteral("'=本来就有撇号"),
-            QStringLiteral("两行\n的名称"),
-            QStringLiteral("Windows\r\n换行"),
-            QStringLiteral("控制\x07字符"),
-            QStringLiteral("  前后有空格  "),
-            QStringLiteral("逗号,引号\"都有"),
-            QStringLiteral("表情😀𠀀"),
-            QStringLiteral("下划线_x0041_不是字母"),
-            QStringLiteral("666928944715"),
-            QStringLiteral("（促销）Ｔ恤"),
+            QStringLiteral("3M 网卡"),         QStringLiteral("=HYPERLINK(\"http://evil\")"),
+            QStringLiteral("+86 电话卡"),      QStringLiteral("-20度羽绒服"),
+            QStringLiteral("'=本来就有撇号"),  QStringLiteral("两行\n的名称"),
+            QStringLiteral("Windows\r\n换行"), QStringLiteral("控制\x07字符"),
+            QStringLiteral("  前后有空格  "),  QStringLiteral("逗号,引号\"都有"),
+            QStringLiteral("表情😀𠀀"),         QStringLiteral("下划线_x0041_不是字母"),
+            QStringLiteral("666928944715"),    QStringLiteral("（促销）Ｔ恤"),
         };
         std::vector<finder::ProductRow> products;
         for (int i = 0; i < names.size(); ++i) {
@@ -352,8 +352,9 @@ private Q_SLOTS:
         const FileImportResult result = import(path);
         QCOMPARE(result.status, Status::Imported);
         QCOMPARE(result.added, 60000);
-        QCOMPARE(rows().last(), (Row{QStringLiteral("宝贝59999 男士加绒衬衫 %1号").arg(59999 * 7919 % 10007),
-                                     item(600000059999LL)}));
+        QCOMPARE(rows().last(),
+                 (Row{QStringLiteral("宝贝59999 男士加绒衬衫 %1号").arg(59999 * 7919 % 10007),
+                      item(600000059999LL)}));
 
         init();
         std::atomic<bool> stop{false};

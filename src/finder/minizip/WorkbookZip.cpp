@@ -89,10 +89,10 @@ public:
                 return false;
             Entry entry;
             if (unzGetFilePos64(zip_, &entry.pos) != UNZ_OK) return false;
-            entry.size = info.uncompressed_size > static_cast<ZPOS64_T>(
-                                                      std::numeric_limits<qint64>::max())
-                             ? std::numeric_limits<qint64>::max()
-                             : static_cast<qint64>(info.uncompressed_size);
+            entry.size =
+                info.uncompressed_size > static_cast<ZPOS64_T>(std::numeric_limits<qint64>::max())
+                    ? std::numeric_limits<qint64>::max()
+                    : static_cast<qint64>(info.uncompressed_size);
             entry.encrypted = (info.flag & 1) != 0;
             const size_t length = std::min<size_t>(info.size_filename, sizeof name - 1);
             entries_.insert(QString::fromUtf8(name, static_cast<qsizetype>(length)).toLower(),

@@ -35,9 +35,9 @@ CatalogueFileBar::CatalogueFileBar(QString databasePath, ProductGridModel* rows,
     qRegisterMetaType<finder::FileImportResult>();
     import_ = new CatalogueFileImport(databasePath_, this);
     按钮导出表格 = ui::unit<QPushButton>(u"按钮导出表格", this, kExportCaption);
-    按钮导出表格->setToolTip(CanWriteWorkbooks()
-                                 ? QStringLiteral("把列表中的商品保存为表格文件（CSV 或 Excel 工作簿）")
-                                 : QStringLiteral("把列表中的商品保存为表格文件（CSV）"));
+    按钮导出表格->setToolTip(
+        CanWriteWorkbooks() ? QStringLiteral("把列表中的商品保存为表格文件（CSV 或 Excel 工作簿）")
+                            : QStringLiteral("把列表中的商品保存为表格文件（CSV）"));
     按钮导入表格 = ui::unit<QPushButton>(u"按钮导入表格", this, kImportCaption);
     按钮导入表格->setToolTip(
         QStringLiteral("从表格文件（CSV、Excel 工作簿、制表符分隔或文本文件）添加商品，"

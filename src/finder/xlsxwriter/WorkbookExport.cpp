@@ -27,7 +27,9 @@ QString errorText(lxw_error error) {
 // such a sequence of its own gets its "_" escaped (as _x005F_), so that it reads as written.
 QString escapeLiteralEscapes(const QString& text) {
     if (!text.contains(u"_x")) return text;
-    const auto hex = [](QChar c) { return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'); };
+    const auto hex = [](QChar c) {
+        return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+    };
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && hex(text[i + 2]) &&
@@ -62,8 +64,7 @@ std::optional<QByteArray> CatalogueWorkbook(int rowCount, const std::function<Pr
     options.tmpdir = work.data();
     std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
         workbook_new_opt(path.constData(), &options));
-    lxw_worksheet* sheet =
-        workbook ? workbook_add_worksheet(workbook.get(), "商品列表") : nullptr;
+    lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook.get(), "商品列表") : nullptr;
     if (!sheet) {
         *error = QStringLiteral("无法建立工作簿。");
         return std::nullopt;
@@ -78,8 +79,8 @@ std::optional<QByteArray> CatalogueWorkbook(int rowCount, const std::function<Pr
         if (failed != LXW_NO_ERROR) return;
         // An empty string is no cell (a product added by hand has no key).
         if (text.isEmpty()) return;
-        failed = worksheet_write_string(sheet, r, c, escapeLiteralEscapes(text).toUtf8().constData(),
-                                        format);
+        failed = worksheet_write_string(sheet, r, c,
+                                        escapeLiteralEscapes(text).toUtf8().constData(), format);
     };
     put(0, 0, QStringLiteral("商品名称"), bold);
     put(0, 1, QStringLiteral("商品网址"), bold);
