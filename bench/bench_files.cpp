@@ -1,7 +1,7 @@
 // The catalogue in and out of files at 10^5 products. Targets: an import of 10^5 rows (read,
-// decode, parse, key, duplicate test and store, one transaction) at most 2 s; an export of the
-// grid's 10^5 rows at most 1 s. Also what a backup of such a catalogue costs (before every
-// delete-all and fresh import) and a restore of one.
+// decode, parse, key, duplicate test and store, one transaction) at most 2 s, from a CSV file
+// and from a workbook alike; an export of the grid's 10^5 rows at most 1 s. Also what a backup
+// of such a catalogue costs (before every delete-all and fresh import) and a restore of one.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -14,8 +14,13 @@
 #include "db/Schema.h"
 #include "finder/CatalogueFile.h"
 #include "finder/CatalogueSearch.h"
+#include "finder/WorkbookExport.h"
 #include "import/PageText.h"
 #include "text/PinyinKey.h"
+
+#if defined(LANZHOU_BENCH_XLSXWRITER)
+#include <xlsxwriter.h>
+#endif
 
 namespace {
 
@@ -68,6 +73,34 @@ bool fillDatabase(const QString& path, const std::vector<finder::ProductRow>& ro
     return tx.commit();
 }
 
+// Imports `file` once per iteration into a fresh catalogue (a copy of `full` when one is given),
+// which is made outside the time taken; every row must come out added or already there.
+finder::FileImportResult timeImports(benchmark::State& state, const QString& file,
+                                     const QTemporaryDir& dir, const QString& full) {
+    int n = 0;
+    finder::FileImportResult result;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = dir.filePath(QStringLiteral("db%1.db").arg(++n));
+        const bool ready = !full.isEmpty()
+                               ? QFile::copy(full, path)
+                               : db::createFromTemplate(path) == db::TemplateResult::Created;
+        state.ResumeTiming();
+        if (!ready) {
+            state.SkipWithError("no database");
+            break;
+        }
+        const std::atomic<bool> stop{false};
+        result = finder::ImportCatalogueFile(file, path, stop);
+        if (result.status != finder::FileImportResult::Status::Imported ||
+            result.added + result.alreadyThere != kRows) {
+            state.SkipWithError("file not imported");
+            break;
+        }
+    }
+    return result;
+}
+
 // Arg 0: a UTF-8 CSV as exported into an empty catalogue; 1: the same file in GBK; 2: the
 // UTF-8 file again into a catalogue that holds every row already (each one a duplicate).
 void BM_ImportFile100k(benchmark::State& state) {
@@ -85,32 +118,93 @@ void BM_ImportFile100k(benchmark::State& state) {
         state.SkipWithError("database not filled");
         return;
     }
-    int n = 0;
-    finder::FileImportResult result;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString path = dir.filePath(QStringLiteral("db%1.db").arg(++n));
-        const bool ready = state.range(0) == 2
-                               ? QFile::copy(full, path)
-                               : db::createFromTemplate(path) == db::TemplateResult::Created;
-        state.ResumeTiming();
-        if (!ready) {
-            state.SkipWithError("no database");
-            return;
-        }
-        const std::atomic<bool> stop{false};
-        result = finder::ImportCatalogueFile(file, path, stop);
-        if (result.status != finder::FileImportResult::Status::Imported ||
-            result.added + result.alreadyThere != kRows) {
-            state.SkipWithError("file not imported");
-            return;
-        }
-    }
+    const finder::FileImportResult result =
+        timeImports(state, file, dir, state.range(0) == 2 ? full : QString());
     state.counters["added"] = result.added;
     state.counters["already_there"] = result.alreadyThere;
     state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ImportFile100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#if defined(LANZHOU_BENCH_XLSXWRITER)
+// A seller centre's export as such programs stream it: inline strings, the item number, price,
+// date and stock as number cells, no links.
+bool writeSellerWorkbook(const QString& path, const std::vector<finder::ProductRow>& rows,
+                         const QString& work) {
+    const QByteArray file = QFile::encodeName(path);
+    QByteArray tmp = QFile::encodeName(work);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmp.data();
+    lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
+    lxw_worksheet* ws = wb ? workbook_add_worksheet(wb, "宝贝列表") : nullptr;
+    if (!ws) return false;
+    const char* header[] = {"宝贝ID", "宝贝标题", "价格", "上架时间", "库存"};
+    for (lxw_col_t c = 0; c < 5; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto r = static_cast<lxw_row_t>(i + 1);
+        worksheet_write_number(ws, r, 0, double(600000000000LL + qint64(i)), nullptr);
+        worksheet_write_string(ws, r, 1, rows[i].name.toUtf8().constData(), nullptr);
+        worksheet_write_number(ws, r, 2, 19.9 + double(i % 100), nullptr);
+        worksheet_write_number(ws, r, 3, 45292.5 + double(i % 365), nullptr);
+        worksheet_write_number(ws, r, 4, double(i % 50), nullptr);
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+#endif
+
+// Arg 0: a workbook as the export writes it (shared strings: names, links, keys) into an empty
+// catalogue; 1: a seller centre's workbook of item numbers and names (inline strings, numbers)
+// into an empty catalogue.
+void BM_ImportWorkbook100k(benchmark::State& state) {
+    const std::vector<finder::ProductRow> rows = shopRows();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("商品.xlsx"));
+    if (state.range(0) == 0) {
+        QString error;
+        const std::optional<QByteArray> bytes = finder::CatalogueWorkbook(
+            kRows, [&](int r) { return rows[static_cast<size_t>(r)]; }, &error);
+        if (!bytes || !writeFile(file, *bytes)) {
+            state.SkipWithError("workbook not written");
+            return;
+        }
+    } else {
+#if defined(LANZHOU_BENCH_XLSXWRITER)
+        if (!writeSellerWorkbook(file, rows, dir.path())) {
+            state.SkipWithError("workbook not written");
+            return;
+        }
+#else
+        state.SkipWithError("built without libxlsxwriter");
+        return;
+#endif
+    }
+    const finder::FileImportResult result = timeImports(state, file, dir, QString());
+    state.counters["added"] = result.added;
+    state.counters["links_from_ids"] = result.linksFromIds;
+    state.counters["file_MiB"] = static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ImportWorkbook100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The grid's 10^5 rows into a workbook file.
+void BM_ExportWorkbook100k(benchmark::State& state) {
+    const std::vector<finder::ProductRow> rows = shopRows();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("导出.xlsx"));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        QString error;
+        const std::optional<QByteArray> bytes = finder::CatalogueWorkbook(
+            kRows, [&](int r) { return rows[static_cast<size_t>(r)]; }, &error);
+        if (!bytes || !finder::WriteCatalogueFile(file, *bytes, &error)) {
+            state.SkipWithError("not exported");
+            return;
+        }
+        size = bytes->size();
+    }
+    state.counters["file_MiB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ExportWorkbook100k)->Unit(benchmark::kMillisecond);
 
 // The grid's rows into a CSV file: arg 0 from rows in memory (the grid holds them), 1 read from
 // the database first.

@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev libpcre2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
+  # Excel workbooks: minizip unpacks them for the import, libxlsxwriter writes the export.
+  libminizip-dev libxlsxwriter-dev
   libbenchmark-dev
   fonts-noto-cjk
   libfluidsynth-dev timgm6mb-soundfont
@@ -29,6 +31,8 @@ if [ "${1:-}" = "--test" ]; then
   # The package test builds the .deb (CPack finds the program's binaries with file and their
   # dependencies with dpkg-shlibdeps of dpkg-dev) and checks it as Debian and desktops do.
   packages+=(dpkg-dev file lintian desktop-file-utils appstream)
+  # The workbooks the import is tested with are made, and the export read back, by openpyxl.
+  packages+=(python3-openpyxl)
 fi
 
 missing=()

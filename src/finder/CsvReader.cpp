@@ -93,15 +93,20 @@ bool CsvReader::next(CsvRecord& record) {
 
 QChar DetectDelimiter(QStringView text) {
     bool quoted = false;
-    bool seen = false;  // something on the line besides blanks
+    bool seen = false;   // something on the line besides blanks
+    bool comma = false;  // a comma outside quotes on the line
+    int lines = 0;
     for (const QChar c : text) {
         if (c == u'"') {
             quoted = !quoted;
             seen = true;
         } else if (!quoted && (c == u'\n' || c == u'\r')) {
-            if (seen) break;
+            if (comma || (seen && ++lines == 10)) break;
+            seen = false;
         } else if (!quoted && c == u'\t') {
             return u'\t';
+        } else if (!quoted && c == u',') {
+            comma = seen = true;
         } else if (!c.isSpace()) {
             seen = true;
         }

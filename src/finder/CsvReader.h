@@ -40,8 +40,36 @@ private:
     int line_ = 1;
 };
 
-// The delimiter of a file: a tab when its first non-empty line has one outside quotes, else a
-// comma.
+// The delimiter of a file: a tab when the first of its first ten non-empty lines that holds a
+// tab or a comma outside quotes holds a tab, else a comma. Lines before it (a seller tool's
+// "version 1.00") hold neither.
 QChar DetectDelimiter(QStringView text);
+
+// Where the catalogue's rows come from: the records of a delimited text, or the rows of a
+// workbook's sheet.
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    // The next record; false at the end, or when the source failed (see failed()).
+    virtual bool next(CsvRecord& record) = 0;
+    // How far the reading has come, in thousandths.
+    virtual int permille() const = 0;
+    // Why the reading ended early; empty when it reached the end.
+    virtual QString failed() const { return {}; }
+};
+
+// The records of a delimited text, which must outlive it.
+class CsvSource : public RecordSource {
+public:
+    CsvSource(QStringView text, QChar delimiter) : reader_(text, delimiter), size_(text.size()) {}
+    bool next(CsvRecord& record) override { return reader_.next(record); }
+    int permille() const override {
+        return size_ > 0 ? static_cast<int>(reader_.position() * 1000 / size_) : 1000;
+    }
+
+private:
+    CsvReader reader_;
+    qsizetype size_;
+};
 
 }  // namespace finder

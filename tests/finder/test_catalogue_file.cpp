@@ -10,12 +10,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CatalogueRows.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueFile.h"
 #include "finder/CatalogueFileImport.h"
 #include "finder/CatalogueFileTexts.h"
 #include "finder/CatalogueSearch.h"
+#include "finder/Workbook.h"
 #include "import/PageText.h"
 #include "text/PinyinKey.h"
 
@@ -26,15 +28,9 @@
 using finder::FileImportResult;
 using Status = finder::FileImportResult::Status;
 
-Q_DECLARE_METATYPE(finder::FileImportResult::Status)
-
 namespace {
 
-struct Row {
-    QString name;
-    QString link;
-    bool operator==(const Row&) const = default;
-};
+using Row = testsupport::CatalogueRow;
 
 QByteArray utf16le(const QString& text) {
     QByteArray out("\xFF\xFE", 2);
@@ -46,8 +42,19 @@ QByteArray utf16le(const QString& text) {
 }
 
 const QByteArray kBom("\xEF\xBB\xBF");
+const QString kNoLinks = QStringLiteral(
+    "文件中找不到商品网址（以 http:// 或 https:// 开头的链接）或商品ID，未导入任何商品！");
 
 QString link(int i) { return QStringLiteral("http://item.test/item.htm?id=%1").arg(i); }
+QString item(qint64 id) { return testsupport::itemLink(id); }
+
+// A seller tool's export: a version line, the header in English, the header again in Chinese.
+const QString kSellerTool = QStringLiteral(
+    "version 1.00\r\n"
+    "title,cid,seller_cids,price,num,num_iid\r\n"
+    "宝贝名称,宝贝类目,店铺类目,宝贝价格,宝贝数量,宝贝ID\r\n"
+    "男士加绒衬衫,50000436,\"1,2\",59.90,12,666928944715\r\n"
+    "中国结 大号,50000436,,19.00,3,666928944716\r\n");
 
 }  // namespace
 
@@ -66,15 +73,7 @@ private:
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("write");
         return path;
     }
-    QList<Row> rows() {
-        QList<Row> out;
-        for (db::RecordSet rs =
-                 db_.OpenRecordSet(QStringLiteral("select * from 找链接 order by ID"));
-             !rs.IsEof(); rs.MoveNext())
-            out.push_back(
-                {rs.ReadText(QStringLiteral("商品名称")), rs.ReadText(QStringLiteral("商品网址"))});
-        return out;
-    }
+    QList<Row> rows() { return testsupport::catalogueRows(db_); }
     // Every row's key is the one a name gets.
     bool keysFromNames() {
         for (db::RecordSet rs = db_.OpenRecordSet(QStringLiteral("select * from 找链接"));
@@ -218,6 +217,57 @@ private Q_SLOTS:
                 u"ftp://item.test/1\n有空格,http://item.test/a b\n爱心抱枕," % link(2))
                    .toUtf8()
             << two << QList<int>{3, 4, 5};
+        const QList<Row> items = {{QStringLiteral("中国结"), item(666928944715)},
+                                  {QStringLiteral("爱心抱枕"), item(666928944716)}};
+        QTest::newRow("a seller tool's three header lines")
+            << kSellerTool.toUtf8()
+            << QList<Row>{{QStringLiteral("男士加绒衬衫"), item(666928944715)},
+                          {QStringLiteral("中国结 大号"), item(666928944716)}}
+            << QList<int>{};
+        QTest::newRow("a seller tool's export, tab-separated in UTF-16")
+            << utf16le(QString(kSellerTool)
+                           .replace(QStringLiteral("\"1,2\""), QStringLiteral("1"))
+                           .replace(u',', u'\t'))
+            << QList<Row>{{QStringLiteral("男士加绒衬衫"), item(666928944715)},
+                          {QStringLiteral("中国结 大号"), item(666928944716)}}
+            << QList<int>{};
+        QTest::newRow("names and item numbers, no links")
+            << QStringLiteral(
+                   "商品名称,商品id\n中国结,666928944715\n爱心抱枕,666928944716\n"
+                   "没有编号,\n")
+                   .toUtf8()
+            << items << QList<int>{4};
+        QTest::newRow("item numbers kept as text by a spreadsheet")
+            << QStringLiteral(
+                   "宝贝名称,item_id\n中国结,=\"666928944715\"\n爱心抱枕,'666928944716\n")
+                   .toUtf8()
+            << items << QList<int>{};
+        QTest::newRow("no header: a name and an item number per line")
+            << QStringLiteral("中国结,666928944715\n爱心抱枕,666928944716\n").toUtf8() << items
+            << QList<int>{};
+        QTest::newRow("one item number per line")
+            << QStringLiteral("666928944715\r\n666928944716\r\n").toUtf8()
+            << QList<Row>{{item(666928944715), item(666928944715)},
+                          {item(666928944716), item(666928944716)}}
+            << QList<int>{};
+        QTest::newRow("a column of numbers found by content; the category's repeats")
+            << QStringLiteral(
+                   "宝贝名称,类目,编号\n中国结,50000436,666928944715\n"
+                   "爱心抱枕,50000436,666928944716\n")
+                   .toUtf8()
+            << items << QList<int>{};
+        QTest::newRow("both an item number and a link: the link is kept")
+            << (u"商品名称,商品ID,商品网址\n中国结,666928944715," % link(1) %
+                u"\n爱心抱枕,666928944716,\n")
+                   .toUtf8()
+            << QList<Row>{{QStringLiteral("中国结"), link(1)},
+                          {QStringLiteral("爱心抱枕"), item(666928944716)}}
+            << QList<int>{};
+        QTest::newRow("a header on its own later line only names what it names")
+            << (u"导出时间：2024-01-02\n\n商品名称,商品网址\n中国结," % link(1) % u"\n爱心抱枕," %
+                link(2))
+                   .toUtf8()
+            << two << QList<int>{};
         QTest::newRow("an empty name takes the link")
             << (u"商品名称,商品网址\n," % link(1)).toUtf8() << QList<Row>{{link(1), link(1)}}
             << QList<int>{};
@@ -251,6 +301,40 @@ private Q_SLOTS:
                                 "已有的商品（网址相同，未重复导入）：2"));
     }
 
+    // The summary says where the header was, what was skipped and which links were made.
+    void theSummaryTellsWhatWasSkippedAndMade() {
+        const FileImportResult result = import(writeFile(
+            (kSellerTool + QStringLiteral("宝贝名称,宝贝类目,店铺类目,宝贝价格,宝贝数量,宝贝ID\r\n"
+                                          "没有编号,1,,1,1,\r\n"))
+                .toUtf8()));
+        QCOMPARE(result.status, Status::Imported);
+        QCOMPARE(
+            finder::FileImportText(result),
+            QStringLiteral("表格导入完成！\r\n\r\n新增商品数量：2\r\n"
+                           "已有的商品（网址相同，未重复导入）：0\r\n"
+                           "表头在第2行，已跳过它前面的行：第1行\r\n"
+                           "已跳过重复的表头行：第3、6行\r\n"
+                           "由商品ID生成网址的商品：2（https://item.taobao.com/item.htm?id=商品ID）"
+                           "\r\n无法读取的行：第7行"));
+    }
+
+    // A product the shop import stored from the shop's pages over http is the one its item
+    // number names: it is there already.
+    void anItemNumberFindsTheLinkTheShopImportStored() {
+        addRow(QStringLiteral("旧名称"), QStringLiteral("jmc"),
+               QStringLiteral("http://item.taobao.com/item.htm?id=666928944715"));
+        const FileImportResult result = import(writeFile(
+            QStringLiteral("商品名称,商品ID\n中国结,666928944715\n爱心抱枕,666928944716\n")
+                .toUtf8()));
+        QCOMPARE(result.status, Status::Imported);
+        QCOMPARE(result.added, 1);
+        QCOMPARE(result.alreadyThere, 1);
+        QCOMPARE(rows(),
+                 (QList<Row>{{QStringLiteral("旧名称"),
+                              QStringLiteral("http://item.taobao.com/item.htm?id=666928944715")},
+                             {QStringLiteral("爱心抱枕"), item(666928944716)}}));
+    }
+
     void theSummaryNamesTheLinesLeftOut() {
         FileImportResult r;
         r.added = 2;
@@ -281,23 +365,21 @@ private Q_SLOTS:
                                        "这个文件不是文本格式的表格，无法导入！\r\n\r\n请选择 CSV "
                                        "表格文件、用制表符分隔的文本文件，或每行一个链接（或“名称, "
                                        "链接”）的文本文件。");
-        QTest::newRow("an .xlsx")
+        // A workbook's zip that ends after its first bytes.
+        QTest::newRow("a broken .xlsx")
             << QByteArrayLiteral("PK\x03\x04\x14\0\x06\0") + QByteArray(200, 'x')
-            << Status::Spreadsheet
-            << QStringLiteral(
-                   "这是表格软件（如 Excel）自己格式的文件，无法直接导入！\r\n\r\n"
-                   "请在表格软件中把它“另存为”CSV 格式后再导入。");
+            << (finder::CanReadWorkbooks() ? Status::WorkbookDamaged : Status::WorkbookUnsupported)
+            << (finder::CanReadWorkbooks()
+                    ? QStringLiteral("这个工作簿已损坏，无法读取，未导入任何商品！\r\n\r\n"
+                                     "文件不是完整的压缩包（工作簿就是一个压缩包），可能没有下载或"
+                                     "复制完整。")
+                    : QStringLiteral("这是 Excel 工作簿（.xlsx），这个版本的程序不能直接读取！"
+                                     "\r\n\r\n请在表格软件中把它“另存为”CSV 格式后再导入。"));
         QTest::newRow("no link column")
             << QStringLiteral("商品名称,价格\n中国结,9.9\n爱心抱枕,19\n").toUtf8()
-            << Status::NoLinkColumn
-            << QStringLiteral(
-                   "文件中找不到商品网址（以 http:// 或 https:// "
-                   "开头的链接），未导入任何商品！");
+            << Status::NoLinkColumn << kNoLinks;
         QTest::newRow("no header and no links")
-            << QStringLiteral("中国结\n爱心抱枕\n").toUtf8() << Status::NoLinkColumn
-            << QStringLiteral(
-                   "文件中找不到商品网址（以 http:// 或 https:// "
-                   "开头的链接），未导入任何商品！");
+            << QStringLiteral("中国结\n爱心抱枕\n").toUtf8() << Status::NoLinkColumn << kNoLinks;
         QTest::newRow("mixed encodings")
             << QStringLiteral("商品名称,商品网址\n中国结,%1\n").arg(link(1)).toUtf8() +
                    importer::EncodeGbk(u"爱心抱枕," % link(2) % u"\n")

@@ -17,6 +17,8 @@
 #include "db/Backup.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "finder/Workbook.h"
+#include "finder/WorkbookExport.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
 #include "support/MessageLog.h"
@@ -134,7 +136,8 @@ private Q_SLOTS:
         QFileDialog* dialog = dialogOf(editor, u"导出表格对话框");
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("导出表格"));
-        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("CSV 表格文件 (*.csv)")});
+        QCOMPARE(dialog->nameFilters().first(), QStringLiteral("CSV 表格文件 (*.csv)"));
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("CSV 表格文件 (*.csv)"));
         const QString target = QDir(folder_).filePath(QStringLiteral("导出的商品.csv"));
         choose(dialog, target);
         QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
@@ -148,6 +151,48 @@ private Q_SLOTS:
                                           link(1) + QStringLiteral(",3Mwk100z\r\n无线网卡,") +
                                           link(2) + QStringLiteral(",wxwk\r\n"))
                                       .toUtf8());
+    }
+
+    // A name ending in .xlsx gets a workbook of the same columns; choosing the workbook filter
+    // makes .xlsx the suffix a bare name gets.
+    void exportWritesAWorkbookWhenTheNameSaysSo() {
+        if (!finder::CanWriteWorkbooks() || !finder::CanReadWorkbooks())
+            QSKIP("this build reads or writes no workbooks");
+        testsupport::MessageLog log;
+        ProductEditor editor(path_);
+        editor.show();
+        QTest::mouseClick(unit<QPushButton>(editor, u"按钮导出表格"), Qt::LeftButton);
+        QFileDialog* dialog = dialogOf(editor, u"导出表格对话框");
+        QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("CSV 表格文件 (*.csv)"),
+                                                     QStringLiteral("Excel 工作簿 (*.xlsx)")}));
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("csv"));
+        dialog->selectNameFilter(QStringLiteral("Excel 工作簿 (*.xlsx)"));
+        Q_EMIT dialog->filterSelected(QStringLiteral("Excel 工作簿 (*.xlsx)"));
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("xlsx"));
+        const QString target = QDir(folder_).filePath(QStringLiteral("导出的商品.xlsx"));
+        choose(dialog, target);
+        QTRY_COMPARE(log.shown().size(), 1);
+        QCOMPARE(log.texts().first(), QStringLiteral("导出完成！已导出商品数量：3\r\n\r\n文件：") +
+                                          QDir::toNativeSeparators(target));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const std::atomic<bool> stop{false};
+        finder::WorkbookProblem problem;
+        const auto workbook = finder::Workbook::open(bytes, stop, problem);
+        QVERIFY(workbook);
+        const auto rows = workbook->rows(0, stop, problem);
+        QVERIFY(rows);
+        QList<QStringList> cells;
+        finder::CsvRecord record;
+        while (rows->next(record)) cells << QStringList(record.fields.begin(), record.fields.end());
+        QCOMPARE(
+            cells,
+            (QList<QStringList>{
+                {QStringLiteral("商品名称"), QStringLiteral("商品网址"), QStringLiteral("拼音")},
+                {QStringLiteral("3M网卡100兆"), link(1), QStringLiteral("3Mwk100z")},
+                {QStringLiteral("中国结"), link(3), QStringLiteral("zgj")},
+                {QStringLiteral("无线网卡"), link(2), QStringLiteral("wxwk")}}));
     }
 
     void exportOfAnEmptyListSaysSo() {
@@ -171,8 +216,9 @@ private Q_SLOTS:
         QFileDialog* dialog = dialogOf(editor, u"导入表格对话框");
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("导入表格"));
-        QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("表格文件 (*.csv *.txt *.tsv)"),
-                                                     QStringLiteral("所有文件 (*)")}));
+        QCOMPARE(dialog->nameFilters(),
+                 (QStringList{QStringLiteral("表格文件 (*.csv *.xlsx *.xls *.txt *.tsv)"),
+                              QStringLiteral("所有文件 (*)")}));
         choose(dialog, file);
         QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts().first(),

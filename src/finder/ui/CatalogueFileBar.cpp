@@ -11,6 +11,7 @@
 #include "finder/CatalogueFile.h"
 #include "finder/CatalogueFileImport.h"
 #include "finder/CatalogueFileTexts.h"
+#include "finder/WorkbookExport.h"
 #include "finder/ui/ProductGrid.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
@@ -21,6 +22,12 @@ namespace {
 using platform::MessageBox;
 const QString kImportCaption = QStringLiteral("导入表格");
 const QString kExportCaption = QStringLiteral("导出表格");
+const QString kCsvFilter = QStringLiteral("CSV 表格文件 (*.csv)");
+const QString kWorkbookFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+
+bool isWorkbookName(const QString& path) {
+    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
 }  // namespace
 
 CatalogueFileBar::CatalogueFileBar(QString databasePath, ProductGridModel* rows, QWidget* parent)
@@ -28,10 +35,13 @@ CatalogueFileBar::CatalogueFileBar(QString databasePath, ProductGridModel* rows,
     qRegisterMetaType<finder::FileImportResult>();
     import_ = new CatalogueFileImport(databasePath_, this);
     按钮导出表格 = ui::unit<QPushButton>(u"按钮导出表格", this, kExportCaption);
-    按钮导出表格->setToolTip(QStringLiteral("把列表中的商品保存为表格文件（CSV）"));
+    按钮导出表格->setToolTip(
+        CanWriteWorkbooks() ? QStringLiteral("把列表中的商品保存为表格文件（CSV 或 Excel 工作簿）")
+                            : QStringLiteral("把列表中的商品保存为表格文件（CSV）"));
     按钮导入表格 = ui::unit<QPushButton>(u"按钮导入表格", this, kImportCaption);
     按钮导入表格->setToolTip(
-        QStringLiteral("从表格文件（CSV、制表符分隔或文本文件）添加商品，已有的网址不重复添加"));
+        QStringLiteral("从表格文件（CSV、Excel 工作簿、制表符分隔或文本文件）添加商品，"
+                       "已有的网址不重复添加"));
     进度条导入表格 = ui::unit<QProgressBar>(u"进度条导入表格", this);
     进度条导入表格->setRange(0, 1000);
     进度条导入表格->setFormat(QStringLiteral("正在导入 %p%"));
@@ -72,14 +82,21 @@ QFileDialog* CatalogueFileBar::fileDialog(const char16_t* name, bool save) {
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     if (save) {
-        dialog->setNameFilter(QStringLiteral("CSV 表格文件 (*.csv)"));
+        // CSV first: every spreadsheet program and text editor reads it.
+        dialog->setNameFilters(CanWriteWorkbooks() ? QStringList{kCsvFilter, kWorkbookFilter}
+                                                   : QStringList{kCsvFilter});
         dialog->setDefaultSuffix(QStringLiteral("csv"));
+        connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+            dialog->setDefaultSuffix(filter == kWorkbookFilter ? QStringLiteral("xlsx")
+                                                               : QStringLiteral("csv"));
+        });
         dialog->selectFile(QStringLiteral("商品列表_") +
                            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                            QStringLiteral(".csv"));
     } else {
-        dialog->setNameFilters(
-            {QStringLiteral("表格文件 (*.csv *.txt *.tsv)"), QStringLiteral("所有文件 (*)")});
+        // .xls is offered too: choosing one says how to save it as a file that can be read.
+        dialog->setNameFilters({QStringLiteral("表格文件 (*.csv *.xlsx *.xls *.txt *.tsv)"),
+                                QStringLiteral("所有文件 (*)")});
     }
     dialog_ = dialog;
     return dialog;
@@ -98,9 +115,11 @@ void CatalogueFileBar::ExportCatalogue() {
 
 void CatalogueFileBar::ExportTo(const QString& path) {
     const int count = rows_->rowCount();
-    const QByteArray csv = CatalogueCsv(count, [this](int r) { return rows_->rowAt(r); });
+    const auto row = [this](int r) { return rows_->rowAt(r); };
     QString error;
-    if (!WriteCatalogueFile(path, csv, &error)) {
+    std::optional<QByteArray> contents =
+        isWorkbookName(path) ? CatalogueWorkbook(count, row, &error) : CatalogueCsv(count, row);
+    if (!contents || !WriteCatalogueFile(path, *contents, &error)) {
         MessageBox::show(QStringLiteral("导出失败，无法写入文件“%1”：%2")
                              .arg(QDir::toNativeSeparators(path), error),
                          kExportCaption, platform::Icon::Warning);

@@ -1,0 +1,14 @@
+#include "finder/WorkbookExport.h"
+
+// A build without libxlsxwriter: workbooks are not written.
+namespace finder {
+
+bool CanWriteWorkbooks() { return false; }
+
+std::optional<QByteArray> CatalogueWorkbook(int, const std::function<ProductRow(int)>&,
+                                            QString* error) {
+    *error = QStringLiteral("这个版本的程序不能写 Excel 工作簿（.xlsx），请导出为 CSV 文件。");
+    return std::nullopt;
+}
+
+}  // namespace finder

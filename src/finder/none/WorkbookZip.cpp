@@ -1,0 +1,13 @@
+#include "finder/WorkbookZip.h"
+
+// A build without a zip library: no workbook is read.
+namespace finder {
+
+std::unique_ptr<ZipArchive> OpenZipArchive(QByteArrayView, ZipOpen& status) {
+    status = ZipOpen::Unsupported;
+    return nullptr;
+}
+
+bool ZipArchivesSupported() { return false; }
+
+}  // namespace finder
