@@ -78,6 +78,7 @@ public:
     void showPage(feature::Page page, feature::ShowReason reason) override;
     void colourCurrentPage() override;
     QString registerHotKey(db::HotKey key) override;
+    void releaseHotKey(db::HotKey key) override;
     QStringList activeHotKeys() const override { return activeHotKeys_; }
     void setAlwaysOnTop(bool onTop) override;
     void showTrayMessage(const QString& title, const QString& text, int msecs) override;

@@ -601,8 +601,14 @@ private Q_SLOTS:
         MainWindow& w = *app.window;
         QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
         auto page = testsupport::settingsOf(w);
-        const QStringList allKeys{QStringLiteral("~"), QStringLiteral("1"), QStringLiteral("Q"),
-                                  QStringLiteral("A")};
+        QStringList functionKeys;
+        for (int i = 1; i <= 12; ++i) functionKeys << u'F' + QString::number(i);
+        const QStringList allKeys = QStringList{QStringLiteral("~"), QStringLiteral("1"),
+                                                QStringLiteral("Q"), QStringLiteral("A")} +
+                                    functionKeys;
+        // Alt offers no ~, and not F4, which closes windows.
+        QStringList altKeys = allKeys.mid(1);
+        altKeys.removeAll(QStringLiteral("F4"));
 
         openList(page->功能键组合框);
         QCOMPARE(
@@ -610,8 +616,7 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("无"), QStringLiteral("Ctrl"), QStringLiteral("Alt")}));
         choose(page->功能键组合框, QStringLiteral("Alt"));
         openList(page->主热键组合框);
-        QCOMPARE(items(page->主热键组合框),
-                 (QStringList{QStringLiteral("1"), QStringLiteral("Q"), QStringLiteral("A")}));
+        QCOMPARE(items(page->主热键组合框), altKeys);
         choose(page->主热键组合框, QStringLiteral("Q"));
 
         // A choice still offered stays chosen when the list is refilled.
@@ -632,7 +637,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("keyCode");
         QTest::newRow("untouched") << QString() << QStringLiteral("~") << 0 << 192;
         QTest::newRow("nothing chosen") << QString() << QString() << 0 << 192;
-        QTest::newRow("无 + 1") << QStringLiteral("无") << QStringLiteral("1") << 0 << 49;
+        QTest::newRow("F2 alone") << QStringLiteral("无") << QStringLiteral("F2") << 0 << 113;
         QTest::newRow("Ctrl + Q") << QStringLiteral("Ctrl") << QStringLiteral("Q") << 1 << 81;
         QTest::newRow("Ctrl + ~") << QStringLiteral("Ctrl") << QStringLiteral("~") << 1 << 192;
         QTest::newRow("Alt + A") << QStringLiteral("Alt") << QStringLiteral("A") << 4 << 65;
@@ -655,8 +660,11 @@ private Q_SLOTS:
         QCOMPARE(setting(app.dbPath, QStringLiteral("功能键")), QString::number(modifierCode));
         QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QString::number(keyCode));
         QCOMPARE(page->chosenHotKey(), (db::HotKey{modifierCode, keyCode}));
-        // The start-up key stays registered beside the new one.
-        QCOMPARE(app.hotKey().registrations, (Registrations{{0, 192}, {modifierCode, keyCode}}));
+        // The start-up key stays in force beside the new one.
+        Registrations held{{0, 192}};
+        if (modifierCode != 0 || keyCode != 192) held.push_back({modifierCode, keyCode});
+        QCOMPARE(app.hotKey().held, held);
+        QVERIFY(app.hotKey().releases.empty());
         QCOMPARE(log.texts(), QStringList{QStringLiteral("热键设置成功")});
         QCOMPARE(log.shown().first().caption, QStringLiteral("成功!"));
         QCOMPARE(log.shown().first().icon, platform::Icon::Information);
@@ -682,10 +690,151 @@ private Q_SLOTS:
         QVERIFY2(log.texts().first().startsWith(QStringLiteral("热键“Ctrl+Q”设置失败")),
                  qPrintable(log.texts().first()));
         QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
-        // The choice is kept (a later start tries it again); "~" still works.
-        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QStringLiteral("81"));
+        // Nothing changed: the stored key is the one in force, and "~" still works.
+        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QStringLiteral("192"));
+        QCOMPARE(testsupport::settingsOf(*app.window)->chosenHotKey(), db::HotKey{});
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}}));
         app.hotKey().press();
         QVERIFY(!app.window->isVisible());
+    }
+
+    // A key a program needs for typing is refused with the reason, before anything changes; so
+    // is "~" while its switch is off. The key in force stays in force.
+    void keysThatWouldBlockTypingAreRefused_data() {
+        QTest::addColumn<QString>("modifier");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("tildeOn");
+        QTest::addColumn<QString>("reason");
+        const QString typing = QStringLiteral("不带 Ctrl 或 Alt 的字母、数字和空格键");
+        QTest::newRow("无 + A") << QStringLiteral("无") << QStringLiteral("A") << true << typing;
+        QTest::newRow("无 + 1") << QStringLiteral("无") << QStringLiteral("1") << true << typing;
+        QTest::newRow("nothing + Q") << QString() << QStringLiteral("Q") << true << typing;
+        QTest::newRow("~ switched off")
+            << QStringLiteral("无") << QStringLiteral("~") << false
+            << QStringLiteral("请勾选“启用“~”键”");
+    }
+    void keysThatWouldBlockTypingAreRefused() {
+        QFETCH(QString, modifier);
+        QFETCH(QString, key);
+        QFETCH(bool, tildeOn);
+        QFETCH(QString, reason);
+        MessageLog log;
+        AppFixture app;
+        writeSettings(app.dbPath, QStringLiteral("功能键='1', 主热键='81'") +
+                                      (tildeOn ? QString() : QStringLiteral(", 波浪键热键=0")));
+        startShown(app);
+        auto page = testsupport::settingsOf(*app.window);
+        const Registrations before = app.hotKey().held;
+        choose(page->功能键组合框, modifier);
+        choose(page->主热键组合框, key);
+        QTest::mouseClick(page->保存热键, Qt::LeftButton);
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY2(log.texts().first().contains(reason), qPrintable(log.texts().first()));
+        QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
+        QCOMPARE(app.hotKey().held, before);
+        QCOMPARE(page->chosenHotKey(), (db::HotKey{1, 81}));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QStringLiteral("81"));
+    }
+
+    // The rule itself: letters, digits and Space need Ctrl or Alt (Shift still types them);
+    // the function keys and ~ stand alone; Alt+F4 closes windows.
+    void whichKeysCanServe_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("misuse");
+        using M = db::HotKey::Misuse;
+        const struct {
+            const char* name;
+            int modifiers, key;
+            M misuse;
+        } rows[] = {
+            {"A", 0, 'A', M::BlocksTyping},       {"Shift+A", 2, 'A', M::BlocksTyping},
+            {"7", 0, '7', M::BlocksTyping},       {"Space", 0, 0x20, M::BlocksTyping},
+            {"Ctrl+A", 1, 'A', M::None},          {"Alt+1", 4, '1', M::None},
+            {"Ctrl+Space", 1, 0x20, M::None},     {"~", 0, 192, M::None},
+            {"F1", 0, 112, M::None},              {"F12", 0, 123, M::None},
+            {"Alt+F4", 4, 115, M::ClosesWindows}, {"Ctrl+Alt+F4", 5, 115, M::None},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.name) << r.modifiers << r.key << static_cast<int>(r.misuse);
+    }
+    void whichKeysCanServe() {
+        QFETCH(int, modifiers);
+        QFETCH(int, key);
+        QFETCH(int, misuse);
+        const db::HotKey hotKey{modifiers, key};
+        QCOMPARE(static_cast<int>(hotKey.misuse()), misuse);
+        QCOMPARE(hotKey.misuseReason().isEmpty(), misuse == 0);
+    }
+
+    // A new key takes the place of the one chosen before, which goes back to the desktop; "~"
+    // stays as its switch says. Going back to "~" alone gives the other key back too.
+    void aNewKeyReleasesTheOneItReplaces() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        auto page = testsupport::settingsOf(*app.window);
+        const auto save = [&](const QString& modifier, const QString& key) {
+            choose(page->功能键组合框, modifier);
+            choose(page->主热键组合框, key);
+            QTest::mouseClick(page->保存热键, Qt::LeftButton);
+            QCOMPARE(log.texts().value(log.texts().size() - 1), QStringLiteral("热键设置成功"));
+        };
+        save(QStringLiteral("Alt"), QStringLiteral("A"));
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}, {4, 65}}));
+        save(QStringLiteral("Ctrl"), QStringLiteral("Q"));
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}, {1, 81}}));
+        QCOMPARE(app.hotKey().releases, (Registrations{{4, 65}}));
+        QCOMPARE(app.window->minimisedBalloonText(),
+                 QStringLiteral(
+                     "软件已最小化。。。。。。\r\n按快捷键“~”或“Ctrl+Q”显示或隐藏本软件！"));
+        // Saved again: nothing to give back.
+        save(QStringLiteral("Ctrl"), QStringLiteral("Q"));
+        QCOMPARE(app.hotKey().releases, (Registrations{{4, 65}}));
+        save(QStringLiteral("无"), QStringLiteral("~"));
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}}));
+        QCOMPARE(app.hotKey().releases, (Registrations{{4, 65}, {1, 81}}));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("功能键")), QStringLiteral("0"));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QStringLiteral("192"));
+    }
+
+    // The ~ switch gives the key marked ~ back at once and keeps it off across starts; the key
+    // chosen beside it goes on working. Ticked again, ~ is taken again.
+    void theTildeSwitchTurnsTheKeyOff() {
+        MessageLog log;
+        AppFixture app;
+        writeSettings(app.dbPath, QStringLiteral("功能键='1', 主热键='81'"));
+        startShown(app);
+        auto* tilde = testsupport::unitOf<QCheckBox>(*app.window, u"选择框波浪键热键");
+        QVERIFY(tilde->isChecked());
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}, {1, 81}}));
+        tilde->click();
+        QCOMPARE(app.hotKey().held, (Registrations{{1, 81}}));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("波浪键热键")), QStringLiteral("0"));
+        QCOMPARE(app.window->minimisedBalloonText(),
+                 QStringLiteral("软件已最小化。。。。。。\r\n按快捷键“Ctrl+Q”显示或隐藏本软件！"));
+        app.hotKey().press();  // Ctrl+Q
+        QVERIFY(!app.window->isVisible());
+        QVERIFY(log.shown().isEmpty());
+
+        AppFixture again;
+        again.dbPath = app.dbPath;
+        app.window.reset();
+        startShown(again);
+        QCOMPARE(again.hotKey().registrations, (Registrations{{1, 81}}));
+        tilde = testsupport::unitOf<QCheckBox>(*again.window, u"选择框波浪键热键");
+        QVERIFY(!tilde->isChecked());
+        tilde->click();
+        QCOMPARE(again.hotKey().held, (Registrations{{1, 81}, {0, 192}}));
+        QCOMPARE(setting(again.dbPath, QStringLiteral("波浪键热键")), QStringLiteral("1"));
+        // Refused by the system: the box shows that ~ is not in force, and says why.
+        tilde->click();
+        again.hotKey().refuseNext = true;
+        tilde->click();
+        QVERIFY(!tilde->isChecked());
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.texts().first().startsWith(QStringLiteral("“~”键无法启用")));
+        QCOMPARE(setting(again.dbPath, QStringLiteral("波浪键热键")), QStringLiteral("0"));
     }
 
     void theSavedKeyWorksAgainAfterARestart_data() {
@@ -711,6 +860,9 @@ private Q_SLOTS:
         QTest::newRow("not a choice of ours")
             << QStringLiteral("功能键='x', 主热键='300'") << Registrations{{0, 192}} << QString()
             << QStringLiteral("~");
+        QTest::newRow("F5 without ~")
+            << QStringLiteral("功能键='0', 主热键='116', 波浪键热键=0") << Registrations{{0, 116}}
+            << QStringLiteral("无") << QStringLiteral("F5");
     }
     void theSavedKeyWorksAgainAfterARestart() {
         QFETCH(QString, stored);
@@ -744,6 +896,22 @@ private Q_SLOTS:
         QCOMPARE(refused.hotKey().registrations, (Registrations{{0, 192}, {1, 81}}));
     }
 
+    // A plain letter saved by a version that allowed it is not taken at the next start, and the
+    // user is told why; the lists show the standard key.
+    void aSavedKeyThatBlocksTypingIsNotTakenAtStartUp() {
+        MessageLog log;
+        AppFixture app;
+        writeSettings(app.dbPath, QStringLiteral("功能键='0', 主热键='65'"));
+        QVERIFY(app.start());
+        QCOMPARE(app.hotKey().registrations, (Registrations{{0, 192}}));
+        QTRY_COMPARE(log.shown().size(), 1);
+        QVERIFY2(log.texts().first().startsWith(QStringLiteral("上次设置的热键“A”已停用")),
+                 qPrintable(log.texts().first()));
+        auto page = testsupport::settingsOf(*app.window);
+        QCOMPARE(page->chosenHotKey(), db::HotKey{});
+        QCOMPARE(page->主热键组合框->currentText(), QStringLiteral("~"));
+    }
+
     void theClockButtonLeadsToTheClockPage() {
         MessageLog log;
         AppFixture app;
@@ -762,6 +930,8 @@ private Q_SLOTS:
         QCOMPARE((db::HotKey{1, 81}.name()), QStringLiteral("Ctrl+Q"));
         QCOMPARE((db::HotKey{4, 49}.name()), QStringLiteral("Alt+1"));
         QCOMPARE((db::HotKey{5, 65}.name()), QStringLiteral("Ctrl+Alt+A"));
+        QCOMPARE((db::HotKey{0, 113}.name()), QStringLiteral("F2"));
+        QCOMPARE((db::HotKey{1, 123}.name()), QStringLiteral("Ctrl+F12"));
     }
 };
 

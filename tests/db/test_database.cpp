@@ -35,7 +35,7 @@ private Q_SLOTS:
         QCOMPARE(columns(db, QStringLiteral("设置")),
                  QStringList({"ID", "是否选择商品名称", "是否提醒", "是否声音", "网店名称",
                               "窗口横坐标", "窗口竖坐标", "铃声路径", "是否最前", "自动隐藏",
-                              "闹铃信息框", "功能键", "主热键", "拼音智能匹配"}));
+                              "闹铃信息框", "功能键", "主热键", "拼音智能匹配", "波浪键热键"}));
         QCOMPARE(
             columns(db, QStringLiteral("显示时间")),
             QStringList({"ID", "是否启动", "当前横向位置", "当前竖向位置", "随意移动", "背景时间",

@@ -222,9 +222,9 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
     }
 
-    // A file from before the catalogue's change counter and the smart-pinyin switch gains both
-    // when opened; the counter then moves with every insert, update and delete of 找链接, whoever
-    // makes them, and the switch is on.
+    // A file from before the catalogue's change counter and the smart-pinyin and ~ switches
+    // gains them when opened; the counter then moves with every insert, update and delete of
+    // 找链接, whoever makes them, and the switches are on.
     void anOlderFileGainsTheChangeCounter() {
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
@@ -234,7 +234,8 @@ private Q_SLOTS:
             QVERIFY(old.OpenDatabase(path));
             for (const char* sql :
                  {"drop trigger 找链接_增", "drop trigger 找链接_改", "drop trigger 找链接_删",
-                  "drop table 找链接变更", "alter table 设置 drop column 拼音智能匹配"})
+                  "drop table 找链接变更", "alter table 设置 drop column 拼音智能匹配",
+                  "alter table 设置 drop column 波浪键热键"})
                 QVERIFY(old.ExecuteSql(QString::fromUtf8(sql)));
         }
         {
@@ -246,7 +247,9 @@ private Q_SLOTS:
             QCOMPARE(db::catalogueChangeCount(db), -1);
             db::GeneralSettings settings(db);
             QVERIFY(settings.load());
-            QVERIFY(settings.smartPinyin());  // the template's value while the column is missing
+            // The template's values while the columns are missing.
+            QVERIFY(settings.smartPinyin());
+            QVERIFY(settings.tildeHotKey());
         }
         // SQLite's Unix VFS made the log files with the database's read-only mode; while they
         // stay so the file still opens read-only (and says so), and once the user gives them
@@ -266,6 +269,8 @@ private Q_SLOTS:
         QCOMPARE(
             db.OpenRecordSet(QStringLiteral("select 拼音智能匹配 from 设置")).ReadColumn(0).toInt(),
             1);
+        QCOMPARE(
+            db.OpenRecordSet(QStringLiteral("select 波浪键热键 from 设置")).ReadColumn(0).toInt(), 1);
         const qint64 start = db::catalogueChangeCount(db);
         QCOMPARE(start, 0);
         QCOMPARE(

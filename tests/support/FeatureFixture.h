@@ -28,6 +28,7 @@ public:
         registered.push_back(key);
         return refuseHotKeys ? QStringLiteral("被占用") : QString();
     }
+    void releaseHotKey(db::HotKey key) override { released.push_back(key); }
     QStringList activeHotKeys() const override { return {QStringLiteral("~")}; }
     void setAlwaysOnTop(bool onTop) override { alwaysOnTop = onTop; }
     void showTrayMessage(const QString& title, const QString& text, int msecs) override {
@@ -52,6 +53,7 @@ public:
     std::function<void(feature::Page, feature::ShowReason)> onShowPage;
     int recolourings = 0;
     QList<db::HotKey> registered;
+    QList<db::HotKey> released;
     bool refuseHotKeys = false;
     bool alwaysOnTop = false;
     QList<TrayMessage> trayMessages;
