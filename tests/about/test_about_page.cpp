@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include "about/AuthorStatus.h"
 #include "about/ContactUrls.h"
 #include "about/ui/AboutFeature.h"
+#include "about/ui/HelpWindow.h"
 #include "about/ui/StatusPicture.h"
 #include "support/FeatureFixture.h"
 #include "support/HttpServer.h"
@@ -300,19 +302,25 @@ private Q_SLOTS:
 
         QTest::mousePress(about.unit(u"透明标签检查新版本"), Qt::LeftButton);
         QTest::mousePress(about.unit(u"透明标签机房重地"), Qt::LeftButton);
+        // The help shows in a window of the program's own.
         QTest::mousePress(about.unit(u"透明标签使用方法"), Qt::LeftButton);
         // The right button is not a click on a link.
         QTest::mousePress(about.unit(u"透明标签检查新版本"), Qt::RightButton);
-        QCOMPARE(urls_.opened, QList<QUrl>({home, home, QUrl::fromLocalFile(help)}));
+        QCOMPARE(urls_.opened, QList<QUrl>({home, home}));
+        QWidget* helpWindow = about.fx.shell.window.findChild<about::HelpWindow*>();
+        QVERIFY(helpWindow && helpWindow->isVisible());
+        helpWindow->close();
+        QTRY_VERIFY(!about.fx.shell.window.findChild<about::HelpWindow*>());
 
         // From the keyboard too.
-        urls_.opened.clear();
         about.fx.shell.window.show();
         about.fx.shell.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&about.fx.shell.window));
         about.unit(u"透明标签使用方法")->setFocus();
         QTest::keyClick(about.unit(u"透明标签使用方法"), Qt::Key_Space);
-        QCOMPARE(urls_.opened, QList<QUrl>({QUrl::fromLocalFile(help)}));
+        helpWindow = about.fx.shell.window.findChild<about::HelpWindow*>();
+        QVERIFY(helpWindow && helpWindow->isVisible());
+        helpWindow->close();
 
         // The picture opens a chat with the author.
         urls_.opened.clear();
@@ -343,8 +351,11 @@ private Q_SLOTS:
         AboutFixture about(testContact(), QStringLiteral("/nonexistent/help/index.html"));
         QTest::mousePress(about.unit(u"透明标签使用方法"), Qt::LeftButton);
         QCOMPARE(log.texts(),
-                 QStringList(QStringLiteral("找不到使用方法介绍，程序可能没有完整安装。")));
+                 QStringList(QStringLiteral("找不到使用方法介绍，程序可能没有完整安装。\r\n\r\n"
+                                            "查找过的位置：\r\n") +
+                             QDir::toNativeSeparators(QStringLiteral("/nonexistent/help/index.html"))));
         QVERIFY(urls_.opened.isEmpty());
+        QVERIFY(!about.fx.shell.window.findChild<about::HelpWindow*>());
     }
 
     // No program takes aliim addresses (the handler is gone): the user is told.
