@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -297,6 +298,51 @@ private Q_SLOTS:
         QVERIFY(!names.contains(QStringLiteral("商品00")));
         page->编辑框模糊查找->clear();
         QCOMPARE(listColumn(page, 0), names);
+    }
+
+    // Whenever the list changes to another answer (the history, a new search) it starts at its
+    // top row, however far down the last one was scrolled.
+    void aNewAnswerStartsAtItsTopRow() {
+        MessageLog log;
+        AppFixture app;
+        QList<QStringList> products;
+        for (int i = 0; i < 60; ++i)
+            products.push_back({QStringLiteral("商品%1").arg(i, 2, 10, QChar(u'0')),
+                                QStringLiteral("sp%1").arg(i, 2, 10, QChar(u'0')),
+                                QStringLiteral("http://shop/%1").arg(i)});
+        app.addProducts(products);
+        QVERIFY(app.start());
+        app.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+        auto page = testsupport::finderOf(*app.window);
+        page->选择框自动隐藏->setChecked(false);
+        QTableView* list = page->超级列表框查找;
+        const auto firstRowShown = [list] {
+            return list->verticalScrollBar()->value() == 0 &&
+                   list->viewport()->rect().contains(list->visualRect(list->model()->index(0, 0)));
+        };
+        // 13 copies fill the history; the last from far down a long result.
+        for (int i = 0; i < 13; ++i) {
+            page->编辑框模糊查找->setText(QStringLiteral("sp"));
+            QCOMPARE(list->model()->rowCount(), 60);
+            const int row = 28 + i;
+            list->setFocus();
+            list->selectRow(row);
+            list->scrollTo(list->model()->index(row, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+        page->编辑框模糊查找->clear();
+        QCOMPARE(list->model()->rowCount(), 13);
+        QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("商品40"));
+        QVERIFY(firstRowShown());
+
+        page->编辑框模糊查找->setText(QStringLiteral("sp"));
+        list->scrollToBottom();
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+        type(page->编辑框模糊查找, QStringLiteral("0"));
+        QCOMPARE(list->model()->rowCount(), 10);
+        QVERIFY(firstRowShown());
     }
 
     void changesThroughAnotherConnectionShowAtTheNextKeystroke() {

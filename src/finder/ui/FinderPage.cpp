@@ -146,13 +146,17 @@ void FinderPage::onTextChanged(const QString& text) {
 void FinderPage::ShowHistory() {
     seenVersion_ = db_.dataVersion();
     model_->setResult(SearchResult(HistoryRows(db_)));
+    // A new answer starts at its top row; the view would keep the last one's scroll position.
+    超级列表框查找->scrollToTop();
     透明标签查找提示->clear();
 }
 
 void FinderPage::RunSearch(const QString& text) {
     seenVersion_ = db_.dataVersion();
     透明标签查找提示->clear();
-    if (!showSearch(text)) return;
+    const bool shown = showSearch(text);
+    超级列表框查找->scrollToTop();
+    if (!shown) return;
     if (model_->rowCount() == 0) 透明标签查找提示->setText(kNothingFound);
 }
 
