@@ -16,6 +16,7 @@
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
 #include "support/MessageLog.h"
+#include "text/PinyinKey.h"
 
 using finder::ProductEditor;
 using finder::ProductGridModel;
@@ -139,6 +140,7 @@ private:
     static void replaceAndCommit(ProductEditor& editor, QLineEdit* cellEditor,
                                  const QString& text) {
         cellEditor->selectAll();
+        if (text.isEmpty()) QTest::keyClick(cellEditor, Qt::Key_Delete);
         typeText(cellEditor, text);
         commit(editor, cellEditor);
     }
@@ -506,6 +508,22 @@ private Q_SLOTS:
             << QStringLiteral("新\"品'") << QString() << QStringLiteral("商品网址不能为空！");
         QTest::newRow("both empty")
             << QString() << QString() << QStringLiteral("商品名称不能为空！");
+        // What the imports refuse, the hand refuses too: no link twice, nothing that is no link.
+        const QString notALink = QStringLiteral("不是商品网址：商品网址以 http:// 或 https:// 开头");
+        QTest::newRow("not a link") << QStringLiteral("网卡") << QStringLiteral("01")
+                                    << QStringLiteral("“01”") + notALink;
+        QTest::newRow("no host") << QStringLiteral("网卡") << QStringLiteral("http://")
+                                 << QStringLiteral("“http://”") + notALink;
+        QTest::newRow("another scheme") << QStringLiteral("网卡") << QStringLiteral("ftp://h/x")
+                                        << QStringLiteral("“ftp://h/x”") + notALink;
+        QTest::newRow("blank inside") << QStringLiteral("网卡") << QStringLiteral("http://h/a b")
+                                      << QStringLiteral("“http://h/a b”") + notALink;
+        QTest::newRow("stored already")
+            << QStringLiteral("另一个中国结") << QStringLiteral("http://127.0.0.1/item?id=3")
+            << QStringLiteral("这个商品网址已经存在，属于商品“中国结”");
+        QTest::newRow("stored already, blanks around")
+            << QStringLiteral("另一个中国结") << QStringLiteral(" http://127.0.0.1/item?id=3 ")
+            << QStringLiteral("这个商品网址已经存在，属于商品“中国结”");
         QTest::newRow("added") << QStringLiteral("新\"品'手套")
                                << QStringLiteral("http://127.0.0.1/'x'")
                                << QStringLiteral("添加商品名称及网址----添加成功！");
@@ -535,7 +553,8 @@ private Q_SLOTS:
         QCOMPARE(add->text(), QStringLiteral("添加"));
         QTest::mouseClick(add, Qt::LeftButton);
 
-        QCOMPARE(log.texts(), QStringList{message});
+        QCOMPARE(log.texts().size(), 1);
+        QVERIFY2(log.texts().first().startsWith(message), qPrintable(log.texts().first()));
         const bool added = message.endsWith(QStringLiteral("添加成功！"));
         if (!added) {
             QCOMPARE(rowsOf(QStringLiteral("找链接")), before);
@@ -555,7 +574,52 @@ private Q_SLOTS:
         const auto found = finder::searchWithSql(check_, name);
         QCOMPARE(found.size(), size_t{1});
         QCOMPARE(found[0].id, shown.id);
-        QCOMPARE(found[0].key, QString());  // found by name only until renamed in the grid
+        // It has its key at once, as an imported product does: its initials find it.
+        QCOMPARE(found[0].key, texts::PinyinKeyForName(name));
+        QCOMPARE(shown.key, found[0].key);
+        const auto byInitials = finder::searchWithSql(check_, QStringLiteral("st"));
+        QCOMPARE(byInitials.size(), size_t{1});
+        QCOMPARE(byInitials[0].id, shown.id);
+    }
+
+    // An edited link is held to the same rules; the product's own link stays its own.
+    void editedLinkRefusals_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another product's")
+            << QStringLiteral("http://127.0.0.1/item?id=3")
+            << QStringLiteral("这个商品网址已经存在，属于商品“中国结”");
+        QTest::newRow("not a link") << QStringLiteral("01") << QStringLiteral("“01”不是商品网址");
+        QTest::newRow("empty") << QString() << QStringLiteral("商品网址不能为空！");
+        QTest::newRow("its own, blanks around")
+            << QStringLiteral(" http://127.0.0.1/item?id=1 ") << QString();
+    }
+    void editedLinkRefusals() {
+        QFETCH(QString, link);
+        QFETCH(QString, reason);
+        testsupport::MessageLog log;
+        ProductEditor editor(path_);
+        showAndWait(editor);
+        QSignalSpy changed(&editor, &ProductEditor::catalogueChanged);
+        QTest::mouseClick(unit<QCheckBox>(editor, u"选择框是否修改网址"), Qt::LeftButton);
+        const int row = gridRowWithLink(editor, QStringLiteral("http://127.0.0.1/item?id=1"));
+        const QStringList before = rowsOf(QStringLiteral("找链接"));
+        QLineEdit* cell = doubleClickCell(editor, row, ProductGridModel::LinkColumn);
+        QVERIFY(cell);
+        replaceAndCommit(editor, cell, link);
+        if (reason.isEmpty()) {
+            QCOMPARE(editor.gridModel()->rowAt(row).link, link.trimmed());
+            QCOMPARE(rowsOf(QStringLiteral("找链接")), before);
+            QVERIFY(log.shown().isEmpty());
+            return;
+        }
+        QCOMPARE(status(editor), QStringLiteral("商品修改失败！"));
+        QTRY_COMPARE(log.shown().size(), 1);
+        QVERIFY2(log.texts().first().startsWith(reason), qPrintable(log.texts().first()));
+        QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
+        QCOMPARE(editor.gridModel()->rowAt(row).link, QStringLiteral("http://127.0.0.1/item?id=1"));
+        QCOMPARE(rowsOf(QStringLiteral("找链接")), before);
+        QCOMPARE(changed.count(), 0);
     }
 
     void unopenableFileIsReported() {

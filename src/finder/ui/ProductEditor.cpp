@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "db/Catalogue.h"
@@ -170,16 +171,22 @@ void ProductEditor::SaveEditedRow(int row) {
     const ProductRow edited = model_->rowAt(row);
     if (edited.name == EditStartName && edited.link == EditStartLink) return;
 
-    const std::optional<QString> key =
-        UpdateProduct(外部数据库, edited.id, edited.name, edited.link);
-    if (!key) {
+    const EditOutcome updated = UpdateProduct(外部数据库, edited.id, edited.name, edited.link);
+    if (!updated.stored()) {
         // The grid shows what the database holds, not a change that was lost.
         model_->setRowTexts(row, EditStartName, edited.key, EditStartLink);
         setStatus(QStringLiteral("商品修改失败！"));
+        // Why, once the cell's editor has gone: the edit is still being committed here.
+        if (updated.status == EditOutcome::Status::Refused)
+            QTimer::singleShot(0, this, [reason = updated.reason] {
+                platform::MessageBox::show(reason, platform::MessageBox::defaultCaption(),
+                                           platform::Icon::Warning);
+            });
         return;
     }
-    model_->setRowTexts(row, edited.name, *key, edited.link);
-    setStatus(QStringLiteral("商品修改成功！“") + edited.name + QStringLiteral("”"));
+    const ProductRow& stored = updated.product;
+    model_->setRowTexts(row, stored.name, stored.key, stored.link);
+    setStatus(QStringLiteral("商品修改成功！“") + stored.name + QStringLiteral("”"));
     Q_EMIT catalogueChanged();
 }
 
