@@ -3,10 +3,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QTimer>
 
 #include "finder/CatalogueFile.h"
 #include "finder/CatalogueFileImport.h"
@@ -21,6 +22,17 @@ namespace {
 using platform::MessageBox;
 const QString kImportCaption = QStringLiteral("导入表格");
 const QString kExportCaption = QStringLiteral("导出表格");
+
+// The folder the last file was chosen in, for as long as the program runs: the next dialog opens
+// there, the user's home before any.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+QString startFolder() {
+    const QString last = lastFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
 }  // namespace
 
 CatalogueFileBar::CatalogueFileBar(QString databasePath, ProductGridModel* rows, QWidget* parent)
@@ -70,7 +82,9 @@ QFileDialog* CatalogueFileBar::fileDialog(const char16_t* name, bool save) {
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->setDirectory(startFolder());
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [](const QString& path) { lastFolder() = QFileInfo(path).absolutePath(); });
     if (save) {
         dialog->setNameFilter(QStringLiteral("CSV 表格文件 (*.csv)"));
         dialog->setDefaultSuffix(QStringLiteral("csv"));
@@ -92,7 +106,11 @@ void CatalogueFileBar::ExportCatalogue() {
         return;
     }
     QFileDialog* dialog = fileDialog(u"导出表格对话框", true);
-    connect(dialog, &QFileDialog::fileSelected, this, &CatalogueFileBar::ExportTo);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        // The dialog names the file while it is still on screen; the file is written and the
+        // message shown once it has gone, so Enter on the message never reaches the dialog.
+        QTimer::singleShot(0, this, [this, path] { ExportTo(path); });
+    });
     dialog->open();
 }
 
@@ -115,6 +133,7 @@ void CatalogueFileBar::ExportTo(const QString& path) {
 void CatalogueFileBar::ImportCatalogue() {
     if (import_->isRunning()) return;
     QFileDialog* dialog = fileDialog(u"导入表格对话框", false);
+    // The import's message comes from its worker through the event loop, after the dialog.
     connect(dialog, &QFileDialog::fileSelected, this, &CatalogueFileBar::ImportFrom);
     dialog->open();
 }
