@@ -587,9 +587,12 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         auto page = testsupport::settingsOf(*app.window);
+        // Required, so shown ticked and not to be unticked.
         QVERIFY(page->复制商品网址->isChecked());
+        QVERIFY(!page->复制商品网址->isEnabled());
         const QString before = setting(app.dbPath, QStringLiteral("是否选择商品名称"));
-        page->复制商品网址->click();
+        QTest::mouseClick(page->复制商品网址, Qt::LeftButton);
+        QVERIFY(page->复制商品网址->isChecked());
         QCOMPARE(setting(app.dbPath, QStringLiteral("是否选择商品名称")), before);
         QVERIFY(log.shown().isEmpty());
     }

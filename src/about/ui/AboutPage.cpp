@@ -78,7 +78,7 @@ AboutPage::AboutPage(AboutOptions options, QWidget* parent)
     透明标签39 = unit<QLabel>(u"透明标签39", this,
                               QStringLiteral("    本软件支持模糊搜索，如想搜索“3M网卡"));
     透明标签53 =
-        unit<QLabel>(u"透明标签53", this, QStringLiteral("100兆”，只需在搜索栏输入“3MWK1000Z”中"));
+        unit<QLabel>(u"透明标签53", this, QStringLiteral("100兆”，只需在搜索栏输入“3MWK100Z”中"));
     透明标签54 = unit<QLabel>(u"透明标签54", this, QStringLiteral("任意连续若干字符即可。"));
 
     透明标签16 = unit<QLabel>(u"透明标签16", this, QStringLiteral("点击："));
@@ -86,7 +86,7 @@ AboutPage::AboutPage(AboutOptions options, QWidget* parent)
         unit<ClickLabel>(u"透明标签检查新版本", this, QStringLiteral("检查新版本!"));
     透明标签19 = unit<QLabel>(u"透明标签19", this, QStringLiteral("点击："));
     透明标签使用方法 = unit<ClickLabel>(u"透明标签使用方法", this, QStringLiteral("使用方法介绍!"));
-    透明标签12 = unit<QLabel>(u"透明标签12", this, QStringLiteral("Email："));
+    透明标签12 = unit<QLabel>(u"透明标签12", this, QStringLiteral("邮箱："));
     超级链接框1 = unit<QLabel>(u"超级链接框1", this);
     透明标签41 = unit<QLabel>(u"透明标签41", this, QStringLiteral("旺旺："));
     图片框 = unit<StatusPicture>(u"图片框", this);

@@ -121,10 +121,11 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
         unit<QCheckBox>(u"是否选择商品名称", 分组框复制选项, QStringLiteral("商品名称（可选）"));
     标签复制商品网址 =
         unit<QLabel>(u"标签复制商品网址", 分组框复制选项, QStringLiteral("是否复制商品网址："));
-    // The link is always copied; the box only says so.
+    // The link is always copied; the box only says so, and cannot be unticked.
     复制商品网址 =
         unit<QCheckBox>(u"复制商品网址", 分组框复制选项, QStringLiteral("商品网址（必须）"));
     复制商品网址->setChecked(true);
+    复制商品网址->setEnabled(false);
     QGridLayout* copy = groupGrid(分组框复制选项);
     copy->addWidget(标签复制商品名称, 0, 0);
     copy->addWidget(是否选择商品名称, 0, 1);
