@@ -17,25 +17,18 @@
 #include "support/FeatureFixture.h"
 #include "support/HttpServer.h"
 #include "support/MessageLog.h"
+#include "support/UrlRecorder.h"
 
 using about::StatusPicture;
 using testsupport::HttpServer;
+
+using testsupport::UrlRecorder;
 
 namespace {
 
 constexpr int kTimeoutMs = 300;
 const QByteArray kOnline = "var online=new Array();online[0]=1;";
 const QByteArray kOffline = "var online=new Array();online[0]=0;";
-
-// Stands in for the desktop's handlers, so no test opens a browser or a messenger.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.push_back(url); }
-
-public:
-    QList<QUrl> opened;
-};
 
 about::Contact testContact() {
     about::Contact contact;

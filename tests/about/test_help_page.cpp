@@ -14,6 +14,9 @@
 #include "about/ui/AboutPage.h"
 #include "about/ui/HelpWindow.h"
 #include "support/MessageLog.h"
+#include "support/UrlRecorder.h"
+
+using testsupport::UrlRecorder;
 
 namespace {
 
@@ -32,15 +35,7 @@ QByteArray readAll(const QString& path) {
 
 }  // namespace
 
-// Stands in for the desktop's handler of file addresses: no test opens a browser.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.push_back(url); }
 
-public:
-    QList<QUrl> opened;
-};
 
 class TestHelpPage : public QObject {
     Q_OBJECT
