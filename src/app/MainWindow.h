@@ -81,6 +81,7 @@ public:
     void releaseHotKey(db::HotKey key) override;
     QStringList activeHotKeys() const override { return activeHotKeys_; }
     void setAlwaysOnTop(bool onTop) override;
+    void hideWindow() override { hideToTray(); }
     void showTrayMessage(const QString& title, const QString& text, int msecs) override;
     QRect trayIconGeometry() const override;
     QString appendReminder(const QString& line) override;

@@ -63,6 +63,9 @@ public:
     // The keys that work now, named as the user knows them ("~", "Ctrl+Q").
     virtual QStringList activeHotKeys() const = 0;
     virtual void setAlwaysOnTop(bool onTop) = 0;
+    // Hides the main window as its close button does: to the tray, or not at all where nothing
+    // could bring it back (the user is told).
+    virtual void hideWindow() = 0;
 
     // The tray balloon (title, text, how long in milliseconds).
     virtual void showTrayMessage(const QString& title, const QString& text, int msecs) = 0;

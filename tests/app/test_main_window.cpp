@@ -345,6 +345,33 @@ private Q_SLOTS:
         QVERIFY(firstRowShown());
     }
 
+    // Escape clears the search box (from the list too), and with the box empty puts the window
+    // away as the close button does.
+    void escapeClearsThenHides() {
+        MessageLog log;
+        AppFixture app;
+        app.addProducts({{QStringLiteral("中国结"), QStringLiteral("zgj"),
+                          QStringLiteral("http://shop/zgj")}});
+        QVERIFY(app.start());
+        app.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+        auto page = testsupport::finderOf(*app.window);
+        page->编辑框模糊查找->setFocus();
+        type(page->编辑框模糊查找, QStringLiteral("zg"));
+        QCOMPARE(listColumn(page, 0), QStringList{QStringLiteral("中国结")});
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Down);
+        QVERIFY(page->超级列表框查找->hasFocus());
+        QTest::keyClick(page->超级列表框查找, Qt::Key_Escape);
+        QVERIFY(page->编辑框模糊查找->text().isEmpty());
+        QVERIFY(page->编辑框模糊查找->hasFocus());
+        QVERIFY(app.window->isVisible());
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Escape);
+        QVERIFY(!app.window->isVisible());
+        // Nothing is lost: the hot key brings it back, on the search.
+        app.hotKey().press();
+        QVERIFY(app.window->isVisible());
+    }
+
     void changesThroughAnotherConnectionShowAtTheNextKeystroke() {
         MessageLog log;
         AppFixture app;

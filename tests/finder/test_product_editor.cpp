@@ -306,6 +306,27 @@ private Q_SLOTS:
         }
     }
 
+    // Escape closes the window; in an open cell it only takes the edit back.
+    void escapeClosesTheWindow() {
+        testsupport::MessageLog log;
+        ProductEditor editor(path_);
+        showAndWait(editor);
+        const QString name = editor.gridModel()->rowAt(0).name;
+        QLineEdit* cell = doubleClickCell(editor, 0, ProductGridModel::NameColumn);
+        QVERIFY(cell);
+        cell->selectAll();
+        typeText(cell, QStringLiteral("不要了"));
+        QTest::keyClick(cell, Qt::Key_Escape);
+        QTRY_VERIFY(!unit<QTableView>(editor, u"高级表格")->viewport()->findChild<QLineEdit*>());
+        QVERIFY(editor.isVisible());
+        QCOMPARE(editor.gridModel()->rowAt(0).name, name);
+        auto* filter = unit<QLineEdit>(editor, u"模糊查找编辑框修改");
+        filter->setFocus();
+        QTest::keyClick(filter, Qt::Key_Escape);
+        QVERIFY(!editor.isVisible());
+        QVERIFY(log.shown().isEmpty());
+    }
+
     void unchangedEditWritesNothing() {
         testsupport::MessageLog log;
         ProductEditor editor(path_);

@@ -31,6 +31,7 @@ public:
     void releaseHotKey(db::HotKey key) override { released.push_back(key); }
     QStringList activeHotKeys() const override { return {QStringLiteral("~")}; }
     void setAlwaysOnTop(bool onTop) override { alwaysOnTop = onTop; }
+    void hideWindow() override { ++hidings; }
     void showTrayMessage(const QString& title, const QString& text, int msecs) override {
         trayMessages.push_back({title, text, msecs});
     }
@@ -56,6 +57,7 @@ public:
     QList<db::HotKey> released;
     bool refuseHotKeys = false;
     bool alwaysOnTop = false;
+    int hidings = 0;
     QList<TrayMessage> trayMessages;
     QRect trayIcon{700, 560, 24, 24};
     QString reminder;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -232,6 +233,14 @@ void ProductEditor::DeleteAllProducts() {
     Q_EMIT catalogueChanged();
     platform::MessageBox::show(done, platform::MessageBox::defaultCaption(),
                                platform::Icon::Information);
+}
+
+void ProductEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProductEditor::setEditingEnabled(bool enabled) {
