@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -325,6 +326,43 @@ private Q_SLOTS:
         QTest::keyClick(filter, Qt::Key_Escape);
         QVERIFY(!editor.isVisible());
         QVERIFY(log.shown().isEmpty());
+    }
+
+    // A long name in the status line is cut in its middle instead of widening the window, and
+    // the link column ends where the grid's view does, its links cut in their middle so that the
+    // item number shows.
+    void longNamesKeepTheWindowsSize() {
+        testsupport::MessageLog log;
+        for (int i = 0; i < 60; ++i)
+            addProduct(QStringLiteral("填满表格的商品%1").arg(i), QVariant(),
+                       QStringLiteral("https://item.taobao.com/item.htm?id=%1&spm=a1z10.1-c.w4004")
+                           .arg(600000000000 + i));
+        ProductEditor editor(path_);
+        showAndWait(editor);
+        const QSize before = editor.size();
+        const QString longName = QStringLiteral("超长的商品名称") + QString(120, QChar(u'长'));
+        QLineEdit* cell = doubleClickCell(editor, 0, ProductGridModel::NameColumn);
+        QVERIFY(cell);
+        replaceAndCommit(editor, cell, longName);
+        QCOMPARE(status(editor), QStringLiteral("商品修改成功！“") + longName + QStringLiteral("”"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(editor.size(), before);
+        QVERIFY(editor.minimumSizeHint().width() <= before.width());
+        auto* status = unit<QLabel>(editor, u"透明标签1");
+        QVERIFY(editor.rect().contains(QRect(status->mapTo(&editor, QPoint()), status->size())));
+
+        auto* grid = unit<QTableView>(editor, u"高级表格");
+        QVERIFY(grid->verticalScrollBar()->isVisible());
+        QHeaderView* header = grid->horizontalHeader();
+        QCOMPARE(header->sectionViewportPosition(ProductGridModel::LinkColumn) +
+                     header->sectionSize(ProductGridModel::LinkColumn),
+                 grid->viewport()->width());
+        auto* delegate = qobject_cast<finder::ProductGridDelegate*>(grid->itemDelegate());
+        QVERIFY(delegate);
+        QStyleOptionViewItem linkOption;
+        delegate->initStyleOption(&linkOption,
+                                  grid->model()->index(1, ProductGridModel::LinkColumn));
+        QCOMPARE(linkOption.textElideMode, Qt::ElideMiddle);
     }
 
     void unchangedEditWritesNothing() {

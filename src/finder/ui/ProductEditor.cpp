@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -27,6 +28,26 @@ namespace {
 const QString kHint = QStringLiteral("这里把商品名称修改成容易记住的名称，方便查找。");
 const QString kAgain = QStringLiteral("再次提醒");
 const QString kDeleteFailed = QStringLiteral("商品删除失败！");
+
+// The status line names the product it speaks of, whose name may be long: shown whole when it
+// fits, cut in its middle when it does not, and never widening the window (QLabel's text stays
+// whole, and is the tip).
+class StatusLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("……")), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+    }
+};
 
 // Deleting is never the answer Enter gives.
 bool askOkCancel(const QString& question) {
@@ -75,7 +96,7 @@ ProductEditor::ProductEditor(const QString& databasePath, CatalogueSearch* searc
     columns->resizeSection(ProductGridModel::NumberColumn, 60);
     columns->resizeSection(ProductGridModel::NameColumn, 340);
 
-    透明标签1 = new QLabel(kHint, this);
+    透明标签1 = new StatusLine(kHint, this);
     透明标签1->setObjectName(QStringLiteral("透明标签1"));
     按钮添加商品 = new QPushButton(QStringLiteral("添加商品"), this);
     按钮添加商品->setObjectName(QStringLiteral("按钮添加商品"));
@@ -152,7 +173,10 @@ void ProductEditor::ShowProductCount() {
     透明标签总数量->setText(QString::number(model_->rowCount()));
 }
 
-void ProductEditor::setStatus(const QString& text) { 透明标签1->setText(text); }
+void ProductEditor::setStatus(const QString& text) {
+    透明标签1->setText(text);
+    透明标签1->setToolTip(text);
+}
 
 int ProductEditor::selectedRow() const {
     // Only a row the owner can see highlighted counts: a current index without a selection
