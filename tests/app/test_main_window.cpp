@@ -502,7 +502,7 @@ private Q_SLOTS:
             log.answerNext(platform::Answer::Ok);
             QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("按钮删除全部")),
                               Qt::LeftButton);
-            QCOMPARE(log.texts().last(), QStringLiteral("所有数据已被删除！"));
+            QVERIFY(log.texts().last().startsWith(QStringLiteral("所有数据已被删除！")));
             editor->close();
             // The page looks again by itself within a second; Enter looks at once.
             QGuiApplication::clipboard()->setText(QStringLiteral("before"));

@@ -268,10 +268,17 @@ private Q_SLOTS:
         log.answerNext(Answer::Ok);
         ProductEditor editor(path_);
         QTest::mouseClick(unit<QPushButton>(editor, u"按钮删除全部"), Qt::LeftButton);
-        QCOMPARE(log.texts().last(), QStringLiteral("所有数据已被删除！"));
         QCOMPARE(names(), QStringList{});
         const std::vector<db::BackupEntry> backups = db::ListBackups(path_);
         QCOMPARE(backups.size(), size_t(1));
+        // The question says what goes and that a copy comes first; the closing message names
+        // the copy and the way back.
+        QVERIFY(log.texts().first().contains(QStringLiteral("复制记录")));
+        QVERIFY(log.texts().first().contains(QStringLiteral("备份")));
+        QCOMPARE(log.texts().last(),
+                 QStringLiteral("所有数据已被删除！\r\n\r\n删除之前的数据已备份到：\r\n") +
+                     QDir::toNativeSeparators(backups.front().path) +
+                     QStringLiteral("\r\n需要时可以在“软件设置”页面点“恢复备份…”恢复。"));
         QCOMPARE(backups.front().products, qint64(3));
         QCOMPARE(backups.front().reason, QStringLiteral("删除全部商品前"));
     }

@@ -529,7 +529,10 @@ private Q_SLOTS:
         QSignalSpy changed(&editor, &ProductEditor::catalogueChanged);
         QTest::mouseClick(unit<QPushButton>(editor, u"按钮删除全部"), Qt::LeftButton);
 
-        QCOMPARE(log.shown()[0].text, QStringLiteral("确定删除数据库全部数据吗?"));
+        QCOMPARE(log.shown()[0].text,
+                 QStringLiteral("确定删除数据库全部数据吗?\r\n\r\n全部商品和复制记录都将被删除。"
+                                "删除之前会先自动备份数据库，需要时可以在“软件设置”页面点"
+                                "“恢复备份…”恢复。"));
         QCOMPARE(log.shown()[0].caption, QStringLiteral("再次提醒"));
         QCOMPARE(log.shown()[0].icon, platform::Icon::Question);
         QCOMPARE(log.shown()[0].buttons, platform::Buttons::OkCancel);
@@ -545,7 +548,7 @@ private Q_SLOTS:
         }
         const QString done = QStringLiteral("所有数据已被删除！");
         QCOMPARE(log.shown().size(), 2);
-        QCOMPARE(log.shown()[1].text, done);
+        QVERIFY(log.shown()[1].text.startsWith(done + QStringLiteral("\r\n\r\n删除之前的数据已备份到：")));
         QCOMPARE(log.shown()[1].icon, platform::Icon::Information);
         QCOMPARE(status(editor), done);
         QVERIFY(rowsOf(QStringLiteral("找链接")).isEmpty());

@@ -1,6 +1,7 @@
 #include "finder/ui/ProductEditor.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -236,7 +237,10 @@ void ProductEditor::DeleteOneProduct() {
 }
 
 void ProductEditor::DeleteAllProducts() {
-    if (!askOkCancel(QStringLiteral("确定删除数据库全部数据吗?"))) return;
+    if (!askOkCancel(QStringLiteral("确定删除数据库全部数据吗?\r\n\r\n"
+                                    "全部商品和复制记录都将被删除。删除之前会先自动备份数据库，"
+                                    "需要时可以在“软件设置”页面点“恢复备份…”恢复。")))
+        return;
     // Catalogue and history go together or not at all, and only once they have a copy.
     const db::EmptyResult emptied = db::EmptyCatalogue(外部数据库);
     if (emptied.status == db::EmptyResult::Status::BackupFailed) {
@@ -255,7 +259,14 @@ void ProductEditor::DeleteAllProducts() {
     setStatus(done);
     ShowProductCount();
     Q_EMIT catalogueChanged();
-    platform::MessageBox::show(done, platform::MessageBox::defaultCaption(),
+    // Where the copy went and how it comes back; an empty catalogue needed none.
+    const QString kept =
+        emptied.backupPath.isEmpty()
+            ? QString()
+            : QStringLiteral("\r\n\r\n删除之前的数据已备份到：\r\n") +
+                  QDir::toNativeSeparators(emptied.backupPath) +
+                  QStringLiteral("\r\n需要时可以在“软件设置”页面点“恢复备份…”恢复。");
+    platform::MessageBox::show(done + kept, platform::MessageBox::defaultCaption(),
                                platform::Icon::Information);
 }
 
