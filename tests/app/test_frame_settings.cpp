@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,8 +15,10 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <optional>
 
 #include "app/AppFixture.h"
@@ -346,6 +349,55 @@ private Q_SLOTS:
             if (!a->isSeparator()) texts << a->text();
         QVERIFY2(texts.value(0).startsWith(QStringLiteral("撤消")), qPrintable(texts.join(u' ')));
         for (const QString& t : texts) QVERIFY2(t.at(0).unicode() > 0x7f, qPrintable(t));
+    }
+
+    // The file dialogs of 导入表格 and 导出表格 are Chinese whatever the desktop's locale: Qt's
+    // words, the kinds of files (文件夹 too, which Qt's catalogue lacks), the dates and sizes.
+    void fileDialogsAreChinese() {
+        QVERIFY(app::InstallChineseTranslations(*QCoreApplication::instance()));
+        MessageLog log;
+        QTemporaryDir files;
+        QVERIFY(QDir(files.path()).mkdir(QStringLiteral("子文件夹")));
+        QFile csv(QDir(files.path()).filePath(QStringLiteral("商品.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write(QByteArray(3000, 'x')) == 3000);
+        csv.close();
+        AppFixture app;
+        startShown(app);
+        QTest::mousePress(testsupport::unitOf<QPushButton>(*app.window, u"按钮修改"), Qt::LeftButton);
+        finder::ProductEditor* editor = testsupport::productEditorOf(*app.window);
+        QVERIFY(editor);
+        QTest::mouseClick(testsupport::unitOf<QPushButton>(*editor, u"按钮导入表格"), Qt::LeftButton);
+        auto* dialog = editor->findChild<QFileDialog*>(QStringLiteral("导入表格对话框"));
+        QVERIFY(dialog);
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->setDirectory(files.path());
+        auto* view = dialog->findChild<QTreeView*>();
+        QVERIFY(view);
+        QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        QTRY_COMPARE(model->rowCount(root), 2);
+        const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+        for (int c = 0; c < 4; ++c) {
+            const QString header = model->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(!header.isEmpty() && !header.contains(english), qPrintable(header));
+        }
+        QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
+        const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+        for (int r = 0; r < 2; ++r) {
+            const QString name = model->index(r, 0, root).data().toString();
+            const QFileInfo info(QDir(files.path()).filePath(name));
+            QCOMPARE(model->index(r, 3, root).data().toString(),
+                     chinese.toString(info.lastModified(), QLocale::ShortFormat));
+            if (info.isDir()) {
+                QCOMPARE(model->index(r, 2, root).data().toString(), QStringLiteral("文件夹"));
+            } else {
+                QVERIFY(model->index(r, 1, root).data().toString().startsWith(u"2.9 "));
+            }
+            // A kind may name a format ("CSV 文档"), but in Chinese words.
+            const QString kind = model->index(r, 2, root).data().toString();
+            QVERIFY2(kind.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(kind));
+        }
+        dialog->reject();
     }
 
     void theCloseButtonHidesButNeverEnds_data() {

@@ -13,6 +13,7 @@
 #include "finder/CatalogueFileImport.h"
 #include "finder/CatalogueFileTexts.h"
 #include "finder/ui/ProductGrid.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
 
@@ -83,6 +84,7 @@ QFileDialog* CatalogueFileBar::fileDialog(const char16_t* name, bool save) {
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setDirectory(startFolder());
+    platform::ShowFileDetailsInChinese(dialog);
     connect(dialog, &QFileDialog::fileSelected, this,
             [](const QString& path) { lastFolder() = QFileInfo(path).absolutePath(); });
     if (save) {
