@@ -33,7 +33,7 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
     setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/icons/lanzhou.svg")));
     QFont f = font();
-    f.setPixelSize(12);
+    f.setPixelSize(options_.fontPixels);
     setFont(f);
     context_ = std::make_unique<feature::Context>(
         feature::Context{services_, 外部数据库, options_.databasePath, settings_, clockSettings_,

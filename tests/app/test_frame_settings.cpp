@@ -111,30 +111,54 @@ class FrameSettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // 267 × 390 where the pages fit, larger where a page needs more at the fonts in use; the
+    // frame's units laid out from the size either way.
+    void theFrameIsOurOwnWithRoundTopCorners_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("ownSize");
+        QTest::newRow("small font: the window's own size") << 8 << true;
+        QTest::newRow("the window's font") << 12 << false;
+        QTest::newRow("a larger font") << 16 << false;
+    }
     void theFrameIsOurOwnWithRoundTopCorners() {
+        QFETCH(int, pixels);
+        QFETCH(bool, ownSize);
         MessageLog log;
         AppFixture app;
-        startShown(app);
+        db::createFromTemplate(app.dbPath);
+        MainWindow::Options options{app.dbPath, app.shopHostSuffix};
+        options.fontPixels = pixels;
+        app.window = std::make_unique<MainWindow>(app.services, options);
+        QVERIFY(app.window->OnMainWindowCreated());
         MainWindow& w = *app.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(w.size(), QSize(267, 390));
+        const int width = w.width();
+        const int height = w.height();
+        QVERIFY(width >= 267 && height >= 390);
+        if (ownSize) QCOMPARE(w.size(), QSize(267, 390));
+        QCOMPARE(w.size(), w.neededSize());
         QCOMPARE(w.minimumSize(), w.maximumSize());
         const QRegion mask = w.mask();
         QVERIFY(!mask.contains(QPoint(0, 0)));
-        QVERIFY(!mask.contains(QPoint(266, 0)));
-        QVERIFY(mask.contains(QPoint(133, 0)));
-        QVERIFY(mask.contains(QPoint(0, 389)));  // the bottom corners stay square
-        QVERIFY(mask.contains(QPoint(266, 389)));
+        QVERIFY(!mask.contains(QPoint(width - 1, 0)));
+        QVERIFY(mask.contains(QPoint(width / 2, 0)));
+        QVERIFY(mask.contains(QPoint(0, height - 1)));  // the bottom corners stay square
+        QVERIFY(mask.contains(QPoint(width - 1, height - 1)));
         QCOMPARE(testsupport::unitOf<app::PictureBox>(w, u"窗口图标")->geometry(),
                  QRect(7, 4, 16, 16));
         QCOMPARE(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮")->geometry(),
-                 QRect(220, 3, 43, 18));
-        QCOMPARE(testsupport::unitOf<QLabel>(w, u"窗口标题")->geometry(), QRect(23, 1, 162, 23));
+                 QRect(width - 47, 3, 43, 18));
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"窗口标题")->geometry(),
+                 QRect(23, 1, width - 105, 23));
         QCOMPARE(testsupport::unitOf<QLabel>(w, u"窗口标题")->text(), MainWindow::caption());
-        QCOMPARE(testsupport::unitOf<QLabel>(w, u"上边框边线")->geometry(), QRect(0, 0, 267, 1));
-        QCOMPARE(testsupport::unitOf<QLabel>(w, u"下边框边线")->geometry().bottom(), 389);
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"上边框边线")->geometry(), QRect(0, 0, width, 1));
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"下边框边线")->geometry().bottom(), height - 1);
         QCOMPARE(testsupport::unitOf<QLabel>(w, u"左边框边线")->geometry().left(), 0);
-        QCOMPARE(testsupport::unitOf<QLabel>(w, u"右边框边线")->geometry().right(), 266);
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"右边框边线")->geometry().right(), width - 1);
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->geometry(),
+                 QRect(1, app::kPagesTop, width - 2, height - app::kPagesTop - 1));
     }
 
     void draggingTheTitleMovesTheWindowAndSavesWhereItRests_data() {

@@ -80,14 +80,16 @@ QStringList layoutFaults(QWidget* window, QWidget* area) {
         controls.push_back(w);
         const QSize hint = w->sizeHint();
         const QSize least = w->minimumSizeHint().expandedTo(QSize(0, 0));
+        const bool scrolls = qobject_cast<const QAbstractItemView*>(w) != nullptr;
+        // A list scrolls: it needs room for its frame and a row or so, not for every row.
         const int needHeight = w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                               : scrolls              ? least.height()
                                                       : std::max(hint.height(), least.height());
         if (w->height() < needHeight)
             faults << QStringLiteral("%1 is %2 high, needs %3").arg(nameOf(w)).arg(w->height()).arg(needHeight);
         // A box that cuts its text on purpose (a long address, a status line that names a
         // product) says so with a smaller minimum width of its own.
         const bool maySqueeze = w->minimumWidth() > 0 && w->minimumWidth() < least.width();
-        const bool scrolls = qobject_cast<const QAbstractItemView*>(w) != nullptr;
         const int needWidth = scrolls ? least.width() : std::max(least.width(),
             qobject_cast<const QAbstractButton*>(w) ? hint.width() : 0);
         if (!maySqueeze && w->width() < needWidth)
@@ -167,9 +169,14 @@ private Q_SLOTS:
         db::createFromTemplate(app.dbPath);
         app.addProducts({{QStringLiteral("3M网卡100兆"), QStringLiteral("3Mwk100z"),
                           QStringLiteral("https://item.taobao.com/item.htm?id=1")}});
-        QVERIFY(app.start());
+        // The font from the start: pages with a style sheet of their own keep the font they
+        // were first shown with.
+        MainWindow::Options options{app.dbPath, app.shopHostSuffix};
+        options.fontPixels = font.pixelSize();
+        app.window = std::make_unique<MainWindow>(app.services, options);
+        QVERIFY(app.window->OnMainWindowCreated());
         MainWindow& w = *app.window;
-        w.setFont(font);
+        QCOMPARE(w.font().pixelSize(), font.pixelSize());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.showPage(static_cast<feature::Page>(page), feature::ShowReason::Program);

@@ -80,7 +80,7 @@ private Q_SLOTS:
             testsupport::unitOf<QPushButton>(w, u"按钮寻找")->palette().color(QPalette::ButtonText),
             QColor(255, 255, 255));
         QCOMPARE(w.pos(), QPoint(220, 223));
-        QCOMPARE(w.size(), QSize(267, 390));
+        QCOMPARE(w.size(), w.neededSize());
         QCOMPARE(w.windowTitle(), QStringLiteral(" 澜舟 3.2（正式版）"));
         QVERIFY(testsupport::settingsOf(w)->选择框是否最前->isChecked());
         QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));

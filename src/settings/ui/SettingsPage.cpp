@@ -15,6 +15,7 @@
 #include "feature/Feature.h"
 #include "platform/Autostart.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TextButton.h"
 #include "platform/ui/Units.h"
 #include "settings/HotKeyChoice.h"
 #include "settings/ui/RestoreDialog.h"
@@ -27,8 +28,8 @@ using ui::unit;
 
 QGridLayout* groupGrid(QGroupBox* group) {
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(8, 8, 8, 3);
-    grid->setHorizontalSpacing(4);
+    grid->setContentsMargins(6, 8, 6, 3);
+    grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(2);
     return grid;
 }
@@ -55,7 +56,7 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     主热键组合框->addItems(KeyItems(QString()));
     主热键组合框->setCurrentIndex(0);
     主热键组合框->setPlaceholderText(QStringLiteral("~"));
-    保存热键 = unit<QPushButton>(u"保存热键", 分组框快捷键, QStringLiteral("热键设置"));
+    保存热键 = unit<ui::TextButton>(u"保存热键", 分组框快捷键, QStringLiteral("热键设置"));
     // The key marked ~ is grabbed from every program (` and ~ alike); some users' work needs it.
     选择框波浪键热键 =
         unit<QCheckBox>(u"选择框波浪键热键", 分组框快捷键, QStringLiteral("启用“~”键"));
@@ -66,7 +67,8 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     标签热键说明 =
         noteLabel(u"标签热键说明", QStringLiteral("通过快捷键显示或隐藏软件窗口！"), 分组框快捷键);
     for (QComboBox* box : {功能键组合框, 主热键组合框}) {
-        box->setMinimumContentsLength(4);
+        // As wide as the longest choice: the row has no room to spare.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         box->installEventFilter(this);
     }
     QGridLayout* keys = groupGrid(分组框快捷键);
@@ -162,7 +164,8 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
         "QGroupBox { border: 1px solid #b4c9e4; border-radius: 4px; margin-top: 8px;"
         " background: #f8fbfe; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 8px; padding: 0 3px; color: #1a5fb4; }"));
+        " left: 8px; padding: 0 3px; color: #1a5fb4; }"
+        "QCheckBox { padding: 0px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 2, 5, 2);
     layout->setSpacing(2);
