@@ -1,6 +1,8 @@
 #include "about/ui/HelpWindow.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPushButton>
@@ -14,6 +16,19 @@
 #include "platform/ui/WindowPlacement.h"
 
 namespace about {
+
+QString RenderableHelp(const QString& page) {
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QString html = QString::fromUtf8(file.readAll());
+    // Qt's rich text knows no figures: a picture and its caption each get a block of their own,
+    // instead of the caption running on beside the picture.
+    html.replace(QStringLiteral("<figure>"), QStringLiteral("<div>"));
+    html.replace(QStringLiteral("</figure>"), QStringLiteral("</div>"));
+    html.replace(QStringLiteral("<figcaption>"), QStringLiteral("<div style=\"color: #50637a;\">"));
+    html.replace(QStringLiteral("</figcaption>"), QStringLiteral("</div>"));
+    return html;
+}
 
 void OpenWithDesktop(const QUrl& url) {
     if (QDesktopServices::openUrl(url)) return;
@@ -30,12 +45,14 @@ HelpWindow::HelpWindow(const QString& page, QWidget* parent)
     文本框使用方法->setOpenExternalLinks(false);
     connect(文本框使用方法, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.scheme() == u"http" || url.scheme() == u"https") {
-            // The browser's page stays where it was; the link goes out.
-            文本框使用方法->setSource(QUrl::fromLocalFile(page_));
+            // The page stays where it was; the link goes out.
+            文本框使用方法->setHtml(RenderableHelp(page_));
             OpenWithDesktop(url);
         }
     });
-    文本框使用方法->setSource(QUrl::fromLocalFile(page_));
+    // The pictures are found beside the page.
+    文本框使用方法->setSearchPaths({QFileInfo(page_).absolutePath()});
+    文本框使用方法->setHtml(RenderableHelp(page_));
     const QString title = 文本框使用方法->documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("澜舟 使用方法介绍") : title);
 

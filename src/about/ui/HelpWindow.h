@@ -26,6 +26,10 @@ private:
     QPushButton* 按钮关闭帮助;
 };
 
+// The help page's HTML as Qt's rich text renders it well (its figures as blocks); empty when the
+// file cannot be read.
+QString RenderableHelp(const QString& page);
+
 // Opens `url` with the desktop's handler; says so when there is none.
 void OpenWithDesktop(const QUrl& url);
 
