@@ -137,7 +137,8 @@ private:
         server_.setHandler(testsupport::fakeShopHandler(front, pages));
     }
 
-    // The page as the main window holds it: a child filling a 255 x 300 page area.
+    // The page as the main window holds it: a child filling the 265 x 310 page area of the
+    // window's own 267 x 390.
     // The page's units, found by their objectName.
     struct ImportUnits {
         QLineEdit* 编辑框网店网址 = nullptr;
@@ -159,9 +160,9 @@ private:
     };
     OpenPage openPage() {
         OpenPage open;
-        open.window->resize(255, 300);
+        open.window->resize(265, 310);
         open.page = new ImportPage(dbPath_, suffix(), open.window.get());
-        open.page->setGeometry(0, 0, 255, 300);
+        open.page->setGeometry(0, 0, 265, 310);
         const auto find = [&](auto*& unit, const char16_t* name) {
             unit = open.page->findChild<std::remove_reference_t<decltype(*unit)>*>(
                 QString::fromUtf16(name));
@@ -874,8 +875,15 @@ private Q_SLOTS:
     void fitsTheWindowPage() {
         auto page = openPage();
         QVERIFY(QTest::qWaitForWindowExposed(page.window.get()));
+        // The longest status line wraps within the page.
+        page.u.透明标签导入状态->setText(
+            importer::RetryStatusText(importer::ImportJob::RetryReason::NoAnswer, 40, 0));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QLabel* status = page.u.透明标签导入状态;
+        QVERIFY(page->rect().contains(status->geometry()));
+        QVERIFY2(status->height() >= status->heightForWidth(status->width()), qPrintable(QStringLiteral("%1 %2 %3").arg(status->height()).arg(status->heightForWidth(status->width())).arg(status->width())));
         const QSize hint = page->minimumSizeHint();
-        QVERIFY2(hint.width() <= 255 && hint.height() <= 300,
+        QVERIFY2(hint.width() <= 265 && hint.height() <= 310,
                  qPrintable(QStringLiteral("%1x%2").arg(hint.width()).arg(hint.height())));
         // Show the stop button too: it must sit exactly where the start button is.
         page.u.按钮停止导入->show();

@@ -50,6 +50,15 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
     透明标签网店标题->setWordWrap(true);
     透明标签导入状态 = makeLabel(this, u"透明标签导入状态", QString());
     透明标签导入状态->setStyleSheet(QStringLiteral("color: #c00000;"));
+    // What to check when the shop cannot be reached takes two lines; the room for them is kept
+    // from the start, so that the window is laid out with it.
+    透明标签导入状态->setWordWrap(true);
+    {
+        // Two lines as tall as Chinese text makes them (taller than the Latin font says).
+        QLabel twoLines(QStringLiteral("网\n网"));
+        twoLines.setFont(透明标签导入状态->font());
+        透明标签导入状态->setMinimumHeight(twoLines.sizeHint().height());
+    }
     透明标签说明1 =
         makeLabel(this, u"透明标签说明1", QStringLiteral("本软件完全免费，欢迎推荐给其他掌柜使用"));
     透明标签说明2 = makeLabel(this, u"透明标签说明2",
