@@ -167,7 +167,7 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(log.shown().size(), 1);
-        QVERIFY(log.texts().first().startsWith(QStringLiteral("无法打开：")));
+        QVERIFY(log.texts().first().startsWith(QStringLiteral("无法在浏览器中打开")));
         QTest::mouseClick(help->findChild<QPushButton*>(QStringLiteral("按钮关闭帮助")),
                           Qt::LeftButton);
         QTRY_VERIFY(!window.findChild<about::HelpWindow*>());

@@ -75,6 +75,11 @@ HelpWindow::HelpWindow(const QString& page, QWidget* parent)
     文本框使用方法->setFocus();
 }
 
-void HelpWindow::OpenInBrowser() { OpenWithDesktop(QUrl::fromLocalFile(page_)); }
+void HelpWindow::OpenInBrowser() {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(page_))) return;
+    platform::MessageBox::show(QStringLiteral("无法在浏览器中打开：本机没有找到可以打开网页的程序。"
+                                              "\r\n使用方法介绍就在这个窗口中。"),
+                               platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+}
 
 }  // namespace about
