@@ -36,7 +36,7 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
     setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/icons/lanzhou.svg")));
     QFont f = font();
-    f.setPixelSize(12);
+    f.setPixelSize(options_.fontPixels);
     setFont(f);
     context_ = std::make_unique<feature::Context>(
         feature::Context{services_, 外部数据库, options_.databasePath, settings_, clockSettings_,
@@ -165,20 +165,29 @@ bool MainWindow::OnMainWindowCreated() {
 
 void MainWindow::registerStartupHotKeys() {
     QString problem = services_.hotKey->unavailableReason();
+    std::optional<db::HotKey> saved = settings_.savedHotKey();
+    if (saved && saved->isStandard()) saved.reset();
     if (problem.isEmpty()) {
         QStringList refused;
         const auto attempt = [&](db::HotKey key) {
             if (!registerHotKey(key).isEmpty()) refused << key.name();
         };
-        attempt(db::HotKey{});
-        // The key chosen with 保存热键 in an earlier run works again, beside "~".
-        if (const std::optional<db::HotKey> saved = settings_.savedHotKey();
-            saved && !saved->isStandard())
-            attempt(*saved);
+        // "~" unless the user's work needs that key; the key chosen with 保存热键 in an earlier
+        // run works again beside it.
+        if (settings_.tildeHotKey()) attempt(db::HotKey{});
+        if (saved && saved->misuse() == db::HotKey::Misuse::None) attempt(*saved);
         if (!refused.isEmpty())
             problem =
                 QStringLiteral("快捷键“") + refused.join(QStringLiteral("”、“")) +
                 QStringLiteral("”已被其他程序占用，无法注册，请通过托盘图标显示或隐藏本软件。");
+    }
+    if (saved && saved->misuse() != db::HotKey::Misuse::None) {
+        // Chosen in a version that let any key stand alone: taken, the key would be lost to
+        // typing in every program, so it is left alone and the user is told.
+        if (!problem.isEmpty()) problem += QStringLiteral("\r\n\r\n");
+        problem += QStringLiteral("上次设置的热键“") + saved->name() +
+                   QStringLiteral("”已停用：") + saved->misuseReason() +
+                   QStringLiteral("。请在“软件设置”中重新设置热键。");
     }
     if (!problem.isEmpty()) {
         // Told once, after the window is up, so start-up is not held by a box.
@@ -196,6 +205,11 @@ QString MainWindow::registerHotKey(db::HotKey key) {
         return QStringLiteral("这个组合键已被其他程序占用或不能使用，请换一个组合键！");
     if (!activeHotKeys_.contains(key.name())) activeHotKeys_ << key.name();
     return {};
+}
+
+void MainWindow::releaseHotKey(db::HotKey key) {
+    services_.hotKey->unregisterHotKey(key.modifiers, key.key);
+    activeHotKeys_.removeAll(key.name());
 }
 
 void MainWindow::OnHotKey() {

@@ -43,6 +43,8 @@ public:
         platform::SingleInstance* singleInstance = nullptr;
         // Whether the desktop has a notification area right now; empty asks Qt.
         std::function<bool()> trayAvailable = {};
+        // The window's font size, in pixels (tests lay the pages out at larger ones).
+        int fontPixels = 12;
     };
 
     static QString caption() { return QStringLiteral(" 澜舟 3.2（正式版）"); }
@@ -56,6 +58,8 @@ public:
     bool OnMainWindowCreated();
     // No system frame, the fixed size, the rounded region and the frame units laid out.
     void ApplyFrameSkin();
+    // The fixed size: 267 × 390, or what the pages need where that is more.
+    QSize neededSize() const;
     void OnHotKey();
     void ExitProgram();
     void ShowClockSettingsPage() {
@@ -79,8 +83,10 @@ public:
     void showPage(feature::Page page, feature::ShowReason reason) override;
     void colourCurrentPage() override;
     QString registerHotKey(db::HotKey key) override;
+    void releaseHotKey(db::HotKey key) override;
     QStringList activeHotKeys() const override { return activeHotKeys_; }
     void setAlwaysOnTop(bool onTop) override;
+    void hideWindow() override { hideToTray(); }
     void showTrayMessage(const QString& title, const QString& text, int msecs) override;
     QRect trayIconGeometry() const override;
     QString appendReminder(const QString& line) override;
@@ -95,12 +101,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnMainWindowMoved();
     void registerStartupHotKeys();
     void buildFrame();
+    // The size and the frame units laid out again for what the pages need now.
+    void fitFrame();
     void buildFeatures();
     void buildTray();
     void selectPage(feature::Page page, feature::ShowReason reason);
@@ -135,7 +144,7 @@ private:
     QLabel* 左边框边线;
     QLabel* 右边框边线;
     QLabel* 下边框边线;
-    QStackedWidget* 选择夹;
+    QStackedWidget* 选择夹 = nullptr;
     QSystemTrayIcon* 托盘图标;
     QMenu* 操作;
     QAction* 打开软件;

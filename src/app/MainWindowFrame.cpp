@@ -1,6 +1,7 @@
 // The main window's own frame, its navigation buttons and its tray icon.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -84,7 +85,30 @@ void MainWindow::buildTray() {
 
 void MainWindow::ApplyFrameSkin() {
     setWindowFlag(Qt::FramelessWindowHint, true);
-    setFixedSize(app::kWindowWidth, app::kWindowHeight);
+    fitFrame();
+}
+
+QSize MainWindow::neededSize() const {
+    // Each page's least size at the fonts in use; a page whose lines wrap as tall as they wrap
+    // to at the width it gets.
+    int width = app::kWindowWidth;
+    for (int i = 0; i < 选择夹->count(); ++i)
+        width = std::max(width, 选择夹->widget(i)->minimumSizeHint().width() + 2);
+    int height = app::kWindowHeight - app::kPagesTop - 1;
+    for (int i = 0; i < 选择夹->count(); ++i) {
+        const QWidget* page = 选择夹->widget(i);
+        int least = page->minimumSizeHint().height();
+        if (QLayout* layout = page->layout(); layout && layout->hasHeightForWidth())
+            least = std::max(least, layout->totalMinimumHeightForWidth(width - 2));
+        height = std::max(height, least);
+    }
+    return {width, app::kPagesTop + height + 1};
+}
+
+void MainWindow::fitFrame() {
+    // The window's own size, or more where its pages need more room at the fonts in use (a
+    // larger font, or a CJK font whose lines are taller): a page is never squeezed.
+    setFixedSize(neededSize());
     setMask(app::roundedWindowRegion(size()));
 
     const int w = width();
@@ -107,6 +131,13 @@ void MainWindow::ApplyFrameSkin() {
     }
     选择夹->setGeometry(1, app::kPagesTop, w - 2, h - app::kPagesTop - 1);
     for (QLabel* line : {上边框边线, 左边框边线, 右边框边线, 下边框边线}) line->raise();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Another font, or another style, gives the pages other needs.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && 选择夹)
+        fitFrame();
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {

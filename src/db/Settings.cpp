@@ -14,7 +14,7 @@ using K = SettingKind;
 const char kFlag[] = "INTEGER NOT NULL DEFAULT 0";
 const char kText[] = "TEXT";
 
-const std::array<SettingColumn, 13> kGeneral{{
+const std::array<SettingColumn, 14> kGeneral{{
     {u"是否选择商品名称", K::Flag, kFlag, 1},
     {u"是否提醒", K::Flag, kFlag, 1},
     {u"是否声音", K::Flag, kFlag, 1},
@@ -28,6 +28,7 @@ const std::array<SettingColumn, 13> kGeneral{{
     {u"功能键", K::Text, kText, QStringLiteral("0")},
     {u"主热键", K::Text, kText, QStringLiteral("192")},
     {u"拼音智能匹配", K::Flag, "INTEGER NOT NULL DEFAULT 1", 1, true},
+    {u"波浪键热键", K::Flag, "INTEGER NOT NULL DEFAULT 1", 1, true},
 }};
 
 const std::array<SettingColumn, 17> kClock{{

@@ -113,6 +113,10 @@ public:
     bool setAutoHide(bool on) { return writeFlag(u"自动隐藏", on); }
     bool alarmMessageBox() const { return flag(u"闹铃信息框"); }
     bool setAlarmMessageBox(bool on) { return writeFlag(u"闹铃信息框", on); }
+    // Whether the key marked ~ shows and hides the window, beside the chosen key. On unless the
+    // user's work needs that key in other programs.
+    bool tildeHotKey() const { return flag(u"波浪键热键"); }
+    bool setTildeHotKey(bool on) { return writeFlag(u"波浪键热键", on); }
     // The key chosen with 保存热键; nothing when the stored codes are not numbers.
     std::optional<HotKey> savedHotKey() const;
     bool setSavedHotKey(HotKey key);

@@ -58,9 +58,14 @@ public:
     // Registers a global hot key that shows or hides the main window. Empty when it works,
     // otherwise the reason to tell the user. Keys registered earlier stay in force.
     virtual QString registerHotKey(db::HotKey key) = 0;
+    // Gives a key registered earlier back to the desktop.
+    virtual void releaseHotKey(db::HotKey key) = 0;
     // The keys that work now, named as the user knows them ("~", "Ctrl+Q").
     virtual QStringList activeHotKeys() const = 0;
     virtual void setAlwaysOnTop(bool onTop) = 0;
+    // Hides the main window as its close button does: to the tray, or not at all where nothing
+    // could bring it back (the user is told).
+    virtual void hideWindow() = 0;
 
     // The tray balloon (title, text, how long in milliseconds).
     virtual void showTrayMessage(const QString& title, const QString& text, int msecs) = 0;

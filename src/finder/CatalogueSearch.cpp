@@ -16,6 +16,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueOverlay.h"
+#include "finder/NaturalOrder.h"
 #include "finder/ReadingScan.h"
 #include "finder/SearchScan.h"
 #include "finder/SearchSnapshot.h"
@@ -175,7 +176,41 @@ std::vector<ProductRow> allProductsByName(db::Database& db) {
         else if (column == u"商品网址")
             c.link = i;
     }
-    return readRows(stmt.get(), c);
+    // SQLite gives BINARY order; the natural order is made from the names' bytes as stored, as
+    // the in-memory copy makes it. Only text names with a digit can change places (NULL, BLOB
+    // and names without digits keep theirs), so only theirs are kept for it.
+    std::vector<ProductRow> rows;
+    std::string names;  // those names, one after another
+    struct Span {
+        std::size_t from = 0, length = 0;
+        bool kept = false;
+    };
+    std::vector<Span> spans;
+    sqlite3_stmt* st = stmt.get();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Span span;
+        if (c.name >= 0 && sqlite3_column_type(st, c.name) == SQLITE_TEXT) {
+            const std::string_view text(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, c.name)),
+                static_cast<std::size_t>(sqlite3_column_bytes(st, c.name)));
+            if (TextBeforeDigits(text)) {
+                span = {names.size(), text.size(), true};
+                names += text;
+            }
+        }
+        rows.push_back(readRow(st, c));
+        spans.push_back(span);
+    }
+    std::vector<uint32_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    OrderNaturally(order, [&](uint32_t i) -> std::optional<std::string_view> {
+        if (!spans[i].kept) return std::nullopt;
+        return std::string_view(names).substr(spans[i].from, spans[i].length);
+    });
+    std::vector<ProductRow> ordered;
+    ordered.reserve(rows.size());
+    for (const uint32_t i : order) ordered.push_back(std::move(rows[i]));
+    return ordered;
 }
 
 std::vector<ProductRow> allProductsByKey(db::Database& db) {
@@ -785,6 +820,9 @@ struct CatalogueSearch::Impl {
     QString path;
     std::weak_ptr<db::Database> connection;
     std::shared_ptr<const CatalogueView> view;                 // null until the first copy is there
+    // The natural order by name of the copy it was made from (allByName).
+    std::weak_ptr<const CatalogueSnapshot> naturalOf;
+    std::vector<uint32_t> naturalOrder;
     qint64 seenPosition = std::numeric_limits<qint64>::min();  // as last polled
     qint64 failedAt = std::numeric_limits<qint64>::max();      // where the last build failed
     bool hasLog = false;
@@ -868,9 +906,14 @@ SearchResult CatalogueSearch::allByName() {
     if (!impl_->bringUpToDate(*db) || !impl_->view->base->waitForNameOrder())
         return SearchResult(allProductsByName(*db));
     const CatalogueView& view = *impl_->view;
-    if (!view.delta && view.removed.empty())
-        return SearchResult(view.base, view.base->nameOrderList());
-    return SearchResult(view, entriesByName(view));
+    // The copy keeps BINARY order by name, as SQLite sorts; the grid shows the natural one, made
+    // once for each built copy.
+    if (impl_->naturalOf.lock() != view.base) {
+        impl_->naturalOrder = NaturalNameOrder(*view.base);
+        impl_->naturalOf = view.base;
+    }
+    if (!view.delta && view.removed.empty()) return SearchResult(view.base, impl_->naturalOrder);
+    return SearchResult(view, NaturalEntries(view, impl_->naturalOrder));
 }
 
 bool CatalogueSearch::copyFromCache() const { return impl_->view && impl_->fromCache; }

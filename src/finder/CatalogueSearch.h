@@ -57,7 +57,8 @@ std::vector<ProductRow> searchWithSql(db::Database& db, const QString& text);
 // (texts::ReadsAs: 银行卡套 as yhkt, 无线网卡 as wuxian), in the same order too. For a text
 // no name can read as, exactly searchWithSql's rows.
 std::vector<ProductRow> searchWithSqlAndReadings(db::Database& db, const QString& text);
-// Every catalogue row ordered by 商品名称 (the batch-edit grid without a filter).
+// Every catalogue row ordered by 商品名称 in the natural order (NaturalOrder.h: 商品2 before
+// 商品10), ties by ID: the batch-edit grid without a filter.
 std::vector<ProductRow> allProductsByName(db::Database& db);
 // Every catalogue row in the finder's order: 拼音 (NULL first), then ID.
 std::vector<ProductRow> allProductsByKey(db::Database& db);
@@ -98,8 +99,8 @@ public:
     // On by default.
     void setSmartPinyin(bool on);
     bool smartPinyin() const;
-    // Every catalogue row ordered by 商品名称, ties by ID (allProductsByName's rows and order),
-    // under the same freshness rules as RunSearch.
+    // Every catalogue row ordered by 商品名称 naturally, ties by ID (allProductsByName's rows and
+    // order), under the same freshness rules as RunSearch.
     SearchResult allByName();
 
     // What the copy takes in memory now (0 without one).

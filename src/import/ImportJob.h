@@ -112,6 +112,8 @@ public:
     QString pageUrl(int pageNumber) const;
 
     int announcedTotal() const { return total_; }
+    // Products stored by the current or last run (a stopped one keeps them).
+    int storedCount() const { return stored_; }
     int position() const { return position_; }
     int pageNumber() const { return pageNumber_; }
 

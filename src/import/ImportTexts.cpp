@@ -110,7 +110,16 @@ QString RetryStatusText(ImportJob::RetryReason reason, int attempt, int httpStat
         case ImportJob::RetryReason::NoAnswer:
             break;
     }
+    if (attempt >= kUnreachableAfter)
+        return QStringLiteral("无法连接网店，请检查网络连接或代理设置。正在重试（第%1次），"
+                              "点“停止导入”可停止。")
+            .arg(attempt);
     return QStringLiteral("网店无应答，正在重试（第%1次）…").arg(attempt);
+}
+
+QString StoppedText(int stored) {
+    return QStringLiteral("您已停止导入！\r\n\r\n已导入的商品都已保留，本次导入的商品数量：%1")
+        .arg(stored);
 }
 
 QString LockWaitStatusText(int attempt) {

@@ -10,6 +10,7 @@ public:
     explicit NoHotKey(QString reason) : reason_(std::move(reason)) {}
     QString unavailableReason() const override { return reason_; }
     bool registerHotKey(int, int) override { return false; }
+    void unregisterHotKey(int, int) override {}
 
 private:
     QString reason_;

@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// A global hot key. Codes are the Windows ones the settings store: modifier 1 = Ctrl,
-// 2 = Shift, 4 = Alt (summed), key = virtual-key code (192 is the key marked ~).
+// Global hot keys. Codes are the Windows ones the settings store: modifier 1 = Ctrl,
+// 2 = Shift, 4 = Alt (summed), key = virtual-key code (192 is the key marked ~, 112..123 are
+// F1..F12). Which keys to hold is the caller's choice; a service only holds them.
 class HotKeyService : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
     // True when the key is now delivered to activated(); an already registered combination
     // stays with its earlier registration and counts as success.
     virtual bool registerHotKey(int modifiers, int virtualKey) = 0;
+    // Gives the key back to the desktop: other programs get it again. A combination not held
+    // is no error.
+    virtual void unregisterHotKey(int modifiers, int virtualKey) = 0;
 
 Q_SIGNALS:
     void activated();

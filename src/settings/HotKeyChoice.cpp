@@ -12,7 +12,11 @@ struct Entry {
 };
 
 constexpr std::array<Entry, 3> kModifiers{{{u"无", 0}, {u"Ctrl", 1}, {u"Alt", 4}}};
-constexpr std::array<Entry, 4> kKeys{{{u"~", 192}, {u"1", 49}, {u"Q", 81}, {u"A", 65}}};
+// The function keys stand alone too: no program types them.
+constexpr std::array<Entry, 16> kKeys{{{u"~", 192},  {u"1", 49},    {u"Q", 81},    {u"A", 65},
+                                       {u"F1", 112}, {u"F2", 113},  {u"F3", 114},  {u"F4", 115},
+                                       {u"F5", 116}, {u"F6", 117},  {u"F7", 118},  {u"F8", 119},
+                                       {u"F9", 120}, {u"F10", 121}, {u"F11", 122}, {u"F12", 123}}};
 
 template <size_t N>
 std::optional<QString> codeFor(const std::array<Entry, N>& table, const QString& text) {
@@ -41,7 +45,11 @@ QStringList ModifierItems() {
 QStringList KeyItems(const QString& modifierText) {
     QStringList items;
     for (const Entry& e : kKeys) items << QString::fromUtf16(e.text);
-    if (modifierText == QStringLiteral("Alt")) items.removeFirst();
+    // Alt + ~ is no choice of the list, and Alt + F4 closes windows.
+    if (modifierText == QStringLiteral("Alt")) {
+        items.removeAll(QStringLiteral("~"));
+        items.removeAll(QStringLiteral("F4"));
+    }
     return items;
 }
 

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -11,29 +12,23 @@
 #include "about/AuthorStatus.h"
 #include "about/ContactUrls.h"
 #include "about/ui/AboutFeature.h"
+#include "about/ui/HelpWindow.h"
 #include "about/ui/StatusPicture.h"
 #include "support/FeatureFixture.h"
 #include "support/HttpServer.h"
 #include "support/MessageLog.h"
+#include "support/UrlRecorder.h"
 
 using about::StatusPicture;
 using testsupport::HttpServer;
+
+using testsupport::UrlRecorder;
 
 namespace {
 
 constexpr int kTimeoutMs = 300;
 const QByteArray kOnline = "var online=new Array();online[0]=1;";
 const QByteArray kOffline = "var online=new Array();online[0]=0;";
-
-// Stands in for the desktop's handlers, so no test opens a browser or a messenger.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.push_back(url); }
-
-public:
-    QList<QUrl> opened;
-};
 
 about::Contact testContact() {
     about::Contact contact;
@@ -129,13 +124,13 @@ private Q_SLOTS:
             {u"透明标签52", u"数据库造成影响。"},
             {u"透明标签20", u"使用技巧 ："},
             {u"透明标签39", u"    本软件支持模糊搜索，如想搜索“3M网卡"},
-            {u"透明标签53", u"100兆”，只需在搜索栏输入“3MWK1000Z”中"},
+            {u"透明标签53", u"100兆”，只需在搜索栏输入“3MWK100Z”中"},
             {u"透明标签54", u"任意连续若干字符即可。"},
             {u"透明标签16", u"点击："},
             {u"透明标签检查新版本", u"检查新版本!"},
             {u"透明标签19", u"点击："},
             {u"透明标签使用方法", u"使用方法介绍!"},
-            {u"透明标签12", u"Email："},
+            {u"透明标签12", u"邮箱："},
             {u"透明标签41", u"旺旺："},
             {u"透明标签机房重地", u"墨笺 友情赠送"},
             {u"透明标签17", u"软件主页："},
@@ -300,19 +295,25 @@ private Q_SLOTS:
 
         QTest::mousePress(about.unit(u"透明标签检查新版本"), Qt::LeftButton);
         QTest::mousePress(about.unit(u"透明标签机房重地"), Qt::LeftButton);
+        // The help shows in a window of the program's own.
         QTest::mousePress(about.unit(u"透明标签使用方法"), Qt::LeftButton);
         // The right button is not a click on a link.
         QTest::mousePress(about.unit(u"透明标签检查新版本"), Qt::RightButton);
-        QCOMPARE(urls_.opened, QList<QUrl>({home, home, QUrl::fromLocalFile(help)}));
+        QCOMPARE(urls_.opened, QList<QUrl>({home, home}));
+        QWidget* helpWindow = about.fx.shell.window.findChild<about::HelpWindow*>();
+        QVERIFY(helpWindow && helpWindow->isVisible());
+        helpWindow->close();
+        QTRY_VERIFY(!about.fx.shell.window.findChild<about::HelpWindow*>());
 
         // From the keyboard too.
-        urls_.opened.clear();
         about.fx.shell.window.show();
         about.fx.shell.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&about.fx.shell.window));
         about.unit(u"透明标签使用方法")->setFocus();
         QTest::keyClick(about.unit(u"透明标签使用方法"), Qt::Key_Space);
-        QCOMPARE(urls_.opened, QList<QUrl>({QUrl::fromLocalFile(help)}));
+        helpWindow = about.fx.shell.window.findChild<about::HelpWindow*>();
+        QVERIFY(helpWindow && helpWindow->isVisible());
+        helpWindow->close();
 
         // The picture opens a chat with the author.
         urls_.opened.clear();
@@ -343,8 +344,11 @@ private Q_SLOTS:
         AboutFixture about(testContact(), QStringLiteral("/nonexistent/help/index.html"));
         QTest::mousePress(about.unit(u"透明标签使用方法"), Qt::LeftButton);
         QCOMPARE(log.texts(),
-                 QStringList(QStringLiteral("找不到使用方法介绍，程序可能没有完整安装。")));
+                 QStringList(QStringLiteral("找不到使用方法介绍，程序可能没有完整安装。\r\n\r\n"
+                                            "查找过的位置：\r\n") +
+                             QDir::toNativeSeparators(QStringLiteral("/nonexistent/help/index.html"))));
         QVERIFY(urls_.opened.isEmpty());
+        QVERIFY(!about.fx.shell.window.findChild<about::HelpWindow*>());
     }
 
     // No program takes aliim addresses (the handler is gone): the user is told.

@@ -1,12 +1,22 @@
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QOperatingSystemVersion>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "about/HelpPage.h"
+#include "about/ui/AboutPage.h"
+#include "about/ui/HelpWindow.h"
+#include "support/MessageLog.h"
+#include "support/UrlRecorder.h"
+
+using testsupport::UrlRecorder;
 
 namespace {
 
@@ -26,6 +36,10 @@ QString thisSystem() {
                ? QStringLiteral("windows")
                : QStringLiteral("linux");
 }
+
+// This system's page where the build folder keeps it, beside its pictures, as the program
+// built there finds it.
+QString shippedHelp() { return QStringLiteral(LANZHOU_BUILD_HELP "/index.html"); }
 
 QString readText(const QString& path) {
     QFile file(path);
@@ -66,8 +80,11 @@ private Q_SLOTS:
         const QString share = QStringLiteral("prefix/share/lanzhou/help/index.html");
         const QString xdg = QStringLiteral("system-data/lanzhou/help/index.html");
         const QString home = QStringLiteral("home-data/lanzhou/help/index.html");
-        QTest::newRow("beside") << QStringList{beside, share, xdg} << beside;
-        QTest::newRow("prefix share") << QStringList{share, xdg} << share;
+        // The Windows zip and installer keep it beside the program; the start command's and the
+        // test command's build folders (bin/ beside share/), the .deb (/usr/bin, /usr/share) and
+        // an install under any prefix below the prefix.
+        QTest::newRow("beside: Windows") << QStringList{beside, share, xdg} << beside;
+        QTest::newRow("prefix share: build folder, package") << QStringList{share, xdg} << share;
         // Windows' data folders are its own (AppData, ProgramData); no variable moves them.
         if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows) {
             QTest::newRow("user data") << QStringList{home, xdg} << home;
@@ -155,9 +172,58 @@ private Q_SLOTS:
                      qPrintable(QString::fromUtf16(topic)));
     }
 
+    // The page as the program shows it itself, where no browser is needed: its text, every
+    // picture, a link inside it followed in place; 在浏览器中打开 hands the file to the desktop,
+    // and says so when nothing takes it. A second 使用方法介绍 raises the same window.
+    void theHelpShowsInsideTheProgram() {
+        UrlRecorder urls;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+        testsupport::MessageLog log;
+        about::AboutOptions options;
+        options.helpPage = shippedHelp();
+        QWidget window;
+        about::AboutPage page(options, &window);
+        page.OpenHelpPage();
+        auto* help = window.findChild<about::HelpWindow*>();
+        QVERIFY(help && help->isVisible());
+        QVERIFY(help->isWindow());
+        QCOMPARE(help->windowTitle(), QStringLiteral("澜舟 使用方法介绍"));
+        auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("文本框使用方法"));
+        QVERIFY(browser);
+        const QString text = browser->toPlainText();
+        QVERIFY(text.contains(QStringLiteral("导入网店商品")));
+        QVERIFY(!text.contains(u'<'));
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral("<img src=\"([^\"]+)\""))
+                 .globalMatch(readText(shippedHelp()))) {
+            const QVariant picture =
+                browser->loadResource(QTextDocument::ImageResource, QUrl(m.captured(1)));
+            QVERIFY2(!picture.toByteArray().isEmpty(), qPrintable(m.captured(1)));
+        }
+        browser->setSource(QUrl(QStringLiteral("#edit")));
+        QVERIFY(browser->verticalScrollBar()->value() > 0);
+
+        page.OpenHelpPage();
+        QCOMPARE(window.findChildren<about::HelpWindow*>().size(), 1);
+
+        QTest::mouseClick(help->findChild<QPushButton*>(QStringLiteral("按钮浏览器打开")),
+                          Qt::LeftButton);
+        QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(shippedHelp())});
+        QVERIFY(log.shown().isEmpty());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "noSuchMethod");
+        QTest::mouseClick(help->findChild<QPushButton*>(QStringLiteral("按钮浏览器打开")),
+                          Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.texts().first().startsWith(QStringLiteral("无法在浏览器中打开")));
+        QTest::mouseClick(help->findChild<QPushButton*>(QStringLiteral("按钮关闭帮助")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!window.findChild<about::HelpWindow*>());
+    }
+
 private:
     QTemporaryDir dir_;
 };
 
-QTEST_GUILESS_MAIN(TestHelpPage)
+QTEST_MAIN(TestHelpPage)
 #include "test_help_page.moc"

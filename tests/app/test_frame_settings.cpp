@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QFile>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -16,8 +17,10 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <optional>
 
 #include "app/AppFixture.h"
@@ -110,30 +113,54 @@ class FrameSettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // 267 × 390 where the pages fit, larger where a page needs more at the fonts in use; the
+    // frame's units laid out from the size either way.
+    void theFrameIsOurOwnWithRoundTopCorners_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("ownSize");
+        QTest::newRow("small font: the window's own size") << 8 << true;
+        QTest::newRow("the window's font") << 12 << false;
+        QTest::newRow("a larger font") << 16 << false;
+    }
     void theFrameIsOurOwnWithRoundTopCorners() {
+        QFETCH(int, pixels);
+        QFETCH(bool, ownSize);
         MessageLog log;
         AppFixture app;
-        startShown(app);
+        db::createFromTemplate(app.dbPath);
+        MainWindow::Options options{app.dbPath, app.shopHostSuffix};
+        options.fontPixels = pixels;
+        app.window = std::make_unique<MainWindow>(app.services, options);
+        QVERIFY(app.window->OnMainWindowCreated());
         MainWindow& w = *app.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(w.size(), QSize(267, 390));
+        const int width = w.width();
+        const int height = w.height();
+        QVERIFY(width >= 267 && height >= 390);
+        if (ownSize) QCOMPARE(w.size(), QSize(267, 390));
+        QCOMPARE(w.size(), w.neededSize());
         QCOMPARE(w.minimumSize(), w.maximumSize());
         const QRegion mask = w.mask();
         QVERIFY(!mask.contains(QPoint(0, 0)));
-        QVERIFY(!mask.contains(QPoint(266, 0)));
-        QVERIFY(mask.contains(QPoint(133, 0)));
-        QVERIFY(mask.contains(QPoint(0, 389)));  // the bottom corners stay square
-        QVERIFY(mask.contains(QPoint(266, 389)));
+        QVERIFY(!mask.contains(QPoint(width - 1, 0)));
+        QVERIFY(mask.contains(QPoint(width / 2, 0)));
+        QVERIFY(mask.contains(QPoint(0, height - 1)));  // the bottom corners stay square
+        QVERIFY(mask.contains(QPoint(width - 1, height - 1)));
         QCOMPARE(testsupport::unitOf<app::PictureBox>(w, u"窗口图标")->geometry(),
                  QRect(7, 4, 16, 16));
         QCOMPARE(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮")->geometry(),
-                 QRect(220, 3, 43, 18));
-        QCOMPARE(testsupport::unitOf<QLabel>(w, u"窗口标题")->geometry(), QRect(23, 1, 162, 23));
+                 QRect(width - 47, 3, 43, 18));
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"窗口标题")->geometry(),
+                 QRect(23, 1, width - 105, 23));
         QCOMPARE(testsupport::unitOf<QLabel>(w, u"窗口标题")->text(), MainWindow::caption());
-        QCOMPARE(testsupport::unitOf<QLabel>(w, u"上边框边线")->geometry(), QRect(0, 0, 267, 1));
-        QCOMPARE(testsupport::unitOf<QLabel>(w, u"下边框边线")->geometry().bottom(), 389);
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"上边框边线")->geometry(), QRect(0, 0, width, 1));
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"下边框边线")->geometry().bottom(), height - 1);
         QCOMPARE(testsupport::unitOf<QLabel>(w, u"左边框边线")->geometry().left(), 0);
-        QCOMPARE(testsupport::unitOf<QLabel>(w, u"右边框边线")->geometry().right(), 266);
+        QCOMPARE(testsupport::unitOf<QLabel>(w, u"右边框边线")->geometry().right(), width - 1);
+        QCOMPARE(testsupport::unitOf<QStackedWidget>(w, u"选择夹")->geometry(),
+                 QRect(1, app::kPagesTop, width - 2, height - app::kPagesTop - 1));
     }
 
     void draggingTheTitleMovesTheWindowAndSavesWhereItRests_data() {
@@ -403,6 +430,55 @@ private Q_SLOTS:
         for (const QString& t : texts) QVERIFY2(t.at(0).unicode() > 0x7f, qPrintable(t));
     }
 
+    // The file dialogs of 导入表格 and 导出表格 are Chinese whatever the desktop's locale: Qt's
+    // words, the kinds of files (文件夹 too, which Qt's catalogue lacks), the dates and sizes.
+    void fileDialogsAreChinese() {
+        QVERIFY(app::InstallChineseTranslations(*QCoreApplication::instance()));
+        MessageLog log;
+        QTemporaryDir files;
+        QVERIFY(QDir(files.path()).mkdir(QStringLiteral("子文件夹")));
+        QFile csv(QDir(files.path()).filePath(QStringLiteral("商品.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write(QByteArray(3000, 'x')) == 3000);
+        csv.close();
+        AppFixture app;
+        startShown(app);
+        QTest::mousePress(testsupport::unitOf<QPushButton>(*app.window, u"按钮修改"), Qt::LeftButton);
+        finder::ProductEditor* editor = testsupport::productEditorOf(*app.window);
+        QVERIFY(editor);
+        QTest::mouseClick(testsupport::unitOf<QPushButton>(*editor, u"按钮导入表格"), Qt::LeftButton);
+        auto* dialog = editor->findChild<QFileDialog*>(QStringLiteral("导入表格对话框"));
+        QVERIFY(dialog);
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->setDirectory(files.path());
+        auto* view = dialog->findChild<QTreeView*>();
+        QVERIFY(view);
+        QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        QTRY_COMPARE(model->rowCount(root), 2);
+        const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+        for (int c = 0; c < 4; ++c) {
+            const QString header = model->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(!header.isEmpty() && !header.contains(english), qPrintable(header));
+        }
+        QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
+        const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+        for (int r = 0; r < 2; ++r) {
+            const QString name = model->index(r, 0, root).data().toString();
+            const QFileInfo info(QDir(files.path()).filePath(name));
+            QCOMPARE(model->index(r, 3, root).data().toString(),
+                     chinese.toString(info.lastModified(), QLocale::ShortFormat));
+            if (info.isDir()) {
+                QCOMPARE(model->index(r, 2, root).data().toString(), QStringLiteral("文件夹"));
+            } else {
+                QVERIFY(model->index(r, 1, root).data().toString().startsWith(u"2.9 "));
+            }
+            // A kind may name a format ("CSV 文档"), but in Chinese words.
+            const QString kind = model->index(r, 2, root).data().toString();
+            QVERIFY2(kind.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(kind));
+        }
+        dialog->reject();
+    }
+
     void theCloseButtonHidesButNeverEnds_data() {
         QTest::addColumn<bool>("tray");
         QTest::addColumn<bool>("hotKeyWorks");
@@ -643,9 +719,12 @@ private Q_SLOTS:
         AppFixture app;
         startShown(app);
         auto page = testsupport::settingsOf(*app.window);
+        // Required, so shown ticked and not to be unticked.
         QVERIFY(page->复制商品网址->isChecked());
+        QVERIFY(!page->复制商品网址->isEnabled());
         const QString before = setting(app.dbPath, QStringLiteral("是否选择商品名称"));
-        page->复制商品网址->click();
+        QTest::mouseClick(page->复制商品网址, Qt::LeftButton);
+        QVERIFY(page->复制商品网址->isChecked());
         QCOMPARE(setting(app.dbPath, QStringLiteral("是否选择商品名称")), before);
         QVERIFY(log.shown().isEmpty());
     }
@@ -657,8 +736,14 @@ private Q_SLOTS:
         MainWindow& w = *app.window;
         QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮设置"), Qt::LeftButton);
         auto page = testsupport::settingsOf(w);
-        const QStringList allKeys{QStringLiteral("~"), QStringLiteral("1"), QStringLiteral("Q"),
-                                  QStringLiteral("A")};
+        QStringList functionKeys;
+        for (int i = 1; i <= 12; ++i) functionKeys << u'F' + QString::number(i);
+        const QStringList allKeys = QStringList{QStringLiteral("~"), QStringLiteral("1"),
+                                                QStringLiteral("Q"), QStringLiteral("A")} +
+                                    functionKeys;
+        // Alt offers no ~, and not F4, which closes windows.
+        QStringList altKeys = allKeys.mid(1);
+        altKeys.removeAll(QStringLiteral("F4"));
 
         openList(page->功能键组合框);
         QCOMPARE(
@@ -666,8 +751,7 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("无"), QStringLiteral("Ctrl"), QStringLiteral("Alt")}));
         choose(page->功能键组合框, QStringLiteral("Alt"));
         openList(page->主热键组合框);
-        QCOMPARE(items(page->主热键组合框),
-                 (QStringList{QStringLiteral("1"), QStringLiteral("Q"), QStringLiteral("A")}));
+        QCOMPARE(items(page->主热键组合框), altKeys);
         choose(page->主热键组合框, QStringLiteral("Q"));
 
         // A choice still offered stays chosen when the list is refilled.
@@ -688,7 +772,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("keyCode");
         QTest::newRow("untouched") << QString() << QStringLiteral("~") << 0 << 192;
         QTest::newRow("nothing chosen") << QString() << QString() << 0 << 192;
-        QTest::newRow("无 + 1") << QStringLiteral("无") << QStringLiteral("1") << 0 << 49;
+        QTest::newRow("F2 alone") << QStringLiteral("无") << QStringLiteral("F2") << 0 << 113;
         QTest::newRow("Ctrl + Q") << QStringLiteral("Ctrl") << QStringLiteral("Q") << 1 << 81;
         QTest::newRow("Ctrl + ~") << QStringLiteral("Ctrl") << QStringLiteral("~") << 1 << 192;
         QTest::newRow("Alt + A") << QStringLiteral("Alt") << QStringLiteral("A") << 4 << 65;
@@ -711,8 +795,11 @@ private Q_SLOTS:
         QCOMPARE(setting(app.dbPath, QStringLiteral("功能键")), QString::number(modifierCode));
         QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QString::number(keyCode));
         QCOMPARE(page->chosenHotKey(), (db::HotKey{modifierCode, keyCode}));
-        // The start-up key stays registered beside the new one.
-        QCOMPARE(app.hotKey().registrations, (Registrations{{0, 192}, {modifierCode, keyCode}}));
+        // The start-up key stays in force beside the new one.
+        Registrations held{{0, 192}};
+        if (modifierCode != 0 || keyCode != 192) held.push_back({modifierCode, keyCode});
+        QCOMPARE(app.hotKey().held, held);
+        QVERIFY(app.hotKey().releases.empty());
         QCOMPARE(log.texts(), QStringList{QStringLiteral("热键设置成功")});
         QCOMPARE(log.shown().first().caption, QStringLiteral("成功!"));
         QCOMPARE(log.shown().first().icon, platform::Icon::Information);
@@ -738,10 +825,151 @@ private Q_SLOTS:
         QVERIFY2(log.texts().first().startsWith(QStringLiteral("热键“Ctrl+Q”设置失败")),
                  qPrintable(log.texts().first()));
         QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
-        // The choice is kept (a later start tries it again); "~" still works.
-        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QStringLiteral("81"));
+        // Nothing changed: the stored key is the one in force, and "~" still works.
+        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QStringLiteral("192"));
+        QCOMPARE(testsupport::settingsOf(*app.window)->chosenHotKey(), db::HotKey{});
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}}));
         app.hotKey().press();
         QVERIFY(!app.window->isVisible());
+    }
+
+    // A key a program needs for typing is refused with the reason, before anything changes; so
+    // is "~" while its switch is off. The key in force stays in force.
+    void keysThatWouldBlockTypingAreRefused_data() {
+        QTest::addColumn<QString>("modifier");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("tildeOn");
+        QTest::addColumn<QString>("reason");
+        const QString typing = QStringLiteral("不带 Ctrl 或 Alt 的字母、数字和空格键");
+        QTest::newRow("无 + A") << QStringLiteral("无") << QStringLiteral("A") << true << typing;
+        QTest::newRow("无 + 1") << QStringLiteral("无") << QStringLiteral("1") << true << typing;
+        QTest::newRow("nothing + Q") << QString() << QStringLiteral("Q") << true << typing;
+        QTest::newRow("~ switched off")
+            << QStringLiteral("无") << QStringLiteral("~") << false
+            << QStringLiteral("请勾选“启用“~”键”");
+    }
+    void keysThatWouldBlockTypingAreRefused() {
+        QFETCH(QString, modifier);
+        QFETCH(QString, key);
+        QFETCH(bool, tildeOn);
+        QFETCH(QString, reason);
+        MessageLog log;
+        AppFixture app;
+        writeSettings(app.dbPath, QStringLiteral("功能键='1', 主热键='81'") +
+                                      (tildeOn ? QString() : QStringLiteral(", 波浪键热键=0")));
+        startShown(app);
+        auto page = testsupport::settingsOf(*app.window);
+        const Registrations before = app.hotKey().held;
+        choose(page->功能键组合框, modifier);
+        choose(page->主热键组合框, key);
+        QTest::mouseClick(page->保存热键, Qt::LeftButton);
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY2(log.texts().first().contains(reason), qPrintable(log.texts().first()));
+        QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
+        QCOMPARE(app.hotKey().held, before);
+        QCOMPARE(page->chosenHotKey(), (db::HotKey{1, 81}));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QStringLiteral("81"));
+    }
+
+    // The rule itself: letters, digits and Space need Ctrl or Alt (Shift still types them);
+    // the function keys and ~ stand alone; Alt+F4 closes windows.
+    void whichKeysCanServe_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("misuse");
+        using M = db::HotKey::Misuse;
+        const struct {
+            const char* name;
+            int modifiers, key;
+            M misuse;
+        } rows[] = {
+            {"A", 0, 'A', M::BlocksTyping},       {"Shift+A", 2, 'A', M::BlocksTyping},
+            {"7", 0, '7', M::BlocksTyping},       {"Space", 0, 0x20, M::BlocksTyping},
+            {"Ctrl+A", 1, 'A', M::None},          {"Alt+1", 4, '1', M::None},
+            {"Ctrl+Space", 1, 0x20, M::None},     {"~", 0, 192, M::None},
+            {"F1", 0, 112, M::None},              {"F12", 0, 123, M::None},
+            {"Alt+F4", 4, 115, M::ClosesWindows}, {"Ctrl+Alt+F4", 5, 115, M::None},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.name) << r.modifiers << r.key << static_cast<int>(r.misuse);
+    }
+    void whichKeysCanServe() {
+        QFETCH(int, modifiers);
+        QFETCH(int, key);
+        QFETCH(int, misuse);
+        const db::HotKey hotKey{modifiers, key};
+        QCOMPARE(static_cast<int>(hotKey.misuse()), misuse);
+        QCOMPARE(hotKey.misuseReason().isEmpty(), misuse == 0);
+    }
+
+    // A new key takes the place of the one chosen before, which goes back to the desktop; "~"
+    // stays as its switch says. Going back to "~" alone gives the other key back too.
+    void aNewKeyReleasesTheOneItReplaces() {
+        MessageLog log;
+        AppFixture app;
+        startShown(app);
+        auto page = testsupport::settingsOf(*app.window);
+        const auto save = [&](const QString& modifier, const QString& key) {
+            choose(page->功能键组合框, modifier);
+            choose(page->主热键组合框, key);
+            QTest::mouseClick(page->保存热键, Qt::LeftButton);
+            QCOMPARE(log.texts().value(log.texts().size() - 1), QStringLiteral("热键设置成功"));
+        };
+        save(QStringLiteral("Alt"), QStringLiteral("A"));
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}, {4, 65}}));
+        save(QStringLiteral("Ctrl"), QStringLiteral("Q"));
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}, {1, 81}}));
+        QCOMPARE(app.hotKey().releases, (Registrations{{4, 65}}));
+        QCOMPARE(app.window->minimisedBalloonText(),
+                 QStringLiteral(
+                     "软件已最小化。。。。。。\r\n按快捷键“~”或“Ctrl+Q”显示或隐藏本软件！"));
+        // Saved again: nothing to give back.
+        save(QStringLiteral("Ctrl"), QStringLiteral("Q"));
+        QCOMPARE(app.hotKey().releases, (Registrations{{4, 65}}));
+        save(QStringLiteral("无"), QStringLiteral("~"));
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}}));
+        QCOMPARE(app.hotKey().releases, (Registrations{{4, 65}, {1, 81}}));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("功能键")), QStringLiteral("0"));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("主热键")), QStringLiteral("192"));
+    }
+
+    // The ~ switch gives the key marked ~ back at once and keeps it off across starts; the key
+    // chosen beside it goes on working. Ticked again, ~ is taken again.
+    void theTildeSwitchTurnsTheKeyOff() {
+        MessageLog log;
+        AppFixture app;
+        writeSettings(app.dbPath, QStringLiteral("功能键='1', 主热键='81'"));
+        startShown(app);
+        auto* tilde = testsupport::unitOf<QCheckBox>(*app.window, u"选择框波浪键热键");
+        QVERIFY(tilde->isChecked());
+        QCOMPARE(app.hotKey().held, (Registrations{{0, 192}, {1, 81}}));
+        tilde->click();
+        QCOMPARE(app.hotKey().held, (Registrations{{1, 81}}));
+        QCOMPARE(setting(app.dbPath, QStringLiteral("波浪键热键")), QStringLiteral("0"));
+        QCOMPARE(app.window->minimisedBalloonText(),
+                 QStringLiteral("软件已最小化。。。。。。\r\n按快捷键“Ctrl+Q”显示或隐藏本软件！"));
+        app.hotKey().press();  // Ctrl+Q
+        QVERIFY(!app.window->isVisible());
+        QVERIFY(log.shown().isEmpty());
+
+        AppFixture again;
+        again.dbPath = app.dbPath;
+        app.window.reset();
+        startShown(again);
+        QCOMPARE(again.hotKey().registrations, (Registrations{{1, 81}}));
+        tilde = testsupport::unitOf<QCheckBox>(*again.window, u"选择框波浪键热键");
+        QVERIFY(!tilde->isChecked());
+        tilde->click();
+        QCOMPARE(again.hotKey().held, (Registrations{{1, 81}, {0, 192}}));
+        QCOMPARE(setting(again.dbPath, QStringLiteral("波浪键热键")), QStringLiteral("1"));
+        // Refused by the system: the box shows that ~ is not in force, and says why.
+        tilde->click();
+        again.hotKey().refuseNext = true;
+        tilde->click();
+        QVERIFY(!tilde->isChecked());
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.texts().first().startsWith(QStringLiteral("“~”键无法启用")));
+        QCOMPARE(setting(again.dbPath, QStringLiteral("波浪键热键")), QStringLiteral("0"));
     }
 
     void theSavedKeyWorksAgainAfterARestart_data() {
@@ -767,6 +995,9 @@ private Q_SLOTS:
         QTest::newRow("not a choice of ours")
             << QStringLiteral("功能键='x', 主热键='300'") << Registrations{{0, 192}} << QString()
             << QStringLiteral("~");
+        QTest::newRow("F5 without ~")
+            << QStringLiteral("功能键='0', 主热键='116', 波浪键热键=0") << Registrations{{0, 116}}
+            << QStringLiteral("无") << QStringLiteral("F5");
     }
     void theSavedKeyWorksAgainAfterARestart() {
         QFETCH(QString, stored);
@@ -800,6 +1031,22 @@ private Q_SLOTS:
         QCOMPARE(refused.hotKey().registrations, (Registrations{{0, 192}, {1, 81}}));
     }
 
+    // A plain letter saved by a version that allowed it is not taken at the next start, and the
+    // user is told why; the lists show the standard key.
+    void aSavedKeyThatBlocksTypingIsNotTakenAtStartUp() {
+        MessageLog log;
+        AppFixture app;
+        writeSettings(app.dbPath, QStringLiteral("功能键='0', 主热键='65'"));
+        QVERIFY(app.start());
+        QCOMPARE(app.hotKey().registrations, (Registrations{{0, 192}}));
+        QTRY_COMPARE(log.shown().size(), 1);
+        QVERIFY2(log.texts().first().startsWith(QStringLiteral("上次设置的热键“A”已停用")),
+                 qPrintable(log.texts().first()));
+        auto page = testsupport::settingsOf(*app.window);
+        QCOMPARE(page->chosenHotKey(), db::HotKey{});
+        QCOMPARE(page->主热键组合框->currentText(), QStringLiteral("~"));
+    }
+
     void theClockButtonLeadsToTheClockPage() {
         MessageLog log;
         AppFixture app;
@@ -818,6 +1065,8 @@ private Q_SLOTS:
         QCOMPARE((db::HotKey{1, 81}.name()), QStringLiteral("Ctrl+Q"));
         QCOMPARE((db::HotKey{4, 49}.name()), QStringLiteral("Alt+1"));
         QCOMPARE((db::HotKey{5, 65}.name()), QStringLiteral("Ctrl+Alt+A"));
+        QCOMPARE((db::HotKey{0, 113}.name()), QStringLiteral("F2"));
+        QCOMPARE((db::HotKey{1, 123}.name()), QStringLiteral("Ctrl+F12"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -80,7 +81,7 @@ private Q_SLOTS:
             testsupport::unitOf<QPushButton>(w, u"按钮寻找")->palette().color(QPalette::ButtonText),
             QColor(255, 255, 255));
         QCOMPARE(w.pos(), QPoint(220, 223));
-        QCOMPARE(w.size(), QSize(267, 390));
+        QCOMPARE(w.size(), w.neededSize());
         QCOMPARE(w.windowTitle(), QStringLiteral(" 澜舟 3.2（正式版）"));
         QVERIFY(testsupport::settingsOf(w)->选择框是否最前->isChecked());
         QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -325,6 +326,78 @@ private Q_SLOTS:
         QCOMPARE(listColumn(page, 0), names);
     }
 
+    // Whenever the list changes to another answer (the history, a new search) it starts at its
+    // top row, however far down the last one was scrolled.
+    void aNewAnswerStartsAtItsTopRow() {
+        MessageLog log;
+        AppFixture app;
+        QList<QStringList> products;
+        for (int i = 0; i < 60; ++i)
+            products.push_back({QStringLiteral("商品%1").arg(i, 2, 10, QChar(u'0')),
+                                QStringLiteral("sp%1").arg(i, 2, 10, QChar(u'0')),
+                                QStringLiteral("http://shop/%1").arg(i)});
+        app.addProducts(products);
+        QVERIFY(app.start());
+        app.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+        auto page = testsupport::finderOf(*app.window);
+        page->选择框自动隐藏->setChecked(false);
+        QTableView* list = page->超级列表框查找;
+        const auto firstRowShown = [list] {
+            return list->verticalScrollBar()->value() == 0 &&
+                   list->viewport()->rect().contains(list->visualRect(list->model()->index(0, 0)));
+        };
+        // 13 copies fill the history; the last from far down a long result.
+        for (int i = 0; i < 13; ++i) {
+            page->编辑框模糊查找->setText(QStringLiteral("sp"));
+            QCOMPARE(list->model()->rowCount(), 60);
+            const int row = 28 + i;
+            list->setFocus();
+            list->selectRow(row);
+            list->scrollTo(list->model()->index(row, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+        page->编辑框模糊查找->clear();
+        QCOMPARE(list->model()->rowCount(), 13);
+        QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("商品40"));
+        QVERIFY(firstRowShown());
+
+        page->编辑框模糊查找->setText(QStringLiteral("sp"));
+        list->scrollToBottom();
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+        type(page->编辑框模糊查找, QStringLiteral("0"));
+        QCOMPARE(list->model()->rowCount(), 10);
+        QVERIFY(firstRowShown());
+    }
+
+    // Escape clears the search box (from the list too), and with the box empty puts the window
+    // away as the close button does.
+    void escapeClearsThenHides() {
+        MessageLog log;
+        AppFixture app;
+        app.addProducts({{QStringLiteral("中国结"), QStringLiteral("zgj"),
+                          QStringLiteral("http://shop/zgj")}});
+        QVERIFY(app.start());
+        app.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+        auto page = testsupport::finderOf(*app.window);
+        page->编辑框模糊查找->setFocus();
+        type(page->编辑框模糊查找, QStringLiteral("zg"));
+        QCOMPARE(listColumn(page, 0), QStringList{QStringLiteral("中国结")});
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Down);
+        QVERIFY(page->超级列表框查找->hasFocus());
+        QTest::keyClick(page->超级列表框查找, Qt::Key_Escape);
+        QVERIFY(page->编辑框模糊查找->text().isEmpty());
+        QVERIFY(page->编辑框模糊查找->hasFocus());
+        QVERIFY(app.window->isVisible());
+        QTest::keyClick(page->编辑框模糊查找, Qt::Key_Escape);
+        QVERIFY(!app.window->isVisible());
+        // Nothing is lost: the hot key brings it back, on the search.
+        app.hotKey().press();
+        QVERIFY(app.window->isVisible());
+    }
+
     void changesThroughAnotherConnectionShowAtTheNextKeystroke() {
         MessageLog log;
         AppFixture app;
@@ -457,7 +530,7 @@ private Q_SLOTS:
             log.answerNext(platform::Answer::Ok);
             QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("按钮删除全部")),
                               Qt::LeftButton);
-            QCOMPARE(log.texts().last(), QStringLiteral("所有数据已被删除！"));
+            QVERIFY(log.texts().last().startsWith(QStringLiteral("所有数据已被删除！")));
             editor->close();
             // The page looks again by itself within a second; Enter looks at once.
             QGuiApplication::clipboard()->setText(QStringLiteral("before"));

@@ -254,10 +254,10 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kFileName});
     }
 
-    // A file from before the catalogue's change counter, the smart-pinyin switch, the mark of
-    // missed alarms told and the clock's own time server gains them when opened; the counter
-    // then moves with every insert, update and delete of 找链接, whoever makes them, the switch
-    // is on, the stored alarms are kept, none told yet, and the server is empty.
+    // A file from before the catalogue's change counter, the smart-pinyin and ~ switches, the
+    // mark of missed alarms told and the clock's own time server gains them when opened; the
+    // counter then moves with every insert, update and delete of 找链接, whoever makes them,
+    // the switches are on, the stored alarms are kept, none told yet, and the server is empty.
     void anOlderFileGainsTheChangeCounter() {
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
@@ -271,7 +271,8 @@ private Q_SLOTS:
                   "alter table 闹钟 drop column 已告知",
                   "insert into 闹钟 (提醒类型, 提醒内容, 提醒日期, 提醒时间) values"
                   " ('临时提醒', '旧的', '2011年10月04日', '08:00:00')",
-                  "alter table 显示时间 drop column 时间服务器"})
+                  "alter table 显示时间 drop column 时间服务器",
+                  "alter table 设置 drop column 波浪键热键"})
                 QVERIFY(old.ExecuteSql(QString::fromUtf8(sql)));
         }
         {
@@ -283,7 +284,9 @@ private Q_SLOTS:
             QCOMPARE(db::catalogueChangeCount(db), -1);
             db::GeneralSettings settings(db);
             QVERIFY(settings.load());
-            QVERIFY(settings.smartPinyin());  // the template's value while the column is missing
+            // The template's values while the columns are missing.
+            QVERIFY(settings.smartPinyin());
+            QVERIFY(settings.tildeHotKey());
             db::ClockSettings clock(db);
             QVERIFY(clock.load());
             QCOMPARE(clock.timeServer(), QString());  // the built-in servers
@@ -318,6 +321,8 @@ private Q_SLOTS:
         QCOMPARE(db.OpenRecordSet(QStringLiteral("select 时间服务器 from 显示时间"))
                      .ReadText(QStringLiteral("时间服务器")),
                  QStringLiteral("ntp.example.cn"));
+        QCOMPARE(
+            db.OpenRecordSet(QStringLiteral("select 波浪键热键 from 设置")).ReadColumn(0).toInt(), 1);
         const qint64 start = db::catalogueChangeCount(db);
         QCOMPARE(start, 0);
         QCOMPARE(

@@ -243,6 +243,35 @@ code=$?
 [ -e "$db-wal" ] && fail "the write-ahead log was left beside the database"
 [ "$(sqlite3 "$db" 'select count(*) from 找链接')" = "3" ] || fail "catalogue rows lost"
 
+step "the ~ switch gives the key back: it types again, in the program's own search box too"
+( cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for main_visible || fail "no window for the ~ switch"
+win=$(main_visible | head -1)
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 155)) $((Y + 52)) click 1  # 设置 on the navigation band
+where() { /usr/bin/python3 "$(dirname "$0")/where.py" "$@"; }
+wait_for where "澜舟 3.2" "启用“~”键" || fail "the ~ switch is not on screen"
+read -r sx sy < <(where "澜舟 3.2" "启用“~”键")
+xdotool mousemove "$sx" "$sy" click 1
+wait_for bash -c "[ \"\$(sqlite3 '$db' 'select 波浪键热键 from 设置')\" = 0 ]" \
+  || fail "the ~ switch was not stored"
+import -window root "$artifacts/tilde-off.png"
+# Ctrl+Q still works, and brings the search box with its text selected.
+xdotool key ctrl+q
+wait_for hidden || fail "Ctrl+Q did not hide the window"
+xdotool key ctrl+q
+wait_for main_visible || fail "Ctrl+Q did not show the window"
+wait_for bash -c "[ \"\$(xdotool getactivewindow)\" = '$win' ]" || fail "window not active"
+xdotool key grave ctrl+a ctrl+c
+wait_for bash -c "[ \"\$(xclip -o -selection clipboard)\" = '\`' ]" \
+  || fail "~ did not reach the search box: the clipboard holds '$(xclip -o -selection clipboard)'"
+main_visible >/dev/null || fail "~ hid the window while switched off"
+kill -TERM $app
+wait $app
+sqlite3 "$db" "update 设置 set 波浪键热键=1" || fail "cannot switch ~ on again"
+
 step "a portable copy: a database beside the program is the one in use"
 portable=$work/portable
 mkdir -p "$portable" && cp "$work/lanzhou" "$db" "$portable/" || fail "cannot make the portable copy"

@@ -4,6 +4,7 @@
 // first, so a read-only backup folder is read-only.
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,24 @@ private Q_SLOTS:
         addProduct(QStringLiteral("中国结"), QStringLiteral("zgj"), link(3));
     }
 
+    // The file dialogs open in the folder the last file came from or went to, the user's home
+    // before any (never the program's working folder). First of the tests: none has chosen a
+    // file yet.
+    void theDialogsOpenWhereTheLastFileWas() {
+        testsupport::MessageLog log;
+        ProductEditor editor(path_);
+        editor.show();
+        QTest::mouseClick(unit<QPushButton>(editor, u"按钮导入表格"), Qt::LeftButton);
+        QFileDialog* dialog = dialogOf(editor, u"导入表格对话框");
+        QCOMPARE(dialog->directory().absolutePath(), QDir::home().absolutePath());
+        choose(dialog, writeFile((u"宝贝链接\r\n" % link(20)).toUtf8()));
+        QTRY_COMPARE(log.shown().size(), 1);
+        QTest::mouseClick(unit<QPushButton>(editor, u"按钮导出表格"), Qt::LeftButton);
+        dialog = dialogOf(editor, u"导出表格对话框");
+        QCOMPARE(dialog->directory().absolutePath(), QDir(folder_).absolutePath());
+        dialog->reject();
+    }
+
     void theButtonsAndTheirTexts() {
         testsupport::MessageLog log;
         ProductEditor editor(path_);
@@ -139,8 +158,22 @@ private Q_SLOTS:
         QCOMPARE(dialog->nameFilters().first(), QStringLiteral("CSV 表格文件 (*.csv)"));
         QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("CSV 表格文件 (*.csv)"));
         const QString target = QDir(folder_).filePath(QStringLiteral("导出的商品.csv"));
+        // The dialog is gone before the file is written and the message comes: Enter then goes
+        // to the message, never to a dialog that asks to overwrite the file just written.
+        bool dialogShownWithMessage = true;
+        log.whenShown = [&](const platform::MessageRecord&) {
+            dialogShownWithMessage = false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QFileDialog*>(w) && w->isVisible()) dialogShownWithMessage = true;
+        };
+        bool writtenWithDialogShown = false;
+        connect(dialog, &QFileDialog::fileSelected, this, [&] {
+            writtenWithDialogShown = QFileInfo::exists(target);
+        });
         choose(dialog, target);
+        QVERIFY(!writtenWithDialogShown);
         QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
+        QVERIFY(!dialogShownWithMessage);
         QCOMPARE(log.texts().first(), QStringLiteral("导出完成！已导出商品数量：2\r\n\r\n文件：") +
                                           QDir::toNativeSeparators(target));
         QCOMPARE(log.shown().first().caption, QStringLiteral("导出表格"));
@@ -281,10 +314,17 @@ private Q_SLOTS:
         log.answerNext(Answer::Ok);
         ProductEditor editor(path_);
         QTest::mouseClick(unit<QPushButton>(editor, u"按钮删除全部"), Qt::LeftButton);
-        QCOMPARE(log.texts().last(), QStringLiteral("所有数据已被删除！"));
         QCOMPARE(names(), QStringList{});
         const std::vector<db::BackupEntry> backups = db::ListBackups(path_);
         QCOMPARE(backups.size(), size_t(1));
+        // The question says what goes and that a copy comes first; the closing message names
+        // the copy and the way back.
+        QVERIFY(log.texts().first().contains(QStringLiteral("复制记录")));
+        QVERIFY(log.texts().first().contains(QStringLiteral("备份")));
+        QCOMPARE(log.texts().last(),
+                 QStringLiteral("所有数据已被删除！\r\n\r\n删除之前的数据已备份到：\r\n") +
+                     QDir::toNativeSeparators(backups.front().path) +
+                     QStringLiteral("\r\n需要时可以在“软件设置”页面点“恢复备份…”恢复。"));
         QCOMPARE(backups.front().products, qint64(3));
         QCOMPARE(backups.front().reason, QStringLiteral("删除全部商品前"));
     }

@@ -8,6 +8,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueSearch.h"
+#include "finder/NaturalOrder.h"
 #include "finder/ReferenceSearch.h"
 #include "finder/SearchScan.h"
 #include "finder/ui/ResultModel.h"
@@ -395,10 +396,12 @@ void TestCatalogueSearch::sqlPathReadsNullAsEmpty() {
     const std::vector<ProductRow> all = finder::allProductsByName(db_);
     QVERIFY(all.size() > 4000);
     QVERIFY(all.front().name.isEmpty());  // NULL sorts first
-    // Texts by their UTF-8 bytes, and the one name stored as a BLOB after all of them.
+    // Texts in the natural order of their UTF-8 bytes, and the one name stored as a BLOB after
+    // all of them.
     QCOMPARE(all.back().link, QStringLiteral("https://x/blob"));
     for (std::size_t i = 1; i + 1 < all.size(); ++i)
-        QVERIFY(all[i - 1].name.toUtf8() <= all[i].name.toUtf8());
+        QVERIFY(finder::CompareNaturally(all[i - 1].name.toStdString(),
+                                         all[i].name.toStdString()) <= 0);
 }
 
 void TestCatalogueSearch::allByNameEqualsSql() {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
 #include "support/MessageLog.h"
+#include "text/PinyinKey.h"
 
 using finder::ProductEditor;
 using finder::ProductGridModel;
@@ -139,6 +141,7 @@ private:
     static void replaceAndCommit(ProductEditor& editor, QLineEdit* cellEditor,
                                  const QString& text) {
         cellEditor->selectAll();
+        if (text.isEmpty()) QTest::keyClick(cellEditor, Qt::Key_Delete);
         typeText(cellEditor, text);
         commit(editor, cellEditor);
     }
@@ -302,6 +305,64 @@ private Q_SLOTS:
             editor.FillProductGrid(filter);
             expect(editor, filter);
         }
+    }
+
+    // Escape closes the window; in an open cell it only takes the edit back.
+    void escapeClosesTheWindow() {
+        testsupport::MessageLog log;
+        ProductEditor editor(path_);
+        showAndWait(editor);
+        const QString name = editor.gridModel()->rowAt(0).name;
+        QLineEdit* cell = doubleClickCell(editor, 0, ProductGridModel::NameColumn);
+        QVERIFY(cell);
+        cell->selectAll();
+        typeText(cell, QStringLiteral("不要了"));
+        QTest::keyClick(cell, Qt::Key_Escape);
+        QTRY_VERIFY(!unit<QTableView>(editor, u"高级表格")->viewport()->findChild<QLineEdit*>());
+        QVERIFY(editor.isVisible());
+        QCOMPARE(editor.gridModel()->rowAt(0).name, name);
+        auto* filter = unit<QLineEdit>(editor, u"模糊查找编辑框修改");
+        filter->setFocus();
+        QTest::keyClick(filter, Qt::Key_Escape);
+        QVERIFY(!editor.isVisible());
+        QVERIFY(log.shown().isEmpty());
+    }
+
+    // A long name in the status line is cut in its middle instead of widening the window, and
+    // the link column ends where the grid's view does, its links cut in their middle so that the
+    // item number shows.
+    void longNamesKeepTheWindowsSize() {
+        testsupport::MessageLog log;
+        for (int i = 0; i < 60; ++i)
+            addProduct(QStringLiteral("填满表格的商品%1").arg(i), QVariant(),
+                       QStringLiteral("https://item.taobao.com/item.htm?id=%1&spm=a1z10.1-c.w4004")
+                           .arg(600000000000 + i));
+        ProductEditor editor(path_);
+        showAndWait(editor);
+        const QSize before = editor.size();
+        const QString longName = QStringLiteral("超长的商品名称") + QString(120, QChar(u'长'));
+        QLineEdit* cell = doubleClickCell(editor, 0, ProductGridModel::NameColumn);
+        QVERIFY(cell);
+        replaceAndCommit(editor, cell, longName);
+        QCOMPARE(status(editor), QStringLiteral("商品修改成功！“") + longName + QStringLiteral("”"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(editor.size(), before);
+        QVERIFY(editor.minimumSizeHint().width() <= before.width());
+        auto* status = unit<QLabel>(editor, u"透明标签1");
+        QVERIFY(editor.rect().contains(QRect(status->mapTo(&editor, QPoint()), status->size())));
+
+        auto* grid = unit<QTableView>(editor, u"高级表格");
+        QVERIFY(grid->verticalScrollBar()->isVisible());
+        QHeaderView* header = grid->horizontalHeader();
+        QCOMPARE(header->sectionViewportPosition(ProductGridModel::LinkColumn) +
+                     header->sectionSize(ProductGridModel::LinkColumn),
+                 grid->viewport()->width());
+        auto* delegate = qobject_cast<finder::ProductGridDelegate*>(grid->itemDelegate());
+        QVERIFY(delegate);
+        QStyleOptionViewItem linkOption;
+        delegate->initStyleOption(&linkOption,
+                                  grid->model()->index(1, ProductGridModel::LinkColumn));
+        QCOMPARE(linkOption.textElideMode, Qt::ElideMiddle);
     }
 
     void unchangedEditWritesNothing() {
@@ -468,7 +529,10 @@ private Q_SLOTS:
         QSignalSpy changed(&editor, &ProductEditor::catalogueChanged);
         QTest::mouseClick(unit<QPushButton>(editor, u"按钮删除全部"), Qt::LeftButton);
 
-        QCOMPARE(log.shown()[0].text, QStringLiteral("确定删除数据库全部数据吗?"));
+        QCOMPARE(log.shown()[0].text,
+                 QStringLiteral("确定删除数据库全部数据吗?\r\n\r\n全部商品和复制记录都将被删除。"
+                                "删除之前会先自动备份数据库，需要时可以在“软件设置”页面点"
+                                "“恢复备份…”恢复。"));
         QCOMPARE(log.shown()[0].caption, QStringLiteral("再次提醒"));
         QCOMPARE(log.shown()[0].icon, platform::Icon::Question);
         QCOMPARE(log.shown()[0].buttons, platform::Buttons::OkCancel);
@@ -484,7 +548,7 @@ private Q_SLOTS:
         }
         const QString done = QStringLiteral("所有数据已被删除！");
         QCOMPARE(log.shown().size(), 2);
-        QCOMPARE(log.shown()[1].text, done);
+        QVERIFY(log.shown()[1].text.startsWith(done + QStringLiteral("\r\n\r\n删除之前的数据已备份到：")));
         QCOMPARE(log.shown()[1].icon, platform::Icon::Information);
         QCOMPARE(status(editor), done);
         QVERIFY(rowsOf(QStringLiteral("找链接")).isEmpty());
@@ -506,6 +570,22 @@ private Q_SLOTS:
             << QStringLiteral("新\"品'") << QString() << QStringLiteral("商品网址不能为空！");
         QTest::newRow("both empty")
             << QString() << QString() << QStringLiteral("商品名称不能为空！");
+        // What the imports refuse, the hand refuses too: no link twice, nothing that is no link.
+        const QString notALink = QStringLiteral("不是商品网址：商品网址以 http:// 或 https:// 开头");
+        QTest::newRow("not a link") << QStringLiteral("网卡") << QStringLiteral("01")
+                                    << QStringLiteral("“01”") + notALink;
+        QTest::newRow("no host") << QStringLiteral("网卡") << QStringLiteral("http://")
+                                 << QStringLiteral("“http://”") + notALink;
+        QTest::newRow("another scheme") << QStringLiteral("网卡") << QStringLiteral("ftp://h/x")
+                                        << QStringLiteral("“ftp://h/x”") + notALink;
+        QTest::newRow("blank inside") << QStringLiteral("网卡") << QStringLiteral("http://h/a b")
+                                      << QStringLiteral("“http://h/a b”") + notALink;
+        QTest::newRow("stored already")
+            << QStringLiteral("另一个中国结") << QStringLiteral("http://127.0.0.1/item?id=3")
+            << QStringLiteral("这个商品网址已经存在，属于商品“中国结”");
+        QTest::newRow("stored already, blanks around")
+            << QStringLiteral("另一个中国结") << QStringLiteral(" http://127.0.0.1/item?id=3 ")
+            << QStringLiteral("这个商品网址已经存在，属于商品“中国结”");
         QTest::newRow("added") << QStringLiteral("新\"品'手套")
                                << QStringLiteral("http://127.0.0.1/'x'")
                                << QStringLiteral("添加商品名称及网址----添加成功！");
@@ -535,7 +615,8 @@ private Q_SLOTS:
         QCOMPARE(add->text(), QStringLiteral("添加"));
         QTest::mouseClick(add, Qt::LeftButton);
 
-        QCOMPARE(log.texts(), QStringList{message});
+        QCOMPARE(log.texts().size(), 1);
+        QVERIFY2(log.texts().first().startsWith(message), qPrintable(log.texts().first()));
         const bool added = message.endsWith(QStringLiteral("添加成功！"));
         if (!added) {
             QCOMPARE(rowsOf(QStringLiteral("找链接")), before);
@@ -555,7 +636,52 @@ private Q_SLOTS:
         const auto found = finder::searchWithSql(check_, name);
         QCOMPARE(found.size(), size_t{1});
         QCOMPARE(found[0].id, shown.id);
-        QCOMPARE(found[0].key, QString());  // found by name only until renamed in the grid
+        // It has its key at once, as an imported product does: its initials find it.
+        QCOMPARE(found[0].key, texts::PinyinKeyForName(name));
+        QCOMPARE(shown.key, found[0].key);
+        const auto byInitials = finder::searchWithSql(check_, QStringLiteral("st"));
+        QCOMPARE(byInitials.size(), size_t{1});
+        QCOMPARE(byInitials[0].id, shown.id);
+    }
+
+    // An edited link is held to the same rules; the product's own link stays its own.
+    void editedLinkRefusals_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another product's")
+            << QStringLiteral("http://127.0.0.1/item?id=3")
+            << QStringLiteral("这个商品网址已经存在，属于商品“中国结”");
+        QTest::newRow("not a link") << QStringLiteral("01") << QStringLiteral("“01”不是商品网址");
+        QTest::newRow("empty") << QString() << QStringLiteral("商品网址不能为空！");
+        QTest::newRow("its own, blanks around")
+            << QStringLiteral(" http://127.0.0.1/item?id=1 ") << QString();
+    }
+    void editedLinkRefusals() {
+        QFETCH(QString, link);
+        QFETCH(QString, reason);
+        testsupport::MessageLog log;
+        ProductEditor editor(path_);
+        showAndWait(editor);
+        QSignalSpy changed(&editor, &ProductEditor::catalogueChanged);
+        QTest::mouseClick(unit<QCheckBox>(editor, u"选择框是否修改网址"), Qt::LeftButton);
+        const int row = gridRowWithLink(editor, QStringLiteral("http://127.0.0.1/item?id=1"));
+        const QStringList before = rowsOf(QStringLiteral("找链接"));
+        QLineEdit* cell = doubleClickCell(editor, row, ProductGridModel::LinkColumn);
+        QVERIFY(cell);
+        replaceAndCommit(editor, cell, link);
+        if (reason.isEmpty()) {
+            QCOMPARE(editor.gridModel()->rowAt(row).link, link.trimmed());
+            QCOMPARE(rowsOf(QStringLiteral("找链接")), before);
+            QVERIFY(log.shown().isEmpty());
+            return;
+        }
+        QCOMPARE(status(editor), QStringLiteral("商品修改失败！"));
+        QTRY_COMPARE(log.shown().size(), 1);
+        QVERIFY2(log.texts().first().startsWith(reason), qPrintable(log.texts().first()));
+        QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
+        QCOMPARE(editor.gridModel()->rowAt(row).link, QStringLiteral("http://127.0.0.1/item?id=1"));
+        QCOMPARE(rowsOf(QStringLiteral("找链接")), before);
+        QCOMPARE(changed.count(), 0);
     }
 
     void unopenableFileIsReported() {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "import/ImportJob.h"
+#include "import/ImportTexts.h"
 #include "import/PageText.h"
 #include "import/ShopPages.h"
 #include "import/ui/ImportPage.h"
@@ -135,7 +137,8 @@ private:
         server_.setHandler(testsupport::fakeShopHandler(front, pages));
     }
 
-    // The page as the main window holds it: a child filling a 255 x 300 page area.
+    // The page as the main window holds it: a child filling the 265 x 310 page area of the
+    // window's own 267 x 390.
     // The page's units, found by their objectName.
     struct ImportUnits {
         QLineEdit* 编辑框网店网址 = nullptr;
@@ -157,9 +160,9 @@ private:
     };
     OpenPage openPage() {
         OpenPage open;
-        open.window->resize(255, 300);
+        open.window->resize(265, 310);
         open.page = new ImportPage(dbPath_, suffix(), open.window.get());
-        open.page->setGeometry(0, 0, 255, 300);
+        open.page->setGeometry(0, 0, 265, 310);
         const auto find = [&](auto*& unit, const char16_t* name) {
             unit = open.page->findChild<std::remove_reference_t<decltype(*unit)>*>(
                 QString::fromUtf16(name));
@@ -249,7 +252,7 @@ private Q_SLOTS:
                                 "选择“否”全新导入（软件数据库数据将被全部删除）"));
         QCOMPARE(question.caption, QStringLiteral("信息："));
         QCOMPARE(question.icon, Icon::Question);
-        QCOMPARE(question.buttons, platform::Buttons::YesNo);
+        QCOMPARE(question.buttons, platform::Buttons::YesNoCancel);
         // Nothing new: every link is stored already.
         QCOMPARE(log.shown().last().text,
                  QStringLiteral("成功导入商品数量：0\r\n跳过重复链接的商品数量：8"));
@@ -283,7 +286,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 2, 60000);
         QCOMPARE(log.shown().last().text, kSuccess);
         // The question's Enter answer is the one that deletes nothing.
-        QCOMPARE(log.shown().first().buttons, platform::Buttons::YesNo);
+        QCOMPARE(log.shown().first().buttons, platform::Buttons::YesNoCancel);
         QCOMPARE(log.shown().first().defaultAnswer, Answer::Yes);
         QCOMPARE(atFirstPage, (std::pair<qint64, qint64>(0, 0)));
         QCOMPARE(catalogue(dbPath_), shopRows());
@@ -327,20 +330,91 @@ private Q_SLOTS:
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), rowsKept);
 
         QTest::mouseClick(page.u.按钮停止导入, Qt::LeftButton);
-        QCOMPARE(log.texts(), QStringList{kStopped});
+        // The box says what stays.
+        const QString stopped = kStopped + QStringLiteral(
+                                               "\r\n\r\n已导入的商品都已保留，本次导入的商品数量：") +
+                                QString::number(rowsKept);
+        QCOMPARE(log.texts(), QStringList{stopped});
         QCOMPARE(log.shown().first().icon, Icon::Information);
         // Nothing is left to go on: the request is gone (the server sees its connection closed)
         // and the run is idle, which every pause and every answer looks at before it does
         // anything, however long it was still to wait.
         verifyIdle(page);
         QTRY_COMPARE_WITH_TIMEOUT(server_.openConnections(), 0, 60000);
-        QCOMPARE(log.texts(), QStringList{kStopped});
+        QCOMPARE(log.texts(), QStringList{stopped});
         if (locked) {
             // A page that waited for the lock is not stored once the lock is gone.
             other.rollback();
             QVERIFY(!page->job().isRunning());
         }
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接")), rowsKept);
+    }
+
+    // Cancel on the append-or-fresh question (Escape gives it too) imports nothing, deletes
+    // nothing and asks for no result page.
+    void cancelOnTheQuestionImportsNothing() {
+        QVERIFY(addOldProduct(dbPath_));
+        serveShop();
+        MessageLog log;
+        log.answerNext(Answer::Cancel);
+        auto page = openPage();
+        startImport(page, QStringLiteral("lanzhou"));
+        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_VERIFY(!page->job().isRunning());
+        verifyIdle(page);
+        QCOMPARE(catalogue(dbPath_), QList<Row>{kOldRow});
+        QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接历史")), 1);
+        QCOMPARE(server_.requestedPaths(), QList<QByteArray>{kFront});
+        const auto box = platform::MessageBox::build(log.shown().first());
+        QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+        QCOMPARE(log.shown().size(), 1);
+    }
+
+    // Enter in the address box starts the import, as the start button does; not while one runs.
+    void enterInTheAddressBoxStarts() {
+        serveShop();
+        MessageLog log;
+        auto page = openPage();
+        page.u.编辑框网店网址->setText(QStringLiteral("lanzhou"));
+        page.u.编辑框网店网址->setFocus();
+        QTest::keyClick(page.u.编辑框网店网址, Qt::Key_Return);
+        QVERIFY(page->job().isRunning());
+        QVERIFY(page.u.按钮停止导入->isVisible());
+        QTest::keyClick(page.u.编辑框网店网址, Qt::Key_Return);
+        QTRY_COMPARE(log.shown().size(), 1);
+        QCOMPARE(log.texts(), QStringList{kSuccess});
+        QCOMPARE(server_.requestedPaths().count(kFront), 1);
+    }
+
+    // A shop that does not answer: after a few tries the status line says it cannot be reached
+    // and what to check; the tries go on.
+    void retryStatusTexts_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<QString>("text");
+        using R = importer::ImportJob::RetryReason;
+        QTest::newRow("no answer, first") << int(R::NoAnswer) << 1
+                                          << QStringLiteral("网店无应答，正在重试（第1次）…");
+        QTest::newRow("no answer, second") << int(R::NoAnswer) << 2
+                                           << QStringLiteral("网店无应答，正在重试（第2次）…");
+        QTest::newRow("no answer, third")
+            << int(R::NoAnswer) << 3
+            << QStringLiteral("无法连接网店，请检查网络连接或代理设置。正在重试（第3次），"
+                              "点“停止导入”可停止。");
+        QTest::newRow("no answer, 40th")
+            << int(R::NoAnswer) << 40
+            << QStringLiteral("无法连接网店，请检查网络连接或代理设置。正在重试（第40次），"
+                              "点“停止导入”可停止。");
+        QTest::newRow("server error, fifth")
+            << int(R::ServerError) << 5 << QStringLiteral("网店服务器出错（503），正在重试（第5次）…");
+    }
+    void retryStatusTexts() {
+        QFETCH(int, reason);
+        QFETCH(int, attempt);
+        QTEST(importer::RetryStatusText(static_cast<importer::ImportJob::RetryReason>(reason),
+                                        attempt, 503),
+              "text");
     }
 
     void shopWithoutProducts() {
@@ -805,8 +879,15 @@ private Q_SLOTS:
     void fitsTheWindowPage() {
         auto page = openPage();
         QVERIFY(QTest::qWaitForWindowExposed(page.window.get()));
+        // The longest status line wraps within the page.
+        page.u.透明标签导入状态->setText(
+            importer::RetryStatusText(importer::ImportJob::RetryReason::NoAnswer, 40, 0));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QLabel* status = page.u.透明标签导入状态;
+        QVERIFY(page->rect().contains(status->geometry()));
+        QVERIFY2(status->height() >= status->heightForWidth(status->width()), qPrintable(QStringLiteral("%1 %2 %3").arg(status->height()).arg(status->heightForWidth(status->width())).arg(status->width())));
         const QSize hint = page->minimumSizeHint();
-        QVERIFY2(hint.width() <= 255 && hint.height() <= 300,
+        QVERIFY2(hint.width() <= 265 && hint.height() <= 310,
                  qPrintable(QStringLiteral("%1x%2").arg(hint.width()).arg(hint.height())));
         // Show the stop button too: it must sit exactly where the start button is.
         page.u.按钮停止导入->show();

@@ -35,6 +35,10 @@ for step in run test run test; do
   fi
 done
 
+# The start command builds the program alone: its help page comes with it.
+ninja -C build-run -t inputs lanzhou 2>/dev/null | grep -qx lanzhou_help \
+  || fail "the start command's build leaves the help page out"
+
 # And a folder without tests makes the test command's ctest fail instead of passing.
 mkdir -p empty && ( cd empty && ! ctest --no-tests=error >/dev/null 2>&1 ) \
   || fail "ctest --no-tests=error passes without tests"

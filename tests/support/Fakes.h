@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 #include "platform/Services.h"
@@ -12,23 +13,36 @@
 // what it was asked to play, a clock the test sets. The program itself never links them.
 namespace platform {
 
-// Test double: records registrations and fires on demand.
+// Test double: records registrations and releases, keeps the keys held, fires on demand.
 class FakeHotKey : public HotKeyService {
     Q_OBJECT
 public:
-    QString unavailableReason() const override { return {}; }
-    bool registerHotKey(int modifiers, int virtualKey) override {
-        registrations.push_back({modifiers, virtualKey});
-        return !refuseNext || (refuseNext = false);
-    }
-    void press() { Q_EMIT activated(); }
-
     struct Registration {
         int modifiers;
         int key;
         bool operator==(const Registration&) const = default;
     };
-    std::vector<Registration> registrations;
+
+    QString unavailableReason() const override { return {}; }
+    bool registerHotKey(int modifiers, int virtualKey) override {
+        registrations.push_back({modifiers, virtualKey});
+        if (refuseNext) {
+            refuseNext = false;
+            return false;
+        }
+        if (std::find(held.begin(), held.end(), Registration{modifiers, virtualKey}) == held.end())
+            held.push_back({modifiers, virtualKey});
+        return true;
+    }
+    void unregisterHotKey(int modifiers, int virtualKey) override {
+        releases.push_back({modifiers, virtualKey});
+        std::erase(held, Registration{modifiers, virtualKey});
+    }
+    void press() { Q_EMIT activated(); }
+
+    std::vector<Registration> registrations;  // every request, in order
+    std::vector<Registration> releases;       // every release, in order
+    std::vector<Registration> held;           // what the desktop would deliver now
     bool refuseNext = false;
 };
 

@@ -28,8 +28,10 @@ public:
         registered.push_back(key);
         return refuseHotKeys ? QStringLiteral("被占用") : QString();
     }
+    void releaseHotKey(db::HotKey key) override { released.push_back(key); }
     QStringList activeHotKeys() const override { return {QStringLiteral("~")}; }
     void setAlwaysOnTop(bool onTop) override { alwaysOnTop = onTop; }
+    void hideWindow() override { ++hidings; }
     void showTrayMessage(const QString& title, const QString& text, int msecs) override {
         trayMessages.push_back({title, text, msecs});
     }
@@ -52,8 +54,10 @@ public:
     std::function<void(feature::Page, feature::ShowReason)> onShowPage;
     int recolourings = 0;
     QList<db::HotKey> registered;
+    QList<db::HotKey> released;
     bool refuseHotKeys = false;
     bool alwaysOnTop = false;
+    int hidings = 0;
     QList<TrayMessage> trayMessages;
     QRect trayIcon{700, 560, 24, 24};
     QString reminder;

@@ -5,6 +5,7 @@ namespace testsupport {
 MessageLog::MessageLog() {
     platform::MessageBox::setHandler([this](const platform::MessageRecord& record) {
         shown_.push_back(record);
+        if (whenShown) whenShown(record);
         if (!answers_.empty()) {
             const platform::Answer a = answers_.front();
             answers_.pop_front();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 #include "platform/ui/MessageBox.h"
 
@@ -21,6 +22,8 @@ public:
     const QList<platform::MessageRecord>& shown() const { return shown_; }
     QStringList texts() const;
     void clear() { shown_.clear(); }
+    // Runs as each box comes up, before it is answered: what else is on screen then.
+    std::function<void(const platform::MessageRecord&)> whenShown;
 
 private:
     QList<platform::MessageRecord> shown_;

@@ -1,15 +1,17 @@
 #include "about/ui/AboutPage.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "about/ContactUrls.h"
 #include "about/HelpPage.h"
 #include "about/ui/ClickLabel.h"
+#include "about/ui/HelpWindow.h"
 #include "about/ui/StatusPicture.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
@@ -76,7 +78,7 @@ AboutPage::AboutPage(AboutOptions options, QWidget* parent)
     透明标签39 = unit<QLabel>(u"透明标签39", this,
                               QStringLiteral("    本软件支持模糊搜索，如想搜索“3M网卡"));
     透明标签53 =
-        unit<QLabel>(u"透明标签53", this, QStringLiteral("100兆”，只需在搜索栏输入“3MWK1000Z”中"));
+        unit<QLabel>(u"透明标签53", this, QStringLiteral("100兆”，只需在搜索栏输入“3MWK100Z”中"));
     透明标签54 = unit<QLabel>(u"透明标签54", this, QStringLiteral("任意连续若干字符即可。"));
 
     透明标签16 = unit<QLabel>(u"透明标签16", this, QStringLiteral("点击："));
@@ -84,7 +86,7 @@ AboutPage::AboutPage(AboutOptions options, QWidget* parent)
         unit<ClickLabel>(u"透明标签检查新版本", this, QStringLiteral("检查新版本!"));
     透明标签19 = unit<QLabel>(u"透明标签19", this, QStringLiteral("点击："));
     透明标签使用方法 = unit<ClickLabel>(u"透明标签使用方法", this, QStringLiteral("使用方法介绍!"));
-    透明标签12 = unit<QLabel>(u"透明标签12", this, QStringLiteral("Email："));
+    透明标签12 = unit<QLabel>(u"透明标签12", this, QStringLiteral("邮箱："));
     超级链接框1 = unit<QLabel>(u"超级链接框1", this);
     透明标签41 = unit<QLabel>(u"透明标签41", this, QStringLiteral("旺旺："));
     图片框 = unit<StatusPicture>(u"图片框", this);
@@ -138,7 +140,7 @@ void AboutPage::OpenChatWithAuthor() {
         platform::MessageBox::information(QStringLiteral("本版本没有设置作者的旺旺账号。"));
         return;
     }
-    open(QUrl(ChatUrl(options_.contact.authorImAccount)));
+    OpenWithDesktop(QUrl(ChatUrl(options_.contact.authorImAccount)));
 }
 
 void AboutPage::OpenHomePage() {
@@ -146,25 +148,33 @@ void AboutPage::OpenHomePage() {
         platform::MessageBox::information(QStringLiteral("本版本没有设置软件主页。"));
         return;
     }
-    open(QUrl(options_.contact.homePageUrl));
+    OpenWithDesktop(QUrl(options_.contact.homePageUrl));
 }
 
 void AboutPage::OpenHelpPage() {
-    const QString page = !options_.helpPage.isEmpty()
-                             ? options_.helpPage
-                             : FindHelpPage(QCoreApplication::applicationDirPath());
-    if (!QFileInfo(page).isFile()) {
-        platform::MessageBox::show(QStringLiteral("找不到使用方法介绍，程序可能没有完整安装。"),
+    const QStringList places = !options_.helpPage.isEmpty()
+                                   ? QStringList{options_.helpPage}
+                                   : HelpPageCandidates(QCoreApplication::applicationDirPath());
+    const auto found = std::find_if(places.begin(), places.end(),
+                                    [](const QString& p) { return QFileInfo(p).isFile(); });
+    if (found == places.end()) {
+        QStringList shown;
+        for (const QString& p : places) shown << QDir::toNativeSeparators(p);
+        platform::MessageBox::show(QStringLiteral("找不到使用方法介绍，程序可能没有完整安装。\r\n\r\n"
+                                                  "查找过的位置：\r\n") +
+                                       shown.join(QStringLiteral("\r\n")),
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
         return;
     }
-    open(QUrl::fromLocalFile(page));
-}
-
-void AboutPage::open(const QUrl& url) {
-    if (QDesktopServices::openUrl(url)) return;
-    platform::MessageBox::show(u"无法打开：" % url.toDisplayString(),
-                               platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+    if (!help_) {
+        help_ = new HelpWindow(*found, window());
+        // Over a main window kept in front, the help must not open behind it.
+        help_->setWindowFlag(Qt::WindowStaysOnTopHint,
+                             window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 }  // namespace about

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -12,6 +13,7 @@
 namespace about {
 
 class ClickLabel;
+class HelpWindow;
 class StatusPicture;
 
 struct AboutOptions {
@@ -32,13 +34,13 @@ public:
     void CheckAuthorOnline();
     void OpenChatWithAuthor();
     void OpenHomePage();
+    // Shows the help page in a window of the program's own (one at a time), or says where it
+    // was looked for when it is missing.
     void OpenHelpPage();
 
 private:
-    // Opens `url` with the desktop's handler; says so when there is none.
-    static void open(const QUrl& url);
-
     AboutOptions options_;
+    QPointer<HelpWindow> help_;
     AuthorStatus status_;
 
     QLabel* 透明标签6;

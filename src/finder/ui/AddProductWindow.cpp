@@ -62,14 +62,22 @@ void AddProductWindow::AddProduct() {
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
         return;
     }
-    const std::optional<qint64> id = finder::AddProduct(外部数据库, name, link);
-    if (!id) {
+    const EditOutcome added = finder::AddProduct(外部数据库, name, link);
+    if (added.status == EditOutcome::Status::Refused) {
+        // A link stored already or one that is no link: the texts stay to be put right.
+        platform::MessageBox::show(added.reason, platform::MessageBox::defaultCaption(),
+                                   platform::Icon::Warning);
+        编辑框商品网址->setFocus();
+        编辑框商品网址->selectAll();
+        return;
+    }
+    if (!added.stored()) {
         // Keep both texts so that the owner can try again.
         platform::MessageBox::show(QStringLiteral("添加商品名称及网址----添加失败！"),
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
         return;
     }
-    Q_EMIT productAdded(ProductRow{*id, name, QString(), link});
+    Q_EMIT productAdded(added.product);
     platform::MessageBox::show(QStringLiteral("添加商品名称及网址----添加成功！"),
                                platform::MessageBox::defaultCaption(), platform::Icon::Information);
     编辑框商品名称->clear();

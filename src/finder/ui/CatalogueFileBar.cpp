@@ -3,16 +3,18 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QTimer>
 
 #include "finder/CatalogueFile.h"
 #include "finder/CatalogueFileImport.h"
 #include "finder/CatalogueFileTexts.h"
 #include "finder/WorkbookExport.h"
 #include "finder/ui/ProductGrid.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
 
@@ -27,6 +29,17 @@ const QString kWorkbookFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
 
 bool isWorkbookName(const QString& path) {
     return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
+
+// The folder the last file was chosen in, for as long as the program runs: the next dialog opens
+// there, the user's home before any.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+QString startFolder() {
+    const QString last = lastFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
 }
 }  // namespace
 
@@ -80,7 +93,10 @@ QFileDialog* CatalogueFileBar::fileDialog(const char16_t* name, bool save) {
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->setDirectory(startFolder());
+    platform::ShowFileDetailsInChinese(dialog);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [](const QString& path) { lastFolder() = QFileInfo(path).absolutePath(); });
     if (save) {
         // CSV first: every spreadsheet program and text editor reads it.
         dialog->setNameFilters(CanWriteWorkbooks() ? QStringList{kCsvFilter, kWorkbookFilter}
@@ -109,7 +125,11 @@ void CatalogueFileBar::ExportCatalogue() {
         return;
     }
     QFileDialog* dialog = fileDialog(u"导出表格对话框", true);
-    connect(dialog, &QFileDialog::fileSelected, this, &CatalogueFileBar::ExportTo);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        // The dialog names the file while it is still on screen; the file is written and the
+        // message shown once it has gone, so Enter on the message never reaches the dialog.
+        QTimer::singleShot(0, this, [this, path] { ExportTo(path); });
+    });
     dialog->open();
 }
 
@@ -134,6 +154,7 @@ void CatalogueFileBar::ExportTo(const QString& path) {
 void CatalogueFileBar::ImportCatalogue() {
     if (import_->isRunning()) return;
     QFileDialog* dialog = fileDialog(u"导入表格对话框", false);
+    // The import's message comes from its worker through the event loop, after the dialog.
     connect(dialog, &QFileDialog::fileSelected, this, &CatalogueFileBar::ImportFrom);
     dialog->open();
 }

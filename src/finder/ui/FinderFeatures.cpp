@@ -24,6 +24,7 @@ public:
     QWidget* createPage(QWidget* parent) override {
         page_ =
             new FinderPage(context_.connection, context_.databasePath, context_.settings, parent);
+        connect(page_, &FinderPage::hideRequested, this, [this] { context_.shell.hideWindow(); });
         return page_;
     }
     void loadState() override { page_->LoadState(); }

@@ -146,13 +146,17 @@ void FinderPage::onTextChanged(const QString& text) {
 void FinderPage::ShowHistory() {
     seenVersion_ = db_.dataVersion();
     model_->setResult(SearchResult(HistoryRows(db_)));
+    // A new answer starts at its top row; the view would keep the last one's scroll position.
+    超级列表框查找->scrollToTop();
     透明标签查找提示->clear();
 }
 
 void FinderPage::RunSearch(const QString& text) {
     seenVersion_ = db_.dataVersion();
     透明标签查找提示->clear();
-    if (!showSearch(text)) return;
+    const bool shown = showSearch(text);
+    超级列表框查找->scrollToTop();
+    if (!shown) return;
     if (model_->rowCount() == 0) 透明标签查找提示->setText(kNothingFound);
 }
 
@@ -248,6 +252,17 @@ void FinderPage::focusSearchSelectAll() {
 bool FinderPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if ((watched == 编辑框模糊查找 || watched == 超级列表框查找) && key->key() == Qt::Key_Escape &&
+        key->modifiers() == Qt::NoModifier) {
+        // Escape clears the search, a second one puts the window away.
+        if (编辑框模糊查找->text().isEmpty()) {
+            Q_EMIT hideRequested();
+        } else {
+            编辑框模糊查找->clear();
+            编辑框模糊查找->setFocus();
+        }
+        return true;
+    }
     if (watched == 编辑框模糊查找 &&
         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         // Enter in the box takes the best match: the first row.

@@ -61,6 +61,10 @@ public:
     // Focus the search box, the caret at the end of its text.
     void focusSearch();
 
+Q_SIGNALS:
+    // Escape with the search box empty: the user is done with the window.
+    void hideRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -1,12 +1,16 @@
 #include "finder/ui/ProductEditor.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "db/Catalogue.h"
@@ -25,6 +29,26 @@ namespace {
 const QString kHint = QStringLiteral("这里把商品名称修改成容易记住的名称，方便查找。");
 const QString kAgain = QStringLiteral("再次提醒");
 const QString kDeleteFailed = QStringLiteral("商品删除失败！");
+
+// The status line names the product it speaks of, whose name may be long: shown whole when it
+// fits, cut in its middle when it does not, and never widening the window (QLabel's text stays
+// whole, and is the tip).
+class StatusLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("……")), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+    }
+};
 
 // Deleting is never the answer Enter gives.
 bool askOkCancel(const QString& question) {
@@ -73,7 +97,7 @@ ProductEditor::ProductEditor(const QString& databasePath, CatalogueSearch* searc
     columns->resizeSection(ProductGridModel::NumberColumn, 60);
     columns->resizeSection(ProductGridModel::NameColumn, 340);
 
-    透明标签1 = new QLabel(kHint, this);
+    透明标签1 = new StatusLine(kHint, this);
     透明标签1->setObjectName(QStringLiteral("透明标签1"));
     按钮添加商品 = new QPushButton(QStringLiteral("添加商品"), this);
     按钮添加商品->setObjectName(QStringLiteral("按钮添加商品"));
@@ -150,7 +174,10 @@ void ProductEditor::ShowProductCount() {
     透明标签总数量->setText(QString::number(model_->rowCount()));
 }
 
-void ProductEditor::setStatus(const QString& text) { 透明标签1->setText(text); }
+void ProductEditor::setStatus(const QString& text) {
+    透明标签1->setText(text);
+    透明标签1->setToolTip(text);
+}
 
 int ProductEditor::selectedRow() const {
     // Only a row the owner can see highlighted counts: a current index without a selection
@@ -170,16 +197,22 @@ void ProductEditor::SaveEditedRow(int row) {
     const ProductRow edited = model_->rowAt(row);
     if (edited.name == EditStartName && edited.link == EditStartLink) return;
 
-    const std::optional<QString> key =
-        UpdateProduct(外部数据库, edited.id, edited.name, edited.link);
-    if (!key) {
+    const EditOutcome updated = UpdateProduct(外部数据库, edited.id, edited.name, edited.link);
+    if (!updated.stored()) {
         // The grid shows what the database holds, not a change that was lost.
         model_->setRowTexts(row, EditStartName, edited.key, EditStartLink);
         setStatus(QStringLiteral("商品修改失败！"));
+        // Why, once the cell's editor has gone: the edit is still being committed here.
+        if (updated.status == EditOutcome::Status::Refused)
+            QTimer::singleShot(0, this, [reason = updated.reason] {
+                platform::MessageBox::show(reason, platform::MessageBox::defaultCaption(),
+                                           platform::Icon::Warning);
+            });
         return;
     }
-    model_->setRowTexts(row, edited.name, *key, edited.link);
-    setStatus(QStringLiteral("商品修改成功！“") + edited.name + QStringLiteral("”"));
+    const ProductRow& stored = updated.product;
+    model_->setRowTexts(row, stored.name, stored.key, stored.link);
+    setStatus(QStringLiteral("商品修改成功！“") + stored.name + QStringLiteral("”"));
     Q_EMIT catalogueChanged();
 }
 
@@ -204,7 +237,10 @@ void ProductEditor::DeleteOneProduct() {
 }
 
 void ProductEditor::DeleteAllProducts() {
-    if (!askOkCancel(QStringLiteral("确定删除数据库全部数据吗?"))) return;
+    if (!askOkCancel(QStringLiteral("确定删除数据库全部数据吗?\r\n\r\n"
+                                    "全部商品和复制记录都将被删除。删除之前会先自动备份数据库，"
+                                    "需要时可以在“软件设置”页面点“恢复备份…”恢复。")))
+        return;
     // Catalogue and history go together or not at all, and only once they have a copy.
     const db::EmptyResult emptied = db::EmptyCatalogue(外部数据库);
     if (emptied.status == db::EmptyResult::Status::BackupFailed) {
@@ -223,8 +259,23 @@ void ProductEditor::DeleteAllProducts() {
     setStatus(done);
     ShowProductCount();
     Q_EMIT catalogueChanged();
-    platform::MessageBox::show(done, platform::MessageBox::defaultCaption(),
+    // Where the copy went and how it comes back; an empty catalogue needed none.
+    const QString kept =
+        emptied.backupPath.isEmpty()
+            ? QString()
+            : QStringLiteral("\r\n\r\n删除之前的数据已备份到：\r\n") +
+                  QDir::toNativeSeparators(emptied.backupPath) +
+                  QStringLiteral("\r\n需要时可以在“软件设置”页面点“恢复备份…”恢复。");
+    platform::MessageBox::show(done + kept, platform::MessageBox::defaultCaption(),
                                platform::Icon::Information);
+}
+
+void ProductEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProductEditor::setEditingEnabled(bool enabled) {

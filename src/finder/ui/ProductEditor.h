@@ -6,6 +6,7 @@
 #include "db/Database.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -52,6 +53,10 @@ public Q_SLOTS:
 Q_SIGNALS:
     // After every write that reached the database.
     void catalogueChanged();
+
+protected:
+    // Escape that no box took (an open cell's editor takes it to undo its edit) closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void EditingStarted(const QModelIndex& index);

@@ -169,4 +169,10 @@ QWidget* ProductGridDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     return QStyledItemDelegate::createEditor(parent, option, index);
 }
 
+void ProductGridDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                          const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() == ProductGridModel::LinkColumn) option->textElideMode = Qt::ElideMiddle;
+}
+
 }  // namespace finder

@@ -72,13 +72,17 @@ private:
     bool linkEditable_ = false;
 };
 
-// Tells the window when an editor opens on a cell, before the user has changed anything.
+// Tells the window when an editor opens on a cell, before the user has changed anything. A link
+// too long for its column is cut in its middle: the shop's links all begin alike, and the item
+// number at their end tells them apart.
 class ProductGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 Q_SIGNALS:
     void editingStarted(const QModelIndex& index) const;

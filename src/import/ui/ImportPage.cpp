@@ -50,6 +50,15 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
     透明标签网店标题->setWordWrap(true);
     透明标签导入状态 = makeLabel(this, u"透明标签导入状态", QString());
     透明标签导入状态->setStyleSheet(QStringLiteral("color: #c00000;"));
+    // What to check when the shop cannot be reached takes two lines; the room for them is kept
+    // from the start, so that the window is laid out with it.
+    透明标签导入状态->setWordWrap(true);
+    {
+        // Two lines as tall as Chinese text makes them (taller than the Latin font says).
+        QLabel twoLines(QStringLiteral("网\n网"));
+        twoLines.setFont(透明标签导入状态->font());
+        透明标签导入状态->setMinimumHeight(twoLines.sizeHint().height());
+    }
     // One line each, short enough for a font a good deal wider than this system's: the page
     // has no height to spare for a second line once an import shows its shop's title.
     透明标签说明1 =
@@ -94,6 +103,10 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
         layout->addWidget(l);
 
     connect(按钮开始导入, &QPushButton::clicked, this, &ImportPage::RunShopImport);
+    // Enter in the address box is the start button, while it is shown.
+    connect(编辑框网店网址, &QLineEdit::returnPressed, this, [this] {
+        if (!按钮开始导入->isHidden()) RunShopImport();
+    });
     connect(按钮停止导入, &QPushButton::clicked, this, &ImportPage::StopShopImport);
     connect(job_, &ImportJob::shopTitleRead, 透明标签网店标题, &QLabel::setText);
     connect(job_, &ImportJob::totalAnnounced, this, [this](int total) {
@@ -165,18 +178,26 @@ void ImportPage::StopShopImport() {
     showStartButton();
     job_->stop();
     进度条->setValue(0);
-    MessageBox::information(QStringLiteral("您已停止导入！"));
+    // Each page is stored as it comes: what came before the stop stays.
+    MessageBox::information(StoppedText(job_->storedCount()));
 }
 
 void ImportPage::focusAddress() { 编辑框网店网址->setFocus(); }
 
 void ImportPage::askAppendOrFresh() {
     if (!job_->awaitingAnswer()) return;  // stopped before the question came up
-    // Enter keeps the catalogue: appending is the answer that deletes nothing.
+    // Enter keeps the catalogue: appending is the answer that deletes nothing. Cancel (and
+    // Escape) imports nothing at all.
     const platform::Answer answer = MessageBox::ask(
         QStringLiteral("选择“是”追加新记录（软件数据库数据不会被删除）\r\n\r\n"
                        "选择“否”全新导入（软件数据库数据将被全部删除）"),
-        MessageBox::defaultCaption(), platform::Buttons::YesNo, platform::Answer::Yes);
+        MessageBox::defaultCaption(), platform::Buttons::YesNoCancel, platform::Answer::Yes);
+    if (answer == platform::Answer::Cancel) {
+        job_->stop();
+        showStartButton();
+        进度条->setValue(0);
+        return;
+    }
     job_->answerAppendOrFresh(answer == platform::Answer::No);
 }
 

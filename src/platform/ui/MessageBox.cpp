@@ -19,6 +19,7 @@ void MessageBox::setHandler(Handler handler) { handlerSlot() = std::move(handler
 Answer firstAnswer(Buttons buttons) {
     switch (buttons) {
         case Buttons::YesNo:
+        case Buttons::YesNoCancel:
             return Answer::Yes;
         case Buttons::Ok:
         case Buttons::OkCancel:
@@ -80,6 +81,9 @@ std::unique_ptr<QMessageBox> MessageBox::build(const MessageRecord& record) {
         case Buttons::YesNo:
             box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;
+        case Buttons::YesNoCancel:
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
     }
     const auto standard = [](Answer a) {
         switch (a) {
@@ -95,8 +99,12 @@ std::unique_ptr<QMessageBox> MessageBox::build(const MessageRecord& record) {
         return QMessageBox::Ok;
     };
     box->setDefaultButton(standard(record.defaultAnswer));
-    // Escape takes the safe answer too, never a deleting one.
-    if (record.buttons != Buttons::Ok) box->setEscapeButton(standard(record.defaultAnswer));
+    // Escape takes the safe answer too, never a deleting one; where there is a Cancel, it is
+    // Cancel, which does nothing at all.
+    if (record.buttons == Buttons::YesNoCancel)
+        box->setEscapeButton(QMessageBox::Cancel);
+    else if (record.buttons != Buttons::Ok)
+        box->setEscapeButton(standard(record.defaultAnswer));
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     return box;

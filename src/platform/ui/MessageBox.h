@@ -9,7 +9,7 @@ class QMessageBox;
 namespace platform {
 
 enum class Icon { None, Information, Warning, Question };
-enum class Buttons { Ok, OkCancel, YesNo };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
 struct MessageRecord {

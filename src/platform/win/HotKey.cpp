@@ -33,13 +33,24 @@ public:
     bool registerHotKey(int modifiers, int virtualKey) override {
         for (const auto& k : keys_)
             if (k.first == modifiers && k.second == virtualKey) return true;
-        const int id = 0x4C5A + static_cast<int>(ids_.size());
+        // An id no key holds now: one given back leaves a gap that a later key may fill.
+        int id = 0x4C5A;
+        while (std::find(ids_.begin(), ids_.end(), id) != ids_.end()) ++id;
         if (!RegisterHotKey(nullptr, id, windowsModifiers(modifiers),
                             static_cast<UINT>(virtualKey)))
             return false;
         ids_.push_back(id);
         keys_.push_back({modifiers, virtualKey});
         return true;
+    }
+    void unregisterHotKey(int modifiers, int virtualKey) override {
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            if (keys_[i].first != modifiers || keys_[i].second != virtualKey) continue;
+            UnregisterHotKey(nullptr, ids_[i]);
+            ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(i));
+            keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
     }
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "windows_generic_MSG") return false;

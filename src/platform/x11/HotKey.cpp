@@ -5,7 +5,9 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/NoHotKey.h"
@@ -24,6 +26,8 @@ xcb_keysym_t keysymFor(int virtualKey) {
     if (virtualKey == 192) return 0x60;                             // XK_grave, the key marked ~
     if (virtualKey >= '0' && virtualKey <= '9') return virtualKey;  // XK_0..XK_9
     if (virtualKey >= 'A' && virtualKey <= 'Z') return virtualKey + 0x20;  // XK_a..XK_z
+    if (virtualKey >= 0x70 && virtualKey <= 0x7B) return 0xFFBE + (virtualKey - 0x70);  // XK_F1..
+    if (virtualKey == 0x20) return 0x20;                                               // XK_space
     return 0;
 }
 
@@ -45,9 +49,7 @@ public:
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~X11HotKey() override {
-        for (const Grab& g : grabs_)
-            for (uint16_t lock : kLockMasks)
-                xcb_ungrab_key(connection_, g.code, root_, g.mods | lock);
+        for (const Grab& g : grabs_) ungrab(g);
         xcb_flush(connection_);
         if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
     }
@@ -55,14 +57,11 @@ public:
     QString unavailableReason() const override { return {}; }
 
     bool registerHotKey(int modifiers, int virtualKey) override {
-        const xcb_keysym_t sym = keysymFor(virtualKey);
-        if (!sym || !symbols_) return false;
-        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
-            xcb_key_symbols_get_keycode(symbols_.get(), sym), &free);
-        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return false;
-        const Grab grab{codes.get()[0], x11Modifiers(modifiers)};
+        const std::optional<Grab> found = grabFor(modifiers, virtualKey);
+        if (!found) return false;
+        const Grab grab = *found;
         for (const Grab& g : grabs_)
-            if (g.code == grab.code && g.mods == grab.mods) return true;
+            if (g == grab) return true;
 
         int made = 0;
         for (uint16_t lock : kLockMasks) {
@@ -85,6 +84,16 @@ public:
         return true;
     }
 
+    void unregisterHotKey(int modifiers, int virtualKey) override {
+        const std::optional<Grab> grab = grabFor(modifiers, virtualKey);
+        if (!grab) return;
+        const auto it = std::find(grabs_.begin(), grabs_.end(), *grab);
+        if (it == grabs_.end()) return;
+        ungrab(*it);
+        xcb_flush(connection_);
+        grabs_.erase(it);
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
@@ -105,7 +114,22 @@ private:
     struct Grab {
         xcb_keycode_t code;
         uint16_t mods;
+        bool operator==(const Grab&) const = default;
     };
+
+    // The key code and modifier mask of a key, as this keyboard has it.
+    std::optional<Grab> grabFor(int modifiers, int virtualKey) const {
+        const xcb_keysym_t sym = keysymFor(virtualKey);
+        if (!sym || !symbols_) return std::nullopt;
+        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
+            xcb_key_symbols_get_keycode(symbols_.get(), sym), &free);
+        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return std::nullopt;
+        return Grab{codes.get()[0], x11Modifiers(modifiers)};
+    }
+    void ungrab(const Grab& g) {
+        for (uint16_t lock : kLockMasks) xcb_ungrab_key(connection_, g.code, root_, g.mods | lock);
+    }
+
     struct SymbolsFree {
         void operator()(xcb_key_symbols_t* s) const { xcb_key_symbols_free(s); }
     };

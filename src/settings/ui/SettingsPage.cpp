@@ -15,6 +15,7 @@
 #include "feature/Feature.h"
 #include "platform/Autostart.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TextButton.h"
 #include "platform/ui/Units.h"
 #include "settings/HotKeyChoice.h"
 #include "settings/ui/RestoreDialog.h"
@@ -27,8 +28,8 @@ using ui::unit;
 
 QGridLayout* groupGrid(QGroupBox* group) {
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(8, 8, 8, 3);
-    grid->setHorizontalSpacing(4);
+    grid->setContentsMargins(6, 8, 6, 3);
+    grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(2);
     return grid;
 }
@@ -55,11 +56,19 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     主热键组合框->addItems(KeyItems(QString()));
     主热键组合框->setCurrentIndex(0);
     主热键组合框->setPlaceholderText(QStringLiteral("~"));
-    保存热键 = unit<QPushButton>(u"保存热键", 分组框快捷键, QStringLiteral("热键设置"));
+    保存热键 = unit<ui::TextButton>(u"保存热键", 分组框快捷键, QStringLiteral("热键设置"));
+    // The key marked ~ is grabbed from every program (` and ~ alike); some users' work needs it.
+    选择框波浪键热键 =
+        unit<QCheckBox>(u"选择框波浪键热键", 分组框快捷键, QStringLiteral("启用“~”键"));
+    选择框波浪键热键->setChecked(true);
+    选择框波浪键热键->setToolTip(
+        QStringLiteral("勾选时，键盘左上角的 ~ 键随时显示或隐藏本软件。如果您在其他程序中需要输入"
+                       " ~ 或 `，请取消勾选，改用上面设置的热键或托盘图标。"));
     标签热键说明 =
         noteLabel(u"标签热键说明", QStringLiteral("通过快捷键显示或隐藏软件窗口！"), 分组框快捷键);
     for (QComboBox* box : {功能键组合框, 主热键组合框}) {
-        box->setMinimumContentsLength(4);
+        // As wide as the longest choice: the row has no room to spare.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         box->installEventFilter(this);
     }
     QGridLayout* keys = groupGrid(分组框快捷键);
@@ -68,7 +77,8 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     keys->addWidget(标签加号, 0, 2);
     keys->addWidget(主热键组合框, 0, 3);
     keys->addWidget(保存热键, 0, 4);
-    keys->addWidget(标签热键说明, 1, 0, 1, 5);
+    keys->addWidget(选择框波浪键热键, 1, 0, 1, 5);
+    keys->addWidget(标签热键说明, 2, 0, 1, 5);
     keys->setColumnStretch(1, 1);
     keys->setColumnStretch(3, 1);
 
@@ -113,10 +123,11 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
         unit<QCheckBox>(u"是否选择商品名称", 分组框复制选项, QStringLiteral("商品名称（可选）"));
     标签复制商品网址 =
         unit<QLabel>(u"标签复制商品网址", 分组框复制选项, QStringLiteral("是否复制商品网址："));
-    // The link is always copied; the box only says so.
+    // The link is always copied; the box only says so, and cannot be unticked.
     复制商品网址 =
         unit<QCheckBox>(u"复制商品网址", 分组框复制选项, QStringLiteral("商品网址（必须）"));
     复制商品网址->setChecked(true);
+    复制商品网址->setEnabled(false);
     QGridLayout* copy = groupGrid(分组框复制选项);
     copy->addWidget(标签复制商品名称, 0, 0);
     copy->addWidget(是否选择商品名称, 0, 1);
@@ -153,7 +164,8 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
         "QGroupBox { border: 1px solid #b4c9e4; border-radius: 4px; margin-top: 8px;"
         " background: #f8fbfe; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 8px; padding: 0 3px; color: #1a5fb4; }"));
+        " left: 8px; padding: 0 3px; color: #1a5fb4; }"
+        "QCheckBox { padding: 0px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 2, 5, 2);
     layout->setSpacing(2);
@@ -175,6 +187,7 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     // nothing.
     db::GeneralSettings& settings = context_.settings;
     connect(保存热键, &QPushButton::clicked, this, &SettingsPage::SaveHotKey);
+    connect(选择框波浪键热键, &QCheckBox::clicked, this, &SettingsPage::SetTildeHotKey);
     connect(按钮恢复备份, &QToolButton::clicked, this, &SettingsPage::OpenRestoreDialog);
     connect(选择框是否最前, &QCheckBox::clicked, this, [this, &settings](bool on) {
         context_.shell.setAlwaysOnTop(on);
@@ -222,10 +235,11 @@ void SettingsPage::LoadState() {
     选择框开机自动启动->setChecked(platform::Autostart().isEnabled());
     是否选择商品名称->setChecked(settings.copyProductName());
     选择框闹铃信息框->setChecked(settings.alarmMessageBox());
+    选择框波浪键热键->setChecked(settings.tildeHotKey());
     // A stored key the lists offer is shown as it was saved (an Alt + ~ too: the key list is
-    // refilled only when it is opened).
+    // refilled only when it is opened). One that would block typing was not taken at start-up.
     const std::optional<db::HotKey> saved = settings.savedHotKey();
-    if (!saved) return;
+    if (!saved || saved->misuse() != db::HotKey::Misuse::None) return;
     const std::optional<QString> modText = ModifierTextFor(saved->modifiers);
     const std::optional<QString> keyText = KeyTextFor(saved->key);
     if (!modText || !keyText) return;
@@ -256,29 +270,62 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsPage::SaveHotKey() {
+    db::HotKey wanted = hotKey_;
     if (std::optional<QString> code = ModifierCodeFor(功能键组合框->currentText()))
-        hotKey_.modifiers = code->toInt();
+        wanted.modifiers = code->toInt();
     if (std::optional<QString> code = KeyCodeFor(主热键组合框->currentText()))
-        hotKey_.key = code->toInt();
-    const bool saved = context_.settings.setSavedHotKey(hotKey_);
-    const QString problem = context_.shell.registerHotKey(hotKey_);
-    if (!problem.isEmpty()) {
-        // A key the system refused does not work: saying it does would leave the user
-        // pressing a dead key.
+        wanted.key = code->toInt();
+    const auto refuse = [&wanted](const QString& why) {
         platform::MessageBox::show(
-            QStringLiteral("热键“") + hotKey_.name() + QStringLiteral("”设置失败：") + problem,
+            QStringLiteral("热键“") + wanted.name() + QStringLiteral("”设置失败：") + why,
             platform::MessageBox::defaultCaption(), platform::Icon::Warning);
-    } else if (!saved) {
+    };
+    if (const QString why = wanted.misuseReason(); !why.isEmpty()) {
+        refuse(why + u'。');
+        return;
+    }
+    if (wanted.isStandard() && !选择框波浪键热键->isChecked()) {
+        refuse(QStringLiteral("“~”键已停用，要使用它，请勾选“启用“~”键”。"));
+        return;
+    }
+    // The new key first, so that a refusal leaves the one in force working (taking a key held
+    // already is no change).
+    if (const QString problem = context_.shell.registerHotKey(wanted); !problem.isEmpty()) {
+        // A key the system refused does not work: saying it does would leave the user pressing
+        // a dead key.
+        refuse(problem);
+        return;
+    }
+    if (hotKey_ != wanted && !hotKey_.isStandard()) context_.shell.releaseHotKey(hotKey_);
+    hotKey_ = wanted;
+    if (!context_.settings.setSavedHotKey(hotKey_)) {
         // It works for now, but the next start will not know it.
         platform::MessageBox::show(
             QStringLiteral("热键“") + hotKey_.name() +
                 QStringLiteral("”已生效，但未能保存，下次启动需要重新设置：") +
                 context_.settings.lastError(),
             platform::MessageBox::defaultCaption(), platform::Icon::Warning);
-    } else {
-        platform::MessageBox::show(QStringLiteral("热键设置成功"), QStringLiteral("成功!"),
-                                   platform::Icon::Information);
+        return;
     }
+    platform::MessageBox::show(QStringLiteral("热键设置成功"), QStringLiteral("成功!"),
+                               platform::Icon::Information);
+}
+
+void SettingsPage::SetTildeHotKey(bool on) {
+    const db::HotKey tilde;
+    if (on) {
+        if (const QString problem = context_.shell.registerHotKey(tilde); !problem.isEmpty()) {
+            // The box shows what is in force.
+            选择框波浪键热键->setChecked(false);
+            platform::MessageBox::show(QStringLiteral("“~”键无法启用：") + problem,
+                                       platform::MessageBox::defaultCaption(),
+                                       platform::Icon::Warning);
+            return;
+        }
+    } else {
+        context_.shell.releaseHotKey(tilde);
+    }
+    stored(context_.settings.setTildeHotKey(on));
 }
 
 }  // namespace settings

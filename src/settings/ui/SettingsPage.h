@@ -26,10 +26,14 @@ public:
 
     // The stored choices into the units (and the hot key lists).
     void LoadState();
-    // 保存热键: stores the chosen key, registers it and says how that went.
+    // 保存热键: registers the key the lists choose in place of the one chosen before, which is
+    // given back to the desktop, stores it and says how that went. A key that would block
+    // typing, or that the system refuses, changes nothing.
     void SaveHotKey();
-    // The key the lists choose now (a text not in the lists keeps the previous choice).
+    // The key chosen and in force beside "~" (the standard key when there is none).
     db::HotKey chosenHotKey() const { return hotKey_; }
+    // The ~ switch: takes the key marked ~ or gives it back.
+    void SetTildeHotKey(bool on);
     // 恢复备份…: opens the list of backups (without a nested event loop).
     void OpenRestoreDialog();
 
@@ -51,6 +55,7 @@ private:
     QLabel* 标签加号;
     QComboBox* 主热键组合框;
     QPushButton* 保存热键;
+    QCheckBox* 选择框波浪键热键;
     QLabel* 标签热键说明;
 
     QGroupBox* 分组框是否最前;

@@ -1,6 +1,6 @@
 // The Windows global hot key: RegisterHotKey for the program's thread, the key pressed as the
-// keyboard would press it (SendInput), refused while another registration holds it, and let go
-// with the service. The combination is one nobody else uses: Ctrl+Shift+Alt with a digit.
+// keyboard would press it (SendInput), refused while another registration holds it, given back
+// on request and with the service. The combination is one nobody else uses: Ctrl+Shift+Alt with a digit.
 #include <windows.h>
 
 #include <QSignalSpy>
@@ -56,6 +56,21 @@ private Q_SLOTS:
         QVERIFY(!hotKey->registerHotKey(kCtrlShiftAlt, '8'));
         UnregisterHotKey(nullptr, 1);
         QVERIFY(hotKey->registerHotKey(kCtrlShiftAlt, '8'));
+    }
+
+    // A key given back is free for others at once, and can be taken again; one never held is
+    // no error.
+    void aKeyGivenBackIsFreeAgain() {
+        std::unique_ptr<platform::HotKeyService> hotKey = platform::createSystemHotKey();
+        hotKey->unregisterHotKey(kCtrlShiftAlt, '5');
+        QVERIFY(hotKey->registerHotKey(kCtrlShiftAlt, '5'));
+        QVERIFY(hotKey->registerHotKey(kCtrlShiftAlt, '6'));
+        hotKey->unregisterHotKey(kCtrlShiftAlt, '5');
+        QVERIFY(RegisterHotKey(nullptr, 3, kWindowsCtrlShiftAlt, '5'));
+        UnregisterHotKey(nullptr, 3);
+        QVERIFY(hotKey->registerHotKey(kCtrlShiftAlt, '5'));
+        // The other key is still held.
+        QVERIFY(!RegisterHotKey(nullptr, 4, kWindowsCtrlShiftAlt, '6'));
     }
 
     void theKeysGoWithTheService() {
