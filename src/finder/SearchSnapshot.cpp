@@ -794,9 +794,11 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     if (check == Check::SizesOnly) return snapshot;
     // Nothing a scanner or an accessor follows may point outside its section: offsets rise and
     // end inside their text (with the padding after it), row numbers name rows, IDs rise from
-    // place to place. Every key, name and reading ends in its end mark (so it is never empty:
-    // its length is its bytes less one), and the padding is end marks too, so that a scan stops
-    // inside the section.
+    // place to place, reading codes are codes of the table (a scan looks each up in tables of
+    // that size), value classes are classes. Every key, name and reading ends in its end mark (so
+    // it is never empty: its length is its bytes less one), and the padding is end marks too, so
+    // that a scan stops inside the section. The file's hash cannot stand for any of this: it
+    // is public, and tells damage from a whole file, not a crafted file from one of ours.
     const auto rising = [n](const auto* starts, std::size_t limit) {
         if (starts[0] != 0) return false;
         for (std::size_t i = 0; i < n; ++i)
@@ -817,6 +819,15 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
         !marked(s.nameStart_, s.nameText_, S[kNameText].bytes, kSeparator) ||
         !marked(s.readingStart_, s.readingCodes_, codes, kRowEndCode))
         return nullptr;
+    // One pass over the codes for their largest, which the compiler turns into vector code.
+    uint16_t largest = 0;
+    for (std::size_t i = 0; i < codes; ++i) largest = std::max(largest, s.readingCodes_[i]);
+    if (largest >= readingCodeCount()) return nullptr;
+    // Bits 0-1 and 2-3 the two classes (Null, Text or Blob), 4 and 5 the whole-value flags.
+    const auto validClass = [](uint8_t c) {
+        return (c & 0xC0) == 0 && (c & 3) != 3 && (c & 12) != 12;
+    };
+    if (!std::all_of(s.classes_, s.classes_ + n, validClass)) return nullptr;
     for (std::size_t i = 0; i < n; ++i) {
         if (s.nameOrder_[i] >= n) return nullptr;
         if (byKey ? s.byId_[i] >= n || (i && s.ids_[s.byId_[i]] <= s.ids_[s.byId_[i - 1]])

@@ -11,8 +11,12 @@
 #include <utility>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #define LANZHOU_MMAP 1
 #endif
 #if defined(__GLIBC__)
@@ -29,16 +33,21 @@ namespace finder {
 
 namespace {
 
-unsigned char* takePages(std::size_t bytes) {
+unsigned char* takePages(std::size_t bytes, MemoryBlock::Pages pages) {
     if (bytes == 0) return nullptr;
 #ifdef LANZHOU_MMAP
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+    if (pages == MemoryBlock::Pages::AllNow) flags |= MAP_POPULATE;
+#endif
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     // No large-page hint: in a virtual machine that gives free memory back to its host, a fresh
     // 2 MiB page was measured at six times the cost of its 512 small pages, and the first build
     // after a start takes all its memory fresh.
     return static_cast<unsigned char*>(p);
 #else
+    (void)pages;
     return static_cast<unsigned char*>(std::calloc(bytes, 1));
 #endif
 }
@@ -55,8 +64,8 @@ void givePages(unsigned char* data, std::size_t bytes) {
 
 }  // namespace
 
-MemoryBlock::MemoryBlock(std::size_t bytes)
-    : data_(takePages(bytes)), size_(data_ ? bytes : 0), failed_(bytes && !data_) {}
+MemoryBlock::MemoryBlock(std::size_t bytes, Pages pages)
+    : data_(takePages(bytes, pages)), size_(data_ ? bytes : 0), failed_(bytes && !data_) {}
 
 MemoryBlock::~MemoryBlock() {
     if (data_) givePages(data_, size_);
@@ -152,29 +161,16 @@ std::wstring nativePath(const QString& path) {
 
 }  // namespace
 
-MappedFile::MappedFile(const QString& path) {
-    // Qt keeps the file open while it is mapped, and without FILE_SHARE_DELETE, so that it could
-    // not even be renamed. The view alone keeps the file's contents, so both handles go at once.
-    const HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    LARGE_INTEGER bytes{};
-    if (GetFileSizeEx(file, &bytes) && bytes.QuadPart > 0) {
-        if (const HANDLE mapping =
-                CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
-            if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
-                data_ = static_cast<const unsigned char*>(view);
-                size_ = static_cast<std::size_t>(bytes.QuadPart);
-            }
-            CloseHandle(mapping);
-        }
-    }
-    CloseHandle(file);
+// Files on Windows are files, folders or devices; FIFOs live in a name space of their own.
+bool openRegularFile(QFile& file, const QString& path) {
+    if (!QFileInfo(path).isFile()) return false;
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
-MappedFile::~MappedFile() {
-    if (data_) UnmapViewOfFile(data_);
+bool mayReplaceFile(const QString& path) {
+    const QFileInfo info(path);
+    return !info.exists() || (info.isFile() && !info.isSymLink());
 }
 
 bool removeMappedFile(const QString& path) {
@@ -200,17 +196,29 @@ bool makeWayForReplacing(const QString& path) { return removeMappedFile(path); }
 
 #else
 
-MappedFile::MappedFile(const QString& path) : file_(std::make_unique<QFile>(path)) {
-    if (!file_->open(QIODevice::ReadOnly)) return;
-    const qint64 bytes = file_->size();
-    if (bytes <= 0) return;
-    uchar* mapped = file_->map(0, bytes);
-    if (!mapped) return;
-    data_ = mapped;
-    size_ = static_cast<std::size_t>(bytes);
+bool openRegularFile(QFile& file, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before it is opened, since opening a device may do something (rewind a tape,
+    // arm a watchdog); opened without waiting, and looked at again, for whatever took its place
+    // between the two.
+    struct stat before {};
+    if (stat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return false;
+    }
+    return true;
 }
 
-MappedFile::~MappedFile() = default;  // the QFile unmaps as it goes
+bool mayReplaceFile(const QString& path) {
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
 
 bool removeMappedFile(const QString& path) {
     const QFileInfo info(path);
@@ -221,6 +229,91 @@ bool removeMappedFile(const QString& path) {
 bool makeWayForReplacing(const QString&) { return true; }
 
 #endif
+
+namespace {
+
+// A file in `folder` that has no name there: made without one where the file system can, else
+// named at random and its name removed at once; -1 where neither works (or the system has no
+// such files).
+int namelessFileIn(const QString& folder) {
+#ifdef LANZHOU_MMAP
+    const QByteArray dir = QFile::encodeName(folder);
+#ifdef O_TMPFILE
+    const int fd = open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray name = dir + "/.lanzhou-" +
+                                QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+                                ".copy";
+        const int named = open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (named >= 0) {
+            if (unlink(name.constData()) == 0) return named;
+            close(named);
+            return -1;
+        }
+        if (errno != EEXIST) return -1;
+    }
+#else
+    (void)folder;
+#endif
+    return -1;
+}
+
+}  // namespace
+
+PrivateCopy::PrivateCopy(const QString& nearPath, std::size_t bytes)
+    : fd_(bytes ? namelessFileIn(QFileInfo(nearPath).absolutePath()) : -1), size_(bytes) {
+    if (fd_ >= 0) return;
+    memory_ = MemoryBlock(bytes);
+    failed_ = !memory_.ok();
+}
+
+PrivateCopy::~PrivateCopy() {
+#ifdef LANZHOU_MMAP
+    if (fd_ >= 0) close(fd_);
+    if (mapped_) munmap(const_cast<unsigned char*>(data_), size_);
+#endif
+}
+
+bool PrivateCopy::write(const void* data, std::size_t bytes) {
+    if (failed_ || bytes > size_ - written_) return !(failed_ = true);
+    if (fd_ < 0) {
+        std::memcpy(memory_.data() + written_, data, bytes);
+        written_ += bytes;
+        return true;
+    }
+#ifdef LANZHOU_MMAP
+    const auto* p = static_cast<const char*>(data);
+    while (bytes) {
+        const ssize_t n = ::write(fd_, p, bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return !(failed_ = true);
+        p += n;
+        bytes -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::size_t>(n);
+    }
+#endif
+    return true;
+}
+
+bool PrivateCopy::finish() {
+    if (failed_ || written_ != size_) return false;
+    if (fd_ < 0) {
+        data_ = memory_.data();
+        return true;
+    }
+#ifdef LANZHOU_MMAP
+    void* at = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
+    // The mapping keeps the file for as long as it lives.
+    close(fd_);
+    fd_ = -1;
+    if (at == MAP_FAILED) return !(failed_ = true);
+    data_ = static_cast<const unsigned char*>(at);
+    mapped_ = true;
+#endif
+    return true;
+}
 
 void removeFilesMovedAside(const QString& path) {
     const QFileInfo info(path);

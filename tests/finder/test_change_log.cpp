@@ -301,7 +301,7 @@ void TestChangeLog::aLargeLogRebuildsAndIsTrimmed() {
     QVERIFY(waitForCopy(search));
     QSignalSpy loaded(&search, &CatalogueSearch::indexLoaded);
     fill(other_, 5000);
-    QVERIFY(logRows() > 5000);
+    QVERIFY(logRows() >= 5000);  // the build's own rows may be trimmed by now
     compareAll(search, nullptr, "folded");
     QVERIFY(loaded.wait(60000));
     compareAll(search, nullptr, "rebuilt");
