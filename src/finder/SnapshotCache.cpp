@@ -9,12 +9,14 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "finder/ReadingScan.h"
 #include "finder/SearchSnapshot.h"
 #include "finder/SnapshotMemory.h"
+#include "finder/TwoThreads.h"
 
 namespace finder {
 
@@ -105,12 +107,22 @@ uint64_t hashOfHeader(const FileHeader& h) {
 
 std::size_t alignUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
-// The content hash takes each section in the pieces the copy hands it over in as it is written.
+// The content hash takes each section in the pieces the copy hands it over in as it is written:
+// each piece hashed on its own, those hashes chained in order, so that a start can hash the
+// pieces on two threads at once.
 constexpr std::size_t kHashPiece = Snapshot::kPieceByKey;
+
+uint64_t hashOfPiece(const unsigned char* data, std::size_t bytes) {
+    return cacheHash(data, bytes, kHashSeed);
+}
+
+uint64_t chained(uint64_t hash, uint64_t pieceHash) {
+    return cacheHash(&pieceHash, sizeof pieceHash, hash);
+}
 
 uint64_t hashOfSection(const unsigned char* data, std::size_t bytes, uint64_t hash) {
     for (std::size_t at = 0; at < bytes; at += kHashPiece)
-        hash = cacheHash(data + at, std::min(kHashPiece, bytes - at), hash);
+        hash = chained(hash, hashOfPiece(data + at, std::min(kHashPiece, bytes - at)));
     return hash;
 }
 
@@ -232,7 +244,7 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
                         return false;
                     // Only a section's last piece may be short, or a load would hash other pieces.
                     if (inSection % kHashPiece != 0 || bytes > kHashPiece) return false;
-                    hash = cacheHash(data, bytes, hash);
+                    hash = chained(hash, hashOfPiece(data, bytes));
                     inSection += bytes;
                     written += bytes;
                     return write(data, bytes);
@@ -306,29 +318,63 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const CacheOwner& own
         if (!sectionInside(s, static_cast<uint64_t>(size))) return result;
         end = std::max<std::size_t>(end, s.offset + s.bytes);
     }
-    // Read into memory of the copy's own, filled whole: a mapping of the file would share its
-    // pages with whoever writes the file next, and lose them to whoever cuts it short (then every
-    // read of them ends the process). Each piece is hashed as it comes in.
-    auto image = std::make_shared<MemoryBlock>(end, MemoryBlock::Pages::AllNow);
+    // Read into memory of the copy's own: a mapping of the file would share its pages with
+    // whoever writes the file next, and lose them to whoever cuts it short (then every read of
+    // them ends the process). On two threads, each taking its half's pages at once and hashing
+    // each piece as it comes in; the reads themselves one at a time.
+    auto image = std::make_shared<MemoryBlock>(end);
     if (!image->ok()) return result;
-    Snapshot::SectionView sections[Snapshot::kSectionCount];
-    uint64_t hash = kHashSeed;
-    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
-        const FileSection& s = h.sections[k];
-        unsigned char* to = image->data() + s.offset;
-        if (file.pos() != static_cast<qint64>(s.offset) &&
-            !file.seek(static_cast<qint64>(s.offset)))
-            return result;
+    struct Piece {
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    std::vector<Piece> pieces;
+    std::size_t total = 0;
+    for (const FileSection& s : h.sections)
         for (std::size_t at = 0; at < s.bytes; at += kHashPiece) {
-            const std::size_t piece = std::min<std::size_t>(kHashPiece, s.bytes - at);
-            if (cancel.load(std::memory_order_relaxed) ||
-                file.read(reinterpret_cast<char*>(to + at), static_cast<qint64>(piece)) !=
-                    static_cast<qint64>(piece))
-                return result;
-            hash = cacheHash(to + at, piece, hash);
+            pieces.push_back({static_cast<std::size_t>(s.offset) + at,
+                              std::min<std::size_t>(kHashPiece, s.bytes - at)});
+            total += pieces.back().bytes;
         }
-        sections[k] = {to, static_cast<std::size_t>(s.bytes)};
-    }
+    std::size_t half = 0;
+    for (std::size_t before = 0; half < pieces.size() && 2 * before < total; ++half)
+        before += pieces[half].bytes;
+    std::vector<uint64_t> hashes(pieces.size());
+    std::mutex reading;
+    std::atomic<bool> failed{false};
+    const auto readPieces = [&](std::size_t from, std::size_t to) {
+        if (from == to) return;
+        std::size_t low = SIZE_MAX;
+        std::size_t high = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            low = std::min(low, pieces[i].offset);
+            high = std::max(high, pieces[i].offset + pieces[i].bytes);
+        }
+        image->takePagesOf(low, high - low);
+        for (std::size_t i = from; i < to; ++i) {
+            if (failed.load(std::memory_order_relaxed) || cancel.load(std::memory_order_relaxed))
+                return failed.store(true);
+            unsigned char* into = image->data() + pieces[i].offset;
+            const auto bytes = static_cast<qint64>(pieces[i].bytes);
+            {
+                const std::lock_guard lock(reading);
+                if (!file.seek(static_cast<qint64>(pieces[i].offset)) ||
+                    file.read(reinterpret_cast<char*>(into), bytes) != bytes)
+                    return failed.store(true);
+            }
+            hashes[i] = hashOfPiece(into, pieces[i].bytes);
+        }
+    };
+    bothAtOnce(
+        total >= 2 * kHashPiece, [&] { readPieces(0, half); },
+        [&] { readPieces(half, pieces.size()); });
+    if (failed.load()) return result;
+    uint64_t hash = kHashSeed;
+    for (const uint64_t pieceHash : hashes) hash = chained(hash, pieceHash);
+    Snapshot::SectionView sections[Snapshot::kSectionCount];
+    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k)
+        sections[k] = {image->data() + h.sections[k].offset,
+                       static_cast<std::size_t>(h.sections[k].bytes)};
     if (hash != h.contentHash) return result;
     result.snapshot = CatalogueSnapshot::fromSections(h.rows, sections, image);
     result.position = h.position;

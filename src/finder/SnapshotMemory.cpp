@@ -33,21 +33,16 @@ namespace finder {
 
 namespace {
 
-unsigned char* takePages(std::size_t bytes, MemoryBlock::Pages pages) {
+unsigned char* takePages(std::size_t bytes) {
     if (bytes == 0) return nullptr;
 #ifdef LANZHOU_MMAP
-    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
-#ifdef MAP_POPULATE
-    if (pages == MemoryBlock::Pages::AllNow) flags |= MAP_POPULATE;
-#endif
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     // No large-page hint: in a virtual machine that gives free memory back to its host, a fresh
     // 2 MiB page was measured at six times the cost of its 512 small pages, and the first build
     // after a start takes all its memory fresh.
     return static_cast<unsigned char*>(p);
 #else
-    (void)pages;
     return static_cast<unsigned char*>(std::calloc(bytes, 1));
 #endif
 }
@@ -64,8 +59,8 @@ void givePages(unsigned char* data, std::size_t bytes) {
 
 }  // namespace
 
-MemoryBlock::MemoryBlock(std::size_t bytes, Pages pages)
-    : data_(takePages(bytes, pages)), size_(data_ ? bytes : 0), failed_(bytes && !data_) {}
+MemoryBlock::MemoryBlock(std::size_t bytes)
+    : data_(takePages(bytes)), size_(data_ ? bytes : 0), failed_(bytes && !data_) {}
 
 MemoryBlock::~MemoryBlock() {
     if (data_) givePages(data_, size_);
@@ -84,6 +79,20 @@ MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
         failed_ = std::exchange(other.failed_, false);
     }
     return *this;
+}
+
+void MemoryBlock::takePagesOf(std::size_t from, std::size_t bytes) {
+    if (from >= size_) return;
+    bytes = std::min(bytes, size_ - from);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t begin = from / page * page;
+    if (madvise(data_ + begin, from + bytes - begin, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    // Where the system cannot be asked (before Linux 5.14), a write to each page takes it: of
+    // the byte it holds, so that nothing written already changes.
+    volatile unsigned char* bytesHere = data_;
+    for (std::size_t at = from; at < from + bytes; at += 4096) bytesHere[at] = bytesHere[at];
 }
 
 bool MemoryBlock::resize(std::size_t bytes, std::size_t used) {

@@ -16,13 +16,9 @@ namespace finder {
 // has no such call the heap serves.
 class MemoryBlock {
 public:
-    // When the pages are taken: as each is first written, or all at once (for a block that is
-    // about to be filled whole, where one call costs less than a fault per page).
-    enum class Pages { OnFirstUse, AllNow };
     MemoryBlock() = default;
-    // `bytes` zero bytes; with Pages::OnFirstUse only the pages written are ever taken from the
-    // system.
-    explicit MemoryBlock(std::size_t bytes, Pages pages = Pages::OnFirstUse);
+    // `bytes` zero bytes; only the pages written are ever taken from the system.
+    explicit MemoryBlock(std::size_t bytes);
     ~MemoryBlock();
     MemoryBlock(MemoryBlock&& other) noexcept;
     MemoryBlock& operator=(MemoryBlock&& other) noexcept;
@@ -32,6 +28,10 @@ public:
     unsigned char* data() const { return data_; }
     std::size_t size() const { return size_; }
     bool ok() const { return !failed_; }
+    // Takes the pages of [from, from + bytes) now, for a part about to be filled whole: one call
+    // costs far less than a fault on each page as it is first written, and two threads can take
+    // two parts at once.
+    void takePagesOf(std::size_t from, std::size_t bytes);
     // Keeps the first `used` bytes and room for `bytes` in all, moving them when it must.
     bool resize(std::size_t bytes, std::size_t used);
     // Puts the first `moreUsed` bytes of `more` right after the first `used` bytes here, growing

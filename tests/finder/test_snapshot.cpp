@@ -266,7 +266,8 @@ private Q_SLOTS:
     // What a write hands back is the same rows in key order, in bytes of this process's own; the
     // file is taken back whole by a start, with the mark it was written with and no other, and
     // only once the database has been given that mark. Its names and reading codes run over
-    // several of the pieces the hash is taken in, as the file is written and as a start checks it.
+    // several of the pieces the hash is taken in, as the file is written and as a start reads and
+    // checks it (on two threads, from so many rows on).
     void aFileJustWrittenIsReadBackWhole() {
         QTemporaryDir dir;
         db::Database db;
@@ -278,7 +279,7 @@ private Q_SLOTS:
         {
             db::Transaction transaction(db);
             const QString longName = QStringLiteral("无线蓝牙耳机").repeated(25);
-            for (int i = 0; i < 6000; ++i)
+            for (int i = 0; i < 9000; ++i)
                 QVERIFY(db.ExecuteSql(
                     QStringLiteral(
                         "insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
