@@ -1,7 +1,6 @@
 #include "finder/CatalogueSearch.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>

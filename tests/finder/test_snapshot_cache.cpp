@@ -316,7 +316,7 @@ void TestSnapshotCache::aCraftedCacheIsNotTaken() {
 // into whatever it points to. Anything else is left as it is, and the search works as without a
 // cache; its end does not wait.
 void TestSnapshotCache::somethingElseAtTheCachePathIsLeftAlone_data() {
-    testsupport::addNotAFileRows(false);
+    testsupport::addNotAFileRows(testsupport::NotAFile::NoFolderNorDevice);
 }
 
 void TestSnapshotCache::somethingElseAtTheCachePathIsLeftAlone() {

@@ -167,7 +167,7 @@ void TestSnapshotMemory::aPrivateCopyHasNoNameAndKeepsItsBytes() {
 // does): it is refused at once, as is anything else but a regular file, through links too; a
 // writer replaces only nothing or a file of its own, never what a link points to.
 void TestSnapshotMemory::onlyRegularFilesAreOpened_data() {
-    testsupport::addNotAFileRows(true);
+    testsupport::addNotAFileRows(testsupport::NotAFile::All);
     QTest::newRow("a regular file") << QStringLiteral("file");
     QTest::newRow("nothing") << QStringLiteral("none");
 }

@@ -17,15 +17,18 @@ namespace testsupport {
 // to nothing), and where the system has them "fifo", "fifo link" (a link to a FIFO at `target`),
 // "device" (a link to /dev/null) and "socket" (kept listening by `server`). "file" is a regular
 // file, "none" nothing at all. Both hold `contents` where they are files.
-inline void addNotAFileRows(bool withFolder) {
+// The device only for code that never writes: a writer that followed the link (as root) would
+// replace /dev/null itself.
+enum class NotAFile { All, NoFolderNorDevice };
+inline void addNotAFileRows(NotAFile rows) {
     QTest::addColumn<QString>("what");
-    if (withFolder) QTest::newRow("a folder") << QStringLiteral("folder");
+    if (rows == NotAFile::All) QTest::newRow("a folder") << QStringLiteral("folder");
     QTest::newRow("a link to a file") << QStringLiteral("link");
     QTest::newRow("a link to nothing") << QStringLiteral("dangling");
 #ifdef Q_OS_UNIX
     QTest::newRow("a FIFO") << QStringLiteral("fifo");
     QTest::newRow("a link to a FIFO") << QStringLiteral("fifo link");
-    QTest::newRow("a link to a device") << QStringLiteral("device");
+    if (rows == NotAFile::All) QTest::newRow("a link to a device") << QStringLiteral("device");
     QTest::newRow("a socket") << QStringLiteral("socket");
 #endif
 }
