@@ -192,7 +192,7 @@ bool removeMappedFile(const QString& path) {
                 QString::number(QRandomGenerator::global()->generate64(), 36) +
                 QStringLiteral(".待删");
         if (MoveFileExW(nativePath(path).c_str(), nativePath(aside).c_str(), 0)) {
-            // Fails while the file is mapped; removeFilesMovedAside tries again later.
+            // Fails while the file is held open; removeFilesMovedAside tries again later.
             DeleteFileW(nativePath(aside).c_str());
             return true;
         }
@@ -232,7 +232,7 @@ bool mayReplaceFile(const QString& path) {
 bool removeMappedFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return true;
-    return info.isFile() && QFile::remove(path);  // a mapping keeps the removed file's pages
+    return info.isFile() && QFile::remove(path);
 }
 
 bool makeWayForReplacing(const QString&) { return true; }
@@ -331,7 +331,7 @@ void removeFilesMovedAside(const QString& path) {
     const QStringList names =
         dir.entryList({QStringLiteral("*.待删")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names)
-        if (name.startsWith(prefix)) dir.remove(name);  // a file still mapped stays till next time
+        if (name.startsWith(prefix)) dir.remove(name);  // a file still held stays till next time
 }
 
 void returnFreeMemory() {
