@@ -561,13 +561,12 @@ struct CatalogueSearch::Impl {
         const QByteArray mark = newCacheMark();
         bool claimed = false;
         std::shared_ptr<const CatalogueSnapshot> keyOrdered;
-        writeSnapshotCache(
-            cachePath, *built, {{state.identity, born, mark}, position}, job.cancel,
-            [&] {
-                claimed = mayWrite && db::trimChangeLogForCache(writer.get(), position, mark);
-                return claimed;
-            },
-            &keyOrdered);
+        const auto claim = [&] {
+            claimed = db::trimChangeLogForCache(writer.get(), position, mark);
+            return claimed;
+        };
+        writeSnapshotCache(cachePath, *built, {{state.identity, born, mark}, position}, job.cancel,
+                           mayWrite ? std::function<bool()>(claim) : nullptr, &keyOrdered);
         if (job.cancel) return;
         // The same rows in key order, where a scan of the rows their letters leave reads
         // neighbours instead of rows all over the copy: they take the built copy's place.

@@ -196,13 +196,12 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     const FileSection& last = h.sections[Snapshot::kSectionCount - 1];
     const std::size_t fileBytes = last.offset + last.bytes;
     removeFilesMovedAside(cachePath);
-    // A rename into place would replace whatever stands there, and QSaveFile writes a link's
-    // target instead: only a file of ours, or nothing, is written over; anything else is left
-    // alone, and no cache is written.
     // QSaveFile writes beside the target and renames only on a whole write: a cache is either
-    // the old one, the new one, or none, never a part.
+    // the old one, the new one, or none, never a part. A rename into place would replace
+    // whatever stands there, and QSaveFile writes a link's target instead: only a file of ours,
+    // or nothing, is written over; anything else is left alone, and no cache is written.
     std::optional<QSaveFile> file;
-    if (mayReplaceFile(cachePath)) {
+    if (claim && mayReplaceFile(cachePath)) {
         file.emplace(cachePath);
         if (!file->open(QIODevice::WriteOnly)) file.reset();
     }

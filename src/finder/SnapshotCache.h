@@ -53,7 +53,7 @@ QByteArray newCacheMark();
 // than a file stands at `cachePath` (a folder, a link, a FIFO), which is left alone.
 // With `keyOrdered`, it receives the same rows in key order as written, in bytes no other program
 // can reach (PrivateCopy), whether or not the file itself took its place; null when that copy
-// could not be made.
+// could not be made. Without `claim`, that copy alone is made, and no file.
 bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snapshot,
                         const CacheStamp& stamp, const std::atomic<bool>& cancel,
                         const std::function<bool()>& claim,

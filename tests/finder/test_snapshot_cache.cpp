@@ -23,6 +23,8 @@
 #include "finder/SnapshotCache.h"
 #include "support/NotAFile.h"
 #include "support/SameRows.h"
+#include "support/Unprivileged.h"
+#include "support/WriteProtect.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -79,6 +81,7 @@ class TestSnapshotCache : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void aCacheChangedUnderItsCopyChangesNoAnswer_data();
@@ -90,6 +93,7 @@ private Q_SLOTS:
     void aFifoInTheDatabasesPlaceHoldsNoWorker();
     void anOlderCopyOfTheDatabasePutBackIsNotAnsweredFromTheCache_data();
     void anOlderCopyOfTheDatabasePutBackIsNotAnsweredFromTheCache();
+    void aDatabaseThatCannotBeWrittenGetsNoCache();
 
 private:
     void fill(db::Database& db, int rows, const QString& tag);
@@ -104,6 +108,8 @@ private:
     db::Database db_;
     int added_ = 0;
 };
+
+void TestSnapshotCache::initTestCase() { QVERIFY(testsupport::dropRootFileAccess()); }
 
 void TestSnapshotCache::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -466,6 +472,25 @@ void TestSnapshotCache::anOlderCopyOfTheDatabasePutBackIsNotAnsweredFromTheCache
     QVERIFY(waitForCopy(next));
     QVERIFY(next.copyFromCache());
     compareAll(next, "the cache written after");
+}
+
+// Its mark cannot be given to a database that cannot be written, and without it nothing could
+// tell a cache from one of an older copy of the file: none is written. The copy in key order still
+// takes the built one's place, from bytes of the process's own.
+void TestSnapshotCache::aDatabaseThatCannotBeWrittenGetsNoCache() {
+    db_.CloseDatabase();
+    const testsupport::WriteProtect readOnly(path_);
+    QVERIFY(db_.OpenDatabase(path_));
+    QVERIFY(!db_.isWritable());
+    for (int start = 0; start < 2; ++start) {
+        CatalogueSearch search(path_, db_);
+        search.startLoading();
+        QVERIFY(waitForWrittenCopy(search));
+        QVERIFY(!search.copyFromCache());
+        compareAll(search, "read-only");
+        QVERIFY(!QFileInfo::exists(cache_));
+    }
+    db_.CloseDatabase();
 }
 
 QTEST_MAIN(TestSnapshotCache)
