@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,9 +58,8 @@ bool writeInPlace(const QString& path, const QByteArray& bytes) {
 
 // Written beside it and renamed over it, the way a sync tool or an editor replaces a file.
 bool replaceByRename(const QString& path, const QByteArray& bytes) {
-    const QString beside = path + QStringLiteral(".new");
-    return writeInPlace(beside, bytes) && ::rename(QFile::encodeName(beside).constData(),
-                                                   QFile::encodeName(path).constData()) == 0;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 bool waitForCopy(CatalogueSearch& search) {
@@ -322,7 +322,7 @@ void TestSnapshotCache::aCraftedCacheIsNotTaken() {
 // into whatever it points to. Anything else is left as it is, and the search works as without a
 // cache; its end does not wait.
 void TestSnapshotCache::somethingElseAtTheCachePathIsLeftAlone_data() {
-    testsupport::addNotAFileRows(testsupport::NotAFile::NoFolderNorDevice);
+    testsupport::addNotAFileRows(testsupport::NotAFile::NoDevice);
 }
 
 void TestSnapshotCache::somethingElseAtTheCachePathIsLeftAlone() {

@@ -13,23 +13,25 @@
 namespace testsupport {
 
 // The things other than a regular file that may stand where a program expects one, each put at
-// a path by name: "folder", "link" (to the regular file `target`, made here), "dangling" (a link
-// to nothing), and where the system has them "fifo", "fifo link" (a link to a FIFO at `target`),
-// "device" (a link to /dev/null) and "socket" (kept listening by `server`). "file" is a regular
-// file, "none" nothing at all. Both hold `contents` where they are files.
+// a path by name: "folder", and where the system has them "link" (to the regular file `target`,
+// made here), "dangling" (a link to nothing), "fifo", "fifo link" (a link to a FIFO at
+// `target`), "device" (a link to /dev/null) and "socket" (kept listening by `server`). "file" is
+// a regular file, "none" nothing at all. Both hold `contents` where they are files.
 // The device only for code that never writes: a writer that followed the link (as root) would
 // replace /dev/null itself.
-enum class NotAFile { All, NoFolderNorDevice };
+enum class NotAFile { All, NoDevice };
 inline void addNotAFileRows(NotAFile rows) {
     QTest::addColumn<QString>("what");
-    if (rows == NotAFile::All) QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+#ifdef Q_OS_UNIX
     QTest::newRow("a link to a file") << QStringLiteral("link");
     QTest::newRow("a link to nothing") << QStringLiteral("dangling");
-#ifdef Q_OS_UNIX
     QTest::newRow("a FIFO") << QStringLiteral("fifo");
     QTest::newRow("a link to a FIFO") << QStringLiteral("fifo link");
     if (rows == NotAFile::All) QTest::newRow("a link to a device") << QStringLiteral("device");
     QTest::newRow("a socket") << QStringLiteral("socket");
+#else
+    (void)rows;
 #endif
 }
 
@@ -42,9 +44,9 @@ inline bool putAt(const QString& what, const QString& path, const QString& targe
     if (what == u"none") return true;
     if (what == u"file") return write(path);
     if (what == u"folder") return QDir().mkpath(path);
+#ifdef Q_OS_UNIX
     if (what == u"link") return write(target) && QFile::link(target, path);
     if (what == u"dangling") return QFile::link(target, path);
-#ifdef Q_OS_UNIX
     if (what == u"fifo") return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     if (what == u"fifo link")
         return mkfifo(QFile::encodeName(target).constData(), 0600) == 0 &&
@@ -54,6 +56,9 @@ inline bool putAt(const QString& what, const QString& path, const QString& targe
         server.setSocketOptions(QLocalServer::UserAccessOption);
         return server.listen(path);
     }
+#else
+    (void)target;
+    (void)server;
 #endif
     return false;
 }
