@@ -201,18 +201,19 @@ Memory readMemory() {
 
 volatile unsigned benchTouched = 0;
 
-// The copy a session searches is the mapped cache file, resident only where searches have read
-// it. One byte of every page is read, as a session of varied searches would in time, so that
-// idle holds the whole copy and a rebuild's peak is taken beside all of the copy before it.
-void touchCache() {
+// The copy a session searches after a build lives in a file of its own beside the database,
+// without a name (the file system shows it as deleted), mapped and resident only where searches
+// have read it; the copy a start reads from the cache file is in memory of its own, resident
+// whole. One byte of every page of every file mapped from the database's folder is read, as a
+// session of varied searches would in time, so that idle holds the whole copy and a rebuild's
+// peak is taken beside all of the copy before it.
+void touchCopy(const QString& databasePath) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
-    const std::string suffix = QStringLiteral(".搜索缓存").toStdString();
+    const std::string folder = QFileInfo(databasePath).absolutePath().toStdString() + "/";
     const long page = sysconf(_SC_PAGESIZE);
     while (std::getline(maps, line)) {
-        if (line.size() < suffix.size() ||
-            line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
+        if (line.find(" " + folder) == std::string::npos) continue;
         unsigned long from = 0;
         unsigned long to = 0;
         if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2) continue;
@@ -256,7 +257,7 @@ int runMemory(const QString& path) {
     shown = search.RunSearch(QStringLiteral("lyej"));
     settleMemory();
     const Memory readSoFar = readMemory();
-    touchCache();
+    touchCopy(path);
     const Memory first = readMemory();
     OtherWriter writer(path);
     double rebuildPeak = 0;
@@ -273,14 +274,14 @@ int runMemory(const QString& path) {
         waitUntilHeldByKey(search);
         shown = search.RunSearch(QStringLiteral("lyej"));
         settleMemory();
-        touchCache();
+        touchCopy(path);
         const Memory m = readMemory();
         rebuildPeak = std::max(rebuildPeak, m.peakMiB);
         idle.push_back(m.rssMiB);
     }
     std::printf("MEMORY %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", before.rssMiB, first.peakMiB,
-                first.rssMiB, rebuildPeak, idle.back(),
-                *std::max_element(idle.begin(), idle.end()), readSoFar.rssMiB);
+                first.rssMiB, rebuildPeak, idle.back(), *std::max_element(idle.begin(), idle.end()),
+                readSoFar.rssMiB);
     return 0;
 }
 

@@ -28,6 +28,8 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(faketime)
   # It reads the clock's texts through the accessibility bus, as a screen reader does.
   packages+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
+  # The fuzz target of the finder's cache file is built by clang, with its libFuzzer.
+  packages+=(clang libclang-rt-14-dev)
   # The package test builds the .deb (CPack finds the program's binaries with file and their
   # dependencies with dpkg-shlibdeps of dpkg-dev) and checks it as Debian and desktops do.
   packages+=(dpkg-dev file lintian desktop-file-utils appstream)

@@ -43,10 +43,12 @@ constexpr const char* kTables[] = {
 // table; a write to another table (the window's place, the clock's look) moves neither. The log
 // is trimmed by the reader that folded it (CatalogueSearch); 已清理至 says up to which count rows
 // may be gone, so a copy older than that knows it must be built anew. 标识 tells this database
-// from any other, for the files that depend on it (the finder's cache of its copy).
+// from any other, for the files that depend on it (the finder's cache of its copy); 缓存标记 is
+// the random mark of the cache written last, which that cache carries too: the count alone cannot
+// tell this file from an older copy of it put back in its place and changed as often since.
 constexpr const char* kChangeCounterTable =
     "CREATE TABLE IF NOT EXISTS 找链接变更 (ID INTEGER PRIMARY KEY CHECK (ID = 1),"
-    " 次数 INTEGER NOT NULL, 已清理至 INTEGER NOT NULL DEFAULT 0, 标识 TEXT)";
+    " 次数 INTEGER NOT NULL, 已清理至 INTEGER NOT NULL DEFAULT 0, 标识 TEXT, 缓存标记 TEXT)";
 constexpr const char* kChangeLogTable =
     "CREATE TABLE IF NOT EXISTS 找链接变更记录 (序号 INTEGER NOT NULL, 商品ID INTEGER NOT NULL,"
     " PRIMARY KEY (序号, 商品ID)) WITHOUT ROWID";
@@ -101,7 +103,8 @@ bool hasLogTriggers(sqlite3* handle) {
 
 bool hasChangeLog(sqlite3* handle) {
     return hasTable(handle, "找链接变更记录") && hasColumn(handle, "找链接变更", "已清理至") &&
-           hasColumn(handle, "找链接变更", "标识") && hasLogTriggers(handle);
+           hasColumn(handle, "找链接变更", "标识") && hasColumn(handle, "找链接变更", "缓存标记") &&
+           hasLogTriggers(handle);
 }
 
 bool dropLogTriggers(sqlite3* handle) {
@@ -130,6 +133,9 @@ bool installChangeLog(sqlite3* handle) {
         return false;
     if (!hasColumn(handle, "找链接变更", "标识") &&
         !execAll(handle, {"ALTER TABLE 找链接变更 ADD COLUMN 标识 TEXT"}))
+        return false;
+    if (!hasColumn(handle, "找链接变更", "缓存标记") &&
+        !execAll(handle, {"ALTER TABLE 找链接变更 ADD COLUMN 缓存标记 TEXT"}))
         return false;
     if (!execAll(handle, {"INSERT OR IGNORE INTO 找链接变更 (ID, 次数, 已清理至) VALUES (1, 0, 0)",
                           "UPDATE 找链接变更 SET 标识 = lower(hex(randomblob(16)))"
@@ -306,6 +312,12 @@ ChangeLogState readChangeLog(sqlite3* handle) {
                 reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 2));
             state.identity = identity ? QByteArray(identity) : QByteArray();
             state.hasLog = !state.identity.isEmpty();
+            // Apart: a file opened read-only may lack the column, and keeps its log without it.
+            const Statement mark = prepare(handle, "select 缓存标记 from 找链接变更 where ID=1");
+            if (mark && sqlite3_step(mark.get()) == SQLITE_ROW)
+                if (const auto* text =
+                        reinterpret_cast<const char*>(sqlite3_column_text(mark.get(), 0)))
+                    state.cacheMark = QByteArray(text);
             return state;
         }
     }
@@ -316,22 +328,39 @@ ChangeLogState readChangeLog(sqlite3* handle) {
     return state;
 }
 
-bool trimChangeLog(sqlite3* handle, qint64 through) {
+namespace {
+
+bool trimLog(sqlite3* handle, qint64 through, const QByteArray* cacheMark) {
     // One transaction: the mark never says more is gone than is, nor less.
     if (!execAll(handle, {"BEGIN IMMEDIATE"})) return false;
     const Statement mark = prepare(
         handle, "update 找链接变更 set 已清理至 = max(已清理至, ?1) where ID = 1 and 次数 >= ?1");
     const Statement trim = prepare(handle, "delete from 找链接变更记录 where 序号 <= ?");
-    bool ok = mark && trim;
+    const Statement cache =
+        cacheMark ? prepare(handle, "update 找链接变更 set 缓存标记 = ? where ID = 1") : nullptr;
+    bool ok = mark && trim && (!cacheMark || cache);
     if (ok) {
         sqlite3_bind_int64(mark.get(), 1, through);
         sqlite3_bind_int64(trim.get(), 1, through);
         ok = sqlite3_step(mark.get()) == SQLITE_DONE && sqlite3_changes(handle) == 1 &&
              sqlite3_step(trim.get()) == SQLITE_DONE;
     }
+    if (ok && cacheMark) {
+        sqlite3_bind_text(cache.get(), 1, cacheMark->constData(),
+                          static_cast<int>(cacheMark->size()), SQLITE_STATIC);
+        ok = sqlite3_step(cache.get()) == SQLITE_DONE && sqlite3_changes(handle) == 1;
+    }
     if (ok && execAll(handle, {"COMMIT"})) return true;
     execAll(handle, {"ROLLBACK"});
     return false;
+}
+
+}  // namespace
+
+bool trimChangeLog(sqlite3* handle, qint64 through) { return trimLog(handle, through, nullptr); }
+
+bool trimChangeLogForCache(sqlite3* handle, qint64 through, const QByteArray& cacheMark) {
+    return !cacheMark.isEmpty() && trimLog(handle, through, &cacheMark);
 }
 
 BulkCatalogueChange::BulkCatalogueChange(Database& db)

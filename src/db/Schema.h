@@ -40,11 +40,16 @@ struct ChangeLogState {
     qint64 trimmedThrough = 0;  // log rows up to this count may be gone
     QByteArray identity;        // this database's own random name
     bool hasLog = false;        // false: a counter without a log (older, read-only)
+    QByteArray cacheMark;       // the mark of the finder's cache written last; empty: none
 };
 ChangeLogState readChangeLog(sqlite3* handle);
 // Deletes the log rows up to count `through` and says so in 已清理至, in one transaction;
 // false when the file cannot be written now (read-only, locked).
 bool trimChangeLog(sqlite3* handle, qint64 through);
+// The same, and in the same transaction gives the database `cacheMark` (缓存标记) as the mark of
+// the cache about to be written from its state at count `through`: the mark tells that cache's
+// database, and every later state of it, from a copy of the file from before.
+bool trimChangeLogForCache(sqlite3* handle, qint64 through, const QByteArray& cacheMark);
 
 // A write that changes much of 找链接 at once (emptying it, a file of products) goes without the
 // log: its triggers cost more per row than the write itself, and a reader has to build its copy

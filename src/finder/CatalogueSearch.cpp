@@ -1,7 +1,6 @@
 #include "finder/CatalogueSearch.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
@@ -545,8 +544,7 @@ struct CatalogueSearch::Impl {
     static void runFold(const QString& file, Job& job,
                         const std::shared_ptr<const CatalogueView>& from,
                         const std::function<void(BuildReport)>& post) {
-        const db::Connection handle =
-            db::openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        const db::Connection handle = openOnWorker(file, SQLITE_OPEN_READONLY);
         if (!handle) return;
         const FoldResult folded = foldChangeLog(handle.get(), from, kFoldLogRows, job.cancel);
         if (folded.status == FoldStatus::Folded)
@@ -555,19 +553,27 @@ struct CatalogueSearch::Impl {
             job.stale = true;
     }
 
+    // A connection of the worker's own, to the database file only while it is a file: SQLite
+    // would open whatever stands at the path, and a FIFO put there would hold the worker (and
+    // the program's end, which waits for it) in the open for ever.
+    static db::Connection openOnWorker(const QString& file, int flags, int busyMs = 5000) {
+        if (!QFileInfo(file).isFile()) return nullptr;
+        return db::openConnection(file, flags | SQLITE_OPEN_NOMUTEX, busyMs);
+    }
+
     // The worker's side of a build: the cache file when it will do, else the whole table in one
     // read transaction; then the cache written again and the log trimmed to the new copy.
     static void runBuild(const QString& file, const Job& job, bool tryCache,
                          qint64 fallbackPosition, const std::function<void(BuildReport)>& post) {
-        const db::Connection handle =
-            db::openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        const db::Connection handle = openOnWorker(file, SQLITE_OPEN_READONLY);
         if (!handle) return;
         const QString cachePath = snapshotCachePath(file);
         const qint64 born = databaseBirthMs(file);
         if (tryCache) {
             const db::ChangeLogState state = db::readChangeLog(handle.get());
             if (state.hasLog) {
-                CachedSnapshot cached = loadSnapshotCache(cachePath, state.identity, born);
+                CachedSnapshot cached = loadSnapshotCache(
+                    cachePath, {state.identity, born, state.cacheMark}, job.cancel);
                 if (cached.snapshot) {
                     const FoldResult folded = foldChangeLog(
                         handle.get(), CatalogueView::of(cached.snapshot, cached.position),
@@ -589,29 +595,31 @@ struct CatalogueSearch::Impl {
         // The order by name only after the search has its copy: the batch-edit grid waits for it.
         if (!built->sortByName(job.cancel)) return;
         if (!state.hasLog || state.count < 0) return;
-        // The cache is a convenience: a write that fails leaves at most the old one behind. That
-        // one still needs the log from its own count on, so the log is trimmed only once it is
-        // gone.
-        uint64_t writtenHash = 0;
-        const bool written = writeSnapshotCache(cachePath, *built, {state.identity, born, position},
-                                                job.cancel, &writtenHash);
-        if (job.cancel) return;
-        if (!written && QFileInfo::exists(cachePath) && !QFile::remove(cachePath)) return;
-        // The file holds the rows in key order, where a scan of the rows its letters leave reads
-        // neighbours instead of rows all over the copy: it takes the built copy's place.
-        if (written) {
-            const CachedSnapshot cached =
-                loadWrittenSnapshotCache(cachePath, state.identity, born, writtenHash);
-            if (cached.snapshot && cached.position == position &&
-                cached.snapshot->size() == built->size())
-                post({CatalogueView::of(cached.snapshot, position), false, false, built});
-        }
         // The rows this copy holds are no longer needed by anyone who has it or its cache; a
-        // reader whose copy is older sees 已清理至 pass it and builds its own.
-        const db::Connection writer =
-            db::openConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 200);
-        if (writer && !sqlite3_db_readonly(writer.get(), "main"))
-            db::trimChangeLog(writer.get(), position);
+        // reader whose copy is older sees 已清理至 pass it and builds its own. The new cache's mark
+        // goes into the database in the same transaction, just before the file takes its place:
+        // from then on no older cache is taken, and this one is taken as soon as it is there.
+        // Where the database cannot be written, no cache is: nothing could tell it from one of
+        // an older copy of the file.
+        const db::Connection writer = openOnWorker(file, SQLITE_OPEN_READWRITE, 200);
+        const bool mayWrite = writer && !sqlite3_db_readonly(writer.get(), "main");
+        const QByteArray mark = newCacheMark();
+        bool claimed = false;
+        std::shared_ptr<const CatalogueSnapshot> keyOrdered;
+        const auto claim = [&] {
+            claimed = db::trimChangeLogForCache(writer.get(), position, mark);
+            return claimed;
+        };
+        writeSnapshotCache(cachePath, *built, {{state.identity, born, mark}, position}, job.cancel,
+                           mayWrite ? std::function<bool()>(claim) : nullptr, &keyOrdered);
+        if (job.cancel) return;
+        // The same rows in key order, where a scan of the rows their letters leave reads
+        // neighbours instead of rows all over the copy: they take the built copy's place.
+        if (keyOrdered && keyOrdered->size() == built->size())
+            post({CatalogueView::of(keyOrdered, position), false, false, built});
+        // Without a cache of its own the log is trimmed all the same: a cache left from before
+        // then no longer finds the rows it needs, and is built anew.
+        if (!claimed && mayWrite) db::trimChangeLog(writer.get(), position);
     }
 
     // The whole table, with the count it stands for, in one read: the lower half of the IDs and
@@ -621,8 +629,7 @@ struct CatalogueSearch::Impl {
                                                                    sqlite3* handle,
                                                                    const std::atomic<bool>& cancel,
                                                                    db::ChangeLogState& state) {
-        const db::Connection second =
-            db::openConnection(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        const db::Connection second = openOnWorker(file, SQLITE_OPEN_READONLY);
         const auto begin = [](sqlite3* h) {
             return h && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         };

@@ -232,6 +232,8 @@ ReadingNeedle::Ranges rangesOf(const CodeBook& book, const std::vector<uint8_t>&
 
 }  // namespace
 
+std::size_t readingCodeCount() { return codeBook().count; }
+
 std::size_t writeReadingCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out) {
     const CodeBook& book = codeBook();
     const std::size_t written = writeCodes<false>(book, utf8, length, out);

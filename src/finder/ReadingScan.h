@@ -21,6 +21,9 @@ class CatalogueSnapshot;
 // characters at a time.
 using ReadingCode = uint16_t;
 constexpr ReadingCode kRowEndCode = 0;  // after each row's codes; no query reads across it
+// How many codes the table makes: every code a name is written in is below it, and a scan looks
+// each one up in tables of this many entries.
+std::size_t readingCodeCount();
 
 // Writes the codes of one name, given as UTF-8 (decoded as QString::fromUtf8 decodes it), to
 // `out`, which has room for `length` codes (a name has no more characters than bytes), and

@@ -12,6 +12,7 @@
 
 #include "db/Sqlite.h"
 #include "finder/ReadingScan.h"
+#include "finder/TwoThreads.h"
 
 namespace finder {
 
@@ -84,35 +85,6 @@ struct SortRange {
     std::size_t begin, end;
     uint32_t depth;
 };
-
-// Runs `work` on this thread and, when `two`, on a second one at once; returns when both are
-// done. Without a thread to be had it runs once, here, which must do all the work alone.
-template <typename Work>
-void onTwoThreads(bool two, const Work& work) {
-    std::thread second;
-    if (two) {
-        try {
-            second = std::thread(work);
-        } catch (const std::system_error&) {
-        }
-    }
-    work();
-    if (second.joinable()) second.join();
-}
-
-// Runs `first` here and `second` on another thread at once, or after it where there is no thread
-// to be had.
-template <typename First, typename Second>
-void bothAtOnce(bool two, const First& first, const Second& second) {
-    std::atomic<int> turn{0};
-    onTwoThreads(two, [&] {
-        if (turn.fetch_add(1) == 0)
-            first();
-        else
-            second();
-    });
-    if (turn.load() == 1) second();
-}
 
 // SQLite's order for a column compared by BINARY collation, ties by ID: NULL first and BLOB
 // last, text by its bytes (a prefix before the longer value). Sorted in two steps: a counting
@@ -794,35 +766,75 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     if (check == Check::SizesOnly) return snapshot;
     // Nothing a scanner or an accessor follows may point outside its section: offsets rise and
     // end inside their text (with the padding after it), row numbers name rows, IDs rise from
-    // place to place. Every key, name and reading ends in its end mark (so it is never empty:
-    // its length is its bytes less one), and the padding is end marks too, so that a scan stops
-    // inside the section.
-    const auto rising = [n](const auto* starts, std::size_t limit) {
-        if (starts[0] != 0) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (starts[i + 1] < starts[i]) return false;
-        return starts[n] <= limit;
+    // place to place, reading codes are codes of the table (a scan looks each up in tables of
+    // that size), value classes are classes. Every key, name and reading ends in its end mark (so
+    // it is never empty: its length is its bytes less one), and the padding is end marks too, so
+    // that a scan stops inside the section. The file's hash cannot stand for any of this: it
+    // is public, and tells damage from a whole file, not a crafted file from one of ours.
+    const std::size_t codes = S[kReadingCodes].bytes / sizeof(uint16_t);
+    if (S[kKeyText].bytes < kPadding || S[kNameText].bytes < kPadding || codes < kPadding)
+        return nullptr;
+    // What holds for each row holds wherever the row is: the rows are checked in two halves, on
+    // two threads for a large copy. A half's offsets rise up to the one at its end, so that one is
+    // bounded first.
+    const std::size_t mid = n / 2;
+    const auto bounded = [n, mid](const auto* starts, std::size_t limit) {
+        return starts[0] == 0 && starts[mid] <= starts[n] && starts[n] <= limit;
     };
-    const auto marked = [n](const auto* starts, const auto* text, std::size_t size, auto mark) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (starts[i + 1] == starts[i] || text[starts[i + 1] - 1] != mark) return false;
+    const auto padded = [n](const auto* starts, const auto* text, std::size_t size, auto mark) {
         return std::all_of(text + starts[n], text + size, [mark](auto c) { return c == mark; });
     };
-    const std::size_t codes = S[kReadingCodes].bytes / sizeof(uint16_t);
-    if (S[kKeyText].bytes < kPadding || S[kNameText].bytes < kPadding || codes < kPadding ||
-        !rising(s.keyStart_, S[kKeyText].bytes - kPadding) ||
-        !rising(s.nameStart_, S[kNameText].bytes - kPadding) ||
-        !rising(s.linkStart_, S[kLinks].bytes) || !rising(s.readingStart_, codes - kPadding) ||
-        !marked(s.keyStart_, s.keyText_, S[kKeyText].bytes, kSeparator) ||
-        !marked(s.nameStart_, s.nameText_, S[kNameText].bytes, kSeparator) ||
-        !marked(s.readingStart_, s.readingCodes_, codes, kRowEndCode))
+    if (!bounded(s.keyStart_, S[kKeyText].bytes - kPadding) ||
+        !bounded(s.nameStart_, S[kNameText].bytes - kPadding) ||
+        !bounded(s.linkStart_, S[kLinks].bytes) || !bounded(s.readingStart_, codes - kPadding) ||
+        !padded(s.keyStart_, s.keyText_, S[kKeyText].bytes, kSeparator) ||
+        !padded(s.nameStart_, s.nameText_, S[kNameText].bytes, kSeparator) ||
+        !padded(s.readingStart_, s.readingCodes_, codes, kRowEndCode))
         return nullptr;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (s.nameOrder_[i] >= n) return nullptr;
-        if (byKey ? s.byId_[i] >= n || (i && s.ids_[s.byId_[i]] <= s.ids_[s.byId_[i - 1]])
-                  : s.place_[i] >= n || s.rank_[i] >= n || (i && s.ids_[i] <= s.ids_[i - 1]))
-            return nullptr;
-    }
+    const std::size_t codeCount = readingCodeCount();
+    // Bits 0-1 and 2-3 the two classes (Null, Text or Blob), 4 and 5 the whole-value flags.
+    const auto validClass = [](uint8_t c) {
+        return (c & 0xC0) == 0 && (c & 3) != 3 && (c & 12) != 12;
+    };
+    const auto rowsHold = [&](std::size_t from, std::size_t to, std::size_t codesFrom,
+                              std::size_t codesTo) {
+        const auto rising = [from, to](const auto* starts) {
+            for (std::size_t i = from; i < to; ++i)
+                if (starts[i + 1] < starts[i]) return false;
+            return true;
+        };
+        const auto marked = [from, to](const auto* starts, const auto* text, auto mark) {
+            for (std::size_t i = from; i < to; ++i)
+                if (starts[i + 1] == starts[i] || text[starts[i + 1] - 1] != mark) return false;
+            return true;
+        };
+        if (!rising(s.keyStart_) || !rising(s.nameStart_) || !rising(s.linkStart_) ||
+            !rising(s.readingStart_) || !marked(s.keyStart_, s.keyText_, kSeparator) ||
+            !marked(s.nameStart_, s.nameText_, kSeparator) ||
+            !marked(s.readingStart_, s.readingCodes_, kRowEndCode) ||
+            !std::all_of(s.classes_ + from, s.classes_ + to, validClass))
+            return false;
+        // One pass for the largest code, which the compiler turns into vector code.
+        uint16_t largest = 0;
+        for (std::size_t i = codesFrom; i < codesTo; ++i)
+            largest = std::max(largest, s.readingCodes_[i]);
+        if (largest >= codeCount) return false;
+        for (std::size_t i = from; i < to; ++i) {
+            if (s.nameOrder_[i] >= n) return false;
+            // The row before may be the other half's, not looked at yet.
+            if (byKey ? s.byId_[i] >= n || (i && (s.byId_[i - 1] >= n ||
+                                                  s.ids_[s.byId_[i]] <= s.ids_[s.byId_[i - 1]]))
+                      : s.place_[i] >= n || s.rank_[i] >= n || (i && s.ids_[i] <= s.ids_[i - 1]))
+                return false;
+        }
+        return true;
+    };
+    bool lowerHolds = false;
+    bool upperHolds = false;
+    bothAtOnce(
+        n >= kRowsForThreads, [&] { lowerHolds = rowsHold(0, mid, 0, codes / 2); },
+        [&] { upperHolds = rowsHold(mid, n, codes / 2, codes); });
+    if (!lowerHolds || !upperHolds) return nullptr;
     for (std::size_t i = 0; i < s.wholeCount_; ++i)
         if (s.whole_[i].slot >= 2 * n || s.whole_[i].offset > S[kWholeBytes].bytes ||
             s.whole_[i].length > S[kWholeBytes].bytes - s.whole_[i].offset ||

@@ -31,7 +31,7 @@ namespace finder {
 //
 // Everything lives in a few large blocks of its own (SnapshotMemory.h), as a set of sections, so
 // that it goes back to the system whole when the copy goes, and so that the same sections can be
-// written to a file and mapped back from it (SnapshotCache.h) without being rebuilt.
+// written to a file and read back from it (SnapshotCache.h) without being rebuilt.
 class CatalogueSnapshot {
 public:
     static constexpr unsigned char kSeparator = 0xFF;
@@ -173,10 +173,11 @@ public:
             },
             &sink);
     }
-    // A copy over sections that live elsewhere (a mapped cache file, kept alive by `owner`),
-    // after checking that they fit together; null when they do not. With `Check::SizesOnly`
-    // only their sizes are looked at, and none of their bytes: for sections known to hold
-    // together (what this program wrote from a copy of its own a moment ago).
+    // A copy over sections that live elsewhere (a cache file read into memory, the bytes a write
+    // of one hands back; kept alive by `owner`), after checking that they fit together; null
+    // when they do not. With `Check::SizesOnly` only their sizes are looked at, and none of their
+    // bytes: for sections known to hold together (what this program wrote from a copy of its own
+    // a moment ago, where no other program reaches).
     enum class Check { Whole, SizesOnly };
     static std::shared_ptr<const CatalogueSnapshot> fromSections(
         uint32_t rows, const SectionView (&sections)[kSectionCount], std::shared_ptr<void> owner,
@@ -208,7 +209,7 @@ private:
     mutable std::atomic<uint8_t> names_{kNamesPending};
     SectionView sections_[kSectionCount] = {};
     std::vector<MemoryBlock> blocks_;  // the sections built here
-    std::shared_ptr<void> owner_;      // or the mapping they live in
+    std::shared_ptr<void> owner_;      // or the bytes they live in
 
     // By place but for place_ and nameOrder_, which are by rank.
     const qint64* ids_ = nullptr;

@@ -11,8 +11,12 @@
 #include <utility>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #define LANZHOU_MMAP 1
 #endif
 #if defined(__GLIBC__)
@@ -75,6 +79,20 @@ MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
         failed_ = std::exchange(other.failed_, false);
     }
     return *this;
+}
+
+void MemoryBlock::takePagesOf(std::size_t from, std::size_t bytes) {
+    if (from >= size_) return;
+    bytes = std::min(bytes, size_ - from);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t begin = from / page * page;
+    if (madvise(data_ + begin, from + bytes - begin, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    // Where the system cannot be asked (before Linux 5.14), a write to each page takes it: of
+    // the byte it holds, so that nothing written already changes.
+    volatile unsigned char* bytesHere = data_;
+    for (std::size_t at = from; at < from + bytes; at += 4096) bytesHere[at] = bytesHere[at];
 }
 
 bool MemoryBlock::resize(std::size_t bytes, std::size_t used) {
@@ -152,29 +170,16 @@ std::wstring nativePath(const QString& path) {
 
 }  // namespace
 
-MappedFile::MappedFile(const QString& path) {
-    // Qt keeps the file open while it is mapped, and without FILE_SHARE_DELETE, so that it could
-    // not even be renamed. The view alone keeps the file's contents, so both handles go at once.
-    const HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    LARGE_INTEGER bytes{};
-    if (GetFileSizeEx(file, &bytes) && bytes.QuadPart > 0) {
-        if (const HANDLE mapping =
-                CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
-            if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
-                data_ = static_cast<const unsigned char*>(view);
-                size_ = static_cast<std::size_t>(bytes.QuadPart);
-            }
-            CloseHandle(mapping);
-        }
-    }
-    CloseHandle(file);
+// Files on Windows are files, folders or devices; FIFOs live in a name space of their own.
+bool openRegularFile(QFile& file, const QString& path) {
+    if (!QFileInfo(path).isFile()) return false;
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
-MappedFile::~MappedFile() {
-    if (data_) UnmapViewOfFile(data_);
+bool mayReplaceFile(const QString& path) {
+    const QFileInfo info(path);
+    return !info.exists() || (info.isFile() && !info.isSymLink());
 }
 
 bool removeMappedFile(const QString& path) {
@@ -187,7 +192,7 @@ bool removeMappedFile(const QString& path) {
                 QString::number(QRandomGenerator::global()->generate64(), 36) +
                 QStringLiteral(".待删");
         if (MoveFileExW(nativePath(path).c_str(), nativePath(aside).c_str(), 0)) {
-            // Fails while the file is mapped; removeFilesMovedAside tries again later.
+            // Fails while the file is held open; removeFilesMovedAside tries again later.
             DeleteFileW(nativePath(aside).c_str());
             return true;
         }
@@ -200,27 +205,124 @@ bool makeWayForReplacing(const QString& path) { return removeMappedFile(path); }
 
 #else
 
-MappedFile::MappedFile(const QString& path) : file_(std::make_unique<QFile>(path)) {
-    if (!file_->open(QIODevice::ReadOnly)) return;
-    const qint64 bytes = file_->size();
-    if (bytes <= 0) return;
-    uchar* mapped = file_->map(0, bytes);
-    if (!mapped) return;
-    data_ = mapped;
-    size_ = static_cast<std::size_t>(bytes);
+bool openRegularFile(QFile& file, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before it is opened, since opening a device may do something (rewind a tape,
+    // arm a watchdog); opened without waiting, and looked at again, for whatever took its place
+    // between the two.
+    struct stat before {};
+    if (stat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return false;
+    }
+    return true;
 }
 
-MappedFile::~MappedFile() = default;  // the QFile unmaps as it goes
+bool mayReplaceFile(const QString& path) {
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
 
 bool removeMappedFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return true;
-    return info.isFile() && QFile::remove(path);  // a mapping keeps the removed file's pages
+    return info.isFile() && QFile::remove(path);
 }
 
 bool makeWayForReplacing(const QString&) { return true; }
 
 #endif
+
+namespace {
+
+// A file in `folder` that has no name there: made without one where the file system can, else
+// named at random and its name removed at once; -1 where neither works (or the system has no
+// such files).
+int namelessFileIn(const QString& folder) {
+#ifdef LANZHOU_MMAP
+    const QByteArray dir = QFile::encodeName(folder);
+#ifdef O_TMPFILE
+    const int fd = open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray name = dir + "/.lanzhou-" +
+                                QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+                                ".copy";
+        const int named = open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (named >= 0) {
+            if (unlink(name.constData()) == 0) return named;
+            close(named);
+            return -1;
+        }
+        if (errno != EEXIST) return -1;
+    }
+#else
+    (void)folder;
+#endif
+    return -1;
+}
+
+}  // namespace
+
+PrivateCopy::PrivateCopy(const QString& nearPath, std::size_t bytes)
+    : fd_(bytes ? namelessFileIn(QFileInfo(nearPath).absolutePath()) : -1), size_(bytes) {
+    if (fd_ >= 0) return;
+    memory_ = MemoryBlock(bytes);
+    failed_ = !memory_.ok();
+}
+
+PrivateCopy::~PrivateCopy() {
+#ifdef LANZHOU_MMAP
+    if (fd_ >= 0) close(fd_);
+    if (mapped_) munmap(const_cast<unsigned char*>(data_), size_);
+#endif
+}
+
+bool PrivateCopy::write(const void* data, std::size_t bytes) {
+    if (failed_ || bytes > size_ - written_) return !(failed_ = true);
+    if (fd_ < 0) {
+        std::memcpy(memory_.data() + written_, data, bytes);
+        written_ += bytes;
+        return true;
+    }
+#ifdef LANZHOU_MMAP
+    const auto* p = static_cast<const char*>(data);
+    while (bytes) {
+        const ssize_t n = ::write(fd_, p, bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return !(failed_ = true);
+        p += n;
+        bytes -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::size_t>(n);
+    }
+#endif
+    return true;
+}
+
+bool PrivateCopy::finish() {
+    if (failed_ || written_ != size_) return false;
+    if (fd_ < 0) {
+        data_ = memory_.data();
+        return true;
+    }
+#ifdef LANZHOU_MMAP
+    void* at = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
+    // The mapping keeps the file for as long as it lives.
+    close(fd_);
+    fd_ = -1;
+    if (at == MAP_FAILED) return !(failed_ = true);
+    data_ = static_cast<const unsigned char*>(at);
+    mapped_ = true;
+#endif
+    return true;
+}
 
 void removeFilesMovedAside(const QString& path) {
     const QFileInfo info(path);
@@ -229,7 +331,7 @@ void removeFilesMovedAside(const QString& path) {
     const QStringList names =
         dir.entryList({QStringLiteral("*.待删")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names)
-        if (name.startsWith(prefix)) dir.remove(name);  // a file still mapped stays till next time
+        if (name.startsWith(prefix)) dir.remove(name);  // a file still held stays till next time
 }
 
 void returnFreeMemory() {

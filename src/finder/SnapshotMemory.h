@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <utility>
 
 class QFile;
@@ -29,6 +28,10 @@ public:
     unsigned char* data() const { return data_; }
     std::size_t size() const { return size_; }
     bool ok() const { return !failed_; }
+    // Takes the pages of [from, from + bytes) now, for a part about to be filled whole: one call
+    // costs far less than a fault on each page as it is first written, and two threads can take
+    // two parts at once.
+    void takePagesOf(std::size_t from, std::size_t bytes);
     // Keeps the first `used` bytes and room for `bytes` in all, moving them when it must.
     bool resize(std::size_t bytes, std::size_t used);
     // Puts the first `moreUsed` bytes of `more` right after the first `used` bytes here, growing
@@ -97,38 +100,58 @@ private:
     std::size_t size_ = 0;
 };
 
-// A file mapped read-only into memory for as long as this lives. On Windows a mapped file can be
-// neither replaced nor deleted, but it can be renamed: this mapping lets it be (no handle is kept
-// open, and the one opened for the mapping shares deletion), so that removeMappedFile can take it
-// out of the way of a new one while its old contents are still read here.
-class MappedFile {
-public:
-    explicit MappedFile(const QString& path);
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
+// Opens `file` on the regular file at `path` (through links) to read it. Anything else that may
+// stand there (a FIFO, a device, a socket, a folder) is refused without being opened, and the
+// open itself never waits: opening a FIFO to read it waits for a writer, for ever if none comes.
+bool openRegularFile(QFile& file, const QString& path);
+// Whether a writer may put a file of its own at `path`: nothing is there, or a regular file
+// (not a link, whose target a rename-into-place writer would write instead).
+bool mayReplaceFile(const QString& path);
 
+// Bytes that only this process holds, for a copy of the catalogue that no other program can
+// change while it is read: written once, front to back, then read through data(). On POSIX
+// systems they go to a file without a name in the folder of `nearPath` (no other program can
+// open it, cut it short or write into it), mapped once written, so that its pages come in from
+// the file system's cache as a scan first needs them and are given back to it under memory
+// pressure; elsewhere, or where no such file can be made, they go to memory of this process.
+class PrivateCopy {
+public:
+    PrivateCopy(const QString& nearPath, std::size_t bytes);
+    ~PrivateCopy();
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+    bool ok() const { return !failed_; }
+    // The next `bytes` bytes; false (and not ok() from then on) when they do not fit or cannot
+    // be written.
+    bool write(const void* data, std::size_t bytes);
+    // Ends the writing: true when every byte was written; data() then holds them.
+    bool finish();
     const unsigned char* data() const { return data_; }
     std::size_t size() const { return size_; }
-    bool ok() const { return data_ != nullptr; }
 
 private:
-    std::unique_ptr<QFile> file_;  // the file Qt maps, where Qt maps it (not on Windows)
+    int fd_ = -1;
+    MemoryBlock memory_;
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t written_ = 0;
+    bool mapped_ = false;
+    bool failed_ = false;
 };
 
-// Takes the file at `path` away, even while a MappedFile maps it: on Windows, where such a file
-// cannot be deleted, it is first renamed to a free name beside it (ending in ".待删") and deleted
-// there if it can be, else later by removeFilesMovedAside. True when no file is at `path` now;
-// anything other than a file (a folder) is left alone.
+// Takes the file at `path` away, even while another program holds it open (or an older version
+// of this one maps it): on Windows, where such a file cannot be deleted, it is first renamed to a
+// free name beside it (ending in ".待删") and deleted there if it can be, else later by
+// removeFilesMovedAside. True when no file is at `path` now; anything other than a file (a
+// folder) is left alone.
 bool removeMappedFile(const QString& path);
-// Makes way for a rename onto `path` (QSaveFile's commit) while a MappedFile may map the file
-// there: on Windows that file is removed with removeMappedFile, since a mapped file cannot be
-// replaced there; elsewhere the rename itself replaces it, at once and whole, and the mapping
-// keeps the old contents. False when the way is not free.
+// Makes way for a rename onto `path` (QSaveFile's commit) while the file there may be held open:
+// on Windows that file is removed with removeMappedFile, since such a file cannot be replaced
+// there; elsewhere the rename itself replaces it, at once and whole. False when the way is not
+// free.
 bool makeWayForReplacing(const QString& path);
-// Deletes the files removeMappedFile left beside `path` that nothing maps any more.
+// Deletes the files removeMappedFile left beside `path` that nothing holds any more.
 void removeFilesMovedAside(const QString& path);
 
 // Gives the heap's free pages back to the system where the C library can (glibc's malloc_trim):

@@ -12,10 +12,12 @@
 #include "finder/ReferenceSearch.h"
 #include "finder/SearchScan.h"
 #include "finder/ui/ResultModel.h"
+#include "support/SameRows.h"
 
 using finder::CatalogueSearch;
 using finder::ProductRow;
 using finder::SearchResult;
+using testsupport::sameRows;
 
 namespace {
 
@@ -34,22 +36,6 @@ const char16_t* const kBrands[] = {u"3M", u"iPhone", u"IPHONE", u"Anker", u"usb"
 QString longName() { return QStringLiteral("网卡").repeated(5000); }  // 10,000 characters
 
 QString nameWithNul() { return QStringLiteral("abc") + QChar(0) + QStringLiteral("xyz"); }
-
-bool sameRows(const SearchResult& got, const std::vector<ProductRow>& want) {
-    if (got.size() != static_cast<int>(want.size())) {
-        qWarning("got %d rows, want %d", got.size(), static_cast<int>(want.size()));
-        return false;
-    }
-    for (int i = 0; i < got.size(); ++i) {
-        const ProductRow& w = want[static_cast<std::size_t>(i)];
-        if (got.id(i) != w.id || got.name(i) != w.name || got.key(i) != w.key ||
-            got.link(i) != w.link) {
-            qWarning("row %d: got id %lld, want id %lld", i, got.id(i), w.id);
-            return false;
-        }
-    }
-    return true;
-}
 
 bool waitForIndex(CatalogueSearch& search) {
     if (search.indexReady()) return true;

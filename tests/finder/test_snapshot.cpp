@@ -1,5 +1,7 @@
 // The in-memory copy of the catalogue built from catalogues that products added by hand make:
 // no keys at all, and names or links empty. The sanitizer build runs this too.
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -179,6 +181,16 @@ private Q_SLOTS:
             << int(S::kById) << 2 << true << qint64(0) << true;
         QTest::newRow("in key order, no such row")
             << int(S::kById) << 0 << false << qint64(3) << true;
+        // Values a scan looks up in tables: a reading code past the reading table's codes (its
+        // flags and readings are read at that index), a value class that is none.
+        QTest::newRow("a reading code past the table")
+            << int(S::kReadingCodes) << 1 << false << qint64(0xFFFF) << false;
+        QTest::newRow("in key order, a reading code past the table")
+            << int(S::kReadingCodes) << 2 << false << qint64(0xFFFE) << true;
+        QTest::newRow("a class that is none")
+            << int(S::kClasses) << 0 << false << qint64(3) << false;
+        QTest::newRow("a class with bits of no meaning")
+            << int(S::kClasses) << 1 << false << qint64(0x81) << true;
     }
     void sectionsThatDoNotHoldTogetherAreRefused() {
         using S = finder::CatalogueSnapshot;
@@ -231,6 +243,10 @@ private Q_SLOTS:
         };
         if (section == S::kKeyStarts || section == S::kNameStarts)
             change(reinterpret_cast<std::size_t*>(copies[std::size_t(section)].data()));
+        else if (section == S::kReadingCodes)
+            change(reinterpret_cast<uint16_t*>(copies[std::size_t(section)].data()));
+        else if (section == S::kClasses)
+            change(reinterpret_cast<uint8_t*>(copies[std::size_t(section)].data()));
         else if (section >= 0)
             change(reinterpret_cast<uint32_t*>(copies[std::size_t(section)].data()));
         const auto made = S::fromSections(built->size(), views, nullptr);
@@ -247,11 +263,12 @@ private Q_SLOTS:
         QCOMPARE(made->nameOrderList(), built->nameOrderList());
     }
 
-    // The file just written is taken back on its header alone, which must carry the hash the
-    // write worked out: a file put in its place meanwhile is not. Its names and reading codes
-    // run over several of the pieces the hash is taken in, as the file is written and as a
-    // start checks it.
-    void aFileJustWrittenIsTakenBackByItsHash() {
+    // What a write hands back is the same rows in key order, in bytes of this process's own; the
+    // file is taken back whole by a start, with the mark it was written with and no other, and
+    // only once the database has been given that mark. Its names and reading codes run over
+    // several of the pieces the hash is taken in, as the file is written and as a start reads and
+    // checks it (on two threads, from so many rows on).
+    void aFileJustWrittenIsReadBackWhole() {
         QTemporaryDir dir;
         db::Database db;
         const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
@@ -262,9 +279,10 @@ private Q_SLOTS:
         {
             db::Transaction transaction(db);
             const QString longName = QStringLiteral("无线蓝牙耳机").repeated(25);
-            for (int i = 0; i < 6000; ++i)
+            for (int i = 0; i < 9000; ++i)
                 QVERIFY(db.ExecuteSql(
-                    QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
+                    QStringLiteral(
+                        "insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
                     QVariantList{QString(longName + QString::number(i)),
                                  QStringLiteral("wxlyej%1").arg(i % 97),
                                  QStringLiteral("http://t/%1").arg(i + 3)}));
@@ -273,21 +291,45 @@ private Q_SLOTS:
         const std::atomic<bool> cancel{false};
         const auto built = finder::CatalogueSnapshot::load(db.handle(), cancel);
         QVERIFY(built);
-        const QString cache = finder::snapshotCachePath(path);
-        const QByteArray identity("id-1");
-        uint64_t hash = 0;
-        QVERIFY(finder::writeSnapshotCache(cache, *built, {identity, 7, 42}, cancel, &hash));
-        const finder::CachedSnapshot again =
-            finder::loadWrittenSnapshotCache(cache, identity, 7, hash);
-        QVERIFY(again.snapshot);
         QVERIFY(built->section(finder::CatalogueSnapshot::kNameText).bytes >
                 2 * finder::CatalogueSnapshot::kPieceByKey);
-        QVERIFY(again.snapshot->heldByKey());
+        const QString cache = finder::snapshotCachePath(path);
+        const finder::CacheOwner owner{QByteArray("id-1"), 7, finder::newCacheMark()};
+        const auto sameRows = [&](const finder::CatalogueSnapshot& copy) {
+            QVERIFY(copy.heldByKey());
+            QCOMPARE(copy.size(), built->size());
+            for (uint32_t r = 0; r < built->size(); ++r) {
+                QCOMPARE(copy.id(r), built->id(r));
+                QCOMPARE(copy.name(r), built->name(r));
+            }
+        };
+
+        std::shared_ptr<const finder::CatalogueSnapshot> keyOrdered;
+        QVERIFY(!finder::writeSnapshotCache(
+            cache, *built, {owner, 42}, cancel, [] { return false; }, &keyOrdered));
+        QVERIFY(!QFileInfo::exists(cache));  // the database said no: nothing took its place
+        QVERIFY(keyOrdered);
+        sameRows(*keyOrdered);
+
+        int claims = 0;
+        QVERIFY(finder::writeSnapshotCache(
+            cache, *built, {owner, 42}, cancel, [&] { return ++claims == 1; }, &keyOrdered));
+        QCOMPARE(claims, 1);
+        sameRows(*keyOrdered);
+        const finder::CachedSnapshot again = finder::loadSnapshotCache(cache, owner, cancel);
+        QVERIFY(again.snapshot);
         QCOMPARE(again.position, qint64(42));
-        for (uint32_t r = 0; r < built->size(); ++r)
-            QCOMPARE(again.snapshot->name(r), built->name(r));
-        QVERIFY(!finder::loadWrittenSnapshotCache(cache, identity, 7, hash ^ 1).snapshot);
-        QVERIFY(finder::loadSnapshotCache(cache, identity, 7).snapshot);
+        sameRows(*again.snapshot);
+        finder::CacheOwner older = owner;
+        older.mark = finder::newCacheMark();
+        QVERIFY(!finder::loadSnapshotCache(cache, older, cancel).snapshot);
+        QVERIFY(
+            !finder::loadSnapshotCache(cache, {owner.identity, 8, owner.mark}, cancel).snapshot);
+        // No file of the copy's own is left beside the cache.
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::Files | QDir::Hidden)
+                     .filter(QStringLiteral(".搜索缓存")),
+                 QStringList{QFileInfo(cache).fileName()});
     }
 };
 

@@ -1,9 +1,11 @@
-// The memory and the mapped file under the finder's copy: blocks that grow keep what they hold
-// (by moving pages on Linux, by a copy elsewhere), and a mapped cache file can be taken away and
-// replaced while it is still read (on Windows a mapped file can be neither deleted nor replaced).
+// The memory and the files under the finder's copy: blocks that grow keep what they hold (by
+// moving pages on Linux, by a copy elsewhere); a copy's own bytes are out of every other
+// program's reach; only regular files are opened, and nothing else that stands at a path holds
+// the opener up; a cache file can be replaced and taken away.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,9 +14,9 @@
 #include <memory>
 
 #include "finder/SnapshotMemory.h"
+#include "support/NotAFile.h"
 
 using finder::BlockArray;
-using finder::MappedFile;
 using finder::MemoryBlock;
 
 namespace {
@@ -29,11 +31,6 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray contents(const MappedFile& mapped) {
-    return QByteArray(reinterpret_cast<const char*>(mapped.data()),
-                      static_cast<qsizetype>(mapped.size()));
-}
-
 }  // namespace
 
 class TestSnapshotMemory : public QObject {
@@ -43,7 +40,10 @@ private Q_SLOTS:
     void blocksStartZeroAndKeepWhatTheyHoldAsTheyGrow();
     void aBlockTakesAnothersBytesAfterItsOwn_data();
     void aBlockTakesAnothersBytesAfterItsOwn();
-    void aMappedFileIsReplacedWhileItIsRead();
+    void aPrivateCopyHasNoNameAndKeepsItsBytes();
+    void onlyRegularFilesAreOpened_data();
+    void onlyRegularFilesAreOpened();
+    void aCacheFileIsReplacedAndTakenAway();
     void removingLeavesFoldersAndMissingFilesAlone();
 };
 
@@ -131,42 +131,80 @@ void TestSnapshotMemory::aBlockTakesAnothersBytesAfterItsOwn() {
         if (first[i] != i) QFAIL(qPrintable(QStringLiteral("value %1 lost").arg(i)));
 }
 
-// As the finder's cache is: mapped for the copy in use, while a build writes its own copy beside
-// it and renames that into place; what was moved aside for it goes once nothing maps it.
-void TestSnapshotMemory::aMappedFileIsReplacedWhileItIsRead() {
+// The copy a build hands on: its bytes read back as written, under no name any other program
+// could open (and nothing left behind once it goes); bytes past what it was made for refused.
+void TestSnapshotMemory::aPrivateCopyHasNoNameAndKeepsItsBytes() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString near = dir.filePath(QStringLiteral("目录.db.搜索缓存"));
+    QByteArray bytes(3 * 1048576 + 17, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+    {
+        auto copy = std::make_unique<finder::PrivateCopy>(near, std::size_t(bytes.size()));
+        QVERIFY(copy->ok());
+        QVERIFY(!copy->finish());  // not all written yet
+        const qsizetype half = bytes.size() / 2;
+        QVERIFY(copy->write(bytes.constData(), std::size_t(half)));
+        QVERIFY(copy->write(bytes.constData() + half, std::size_t(bytes.size() - half)));
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+        QVERIFY(copy->finish());
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(copy->data()),
+                            static_cast<qsizetype>(copy->size())),
+                 bytes);
+        finder::PrivateCopy tooMuch(near, 4);
+        QVERIFY(!tooMuch.write("12345", 5));
+        QVERIFY(!tooMuch.ok());
+        QVERIFY(!tooMuch.finish());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// A FIFO at the path would hold an open() to read it until someone writes (for ever, if no one
+// does): it is refused at once, as is anything else but a regular file, through links too; a
+// writer replaces only nothing or a file of its own, never what a link points to.
+void TestSnapshotMemory::onlyRegularFilesAreOpened_data() {
+    testsupport::addNotAFileRows(testsupport::NotAFile::All);
+    QTest::newRow("a regular file") << QStringLiteral("file");
+    QTest::newRow("nothing") << QStringLiteral("none");
+}
+
+void TestSnapshotMemory::onlyRegularFilesAreOpened() {
+    QFETCH(QString, what);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("目录.db.搜索缓存"));
-    const QByteArray oldBytes(100000, 'o');
-    QVERIFY(writeFile(path, oldBytes));
-    auto mapped = std::make_unique<MappedFile>(path);
-    QVERIFY(mapped->ok());
-    QCOMPARE(contents(*mapped), oldBytes);
+    QLocalServer server;
+    QVERIFY(
+        testsupport::putAt(what, path, dir.filePath(QStringLiteral("target")), server, "cache"));
+    const bool opens = what == u"file" || what == u"link";
+    QFile file;
+    QCOMPARE(finder::openRegularFile(file, path), opens);
+    if (opens) QCOMPARE(file.readAll(), QByteArray("cache"));
+    QCOMPARE(finder::mayReplaceFile(path), what == u"file" || what == u"none");
+}
 
-    QByteArray mappedBytes = oldBytes;
+// The cache file as a build replaces it (QSaveFile's rename into place, made way for first) and as
+// a failed write takes it away; what was moved aside for that on Windows is gone after.
+void TestSnapshotMemory::aCacheFileIsReplacedAndTakenAway() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("目录.db.搜索缓存"));
+    QVERIFY(writeFile(path, QByteArray(100000, 'o')));
     const QByteArray newBytes(70000, 'n');
-    for (int round = 0; round < 2; ++round) {
-        QSaveFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(newBytes), newBytes.size());
-        QVERIFY(finder::makeWayForReplacing(path));
-        QVERIFY2(file.commit(), qPrintable(file.errorString()));
-        QCOMPARE(readFile(path), newBytes);
-        QCOMPARE(contents(*mapped), mappedBytes);
-        // The new one mapped in its turn, and taken away while mapped.
-        auto second = std::make_unique<MappedFile>(path);
-        QVERIFY(second->ok());
-        QVERIFY(finder::removeMappedFile(path));
-        QVERIFY(!QFile::exists(path));
-        QCOMPARE(contents(*second), newBytes);
-        QVERIFY(writeFile(path, oldBytes));
-        mapped = std::move(second);
-        mappedBytes = newBytes;
-    }
-    mapped.reset();
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(newBytes), newBytes.size());
+    QVERIFY(finder::makeWayForReplacing(path));
+    QVERIFY2(file.commit(), qPrintable(file.errorString()));
+    QCOMPARE(readFile(path), newBytes);
+    QVERIFY(finder::removeMappedFile(path));
+    QVERIFY(!QFile::exists(path));
     finder::removeFilesMovedAside(path);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("目录.db.搜索缓存")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestSnapshotMemory::removingLeavesFoldersAndMissingFilesAlone() {
@@ -182,7 +220,6 @@ void TestSnapshotMemory::removingLeavesFoldersAndMissingFilesAlone() {
     QVERIFY(writeFile(other, "b"));
     finder::removeFilesMovedAside(dir.filePath(QStringLiteral("a.db.搜索缓存")));
     QVERIFY(QFile::exists(other));
-    QVERIFY(!MappedFile(dir.filePath(QStringLiteral("none"))).ok());
 }
 
 QTEST_MAIN(TestSnapshotMemory)
