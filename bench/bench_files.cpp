@@ -13,9 +13,9 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "finder/CatalogueFile.h"
-#include "finder/CatalogueSearch.h"
 #include "finder/WorkbookExport.h"
 #include "import/PageText.h"
+#include "search/CatalogueSearch.h"
 #include "text/PinyinKey.h"
 
 #if defined(LANZHOU_BENCH_XLSXWRITER)
@@ -31,15 +31,15 @@ const char16_t* const kWords[] = {u"网卡",   u"无线",   u"蓝牙", u"耳机"
                                   u"加厚",   u"女款",   u"男士", u"儿童"};
 
 // Names as a shop's look: a brand, four words, a size, now and then a quote or a comma.
-std::vector<finder::ProductRow> shopRows() {
-    std::vector<finder::ProductRow> rows;
+std::vector<search::ProductRow> shopRows() {
+    std::vector<search::ProductRow> rows;
     rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
         QString name = QStringLiteral("3M ");
         for (int w = 0; w < 4; ++w) name += QString::fromUtf16(kWords[(i * 7 + w * 3) % 16]);
         name += QStringLiteral(" %1号").arg(i % 97);
         if (i % 50 == 0) name += QStringLiteral(" \"特价\", 限时");
-        finder::ProductRow row;
+        search::ProductRow row;
         row.id = i + 1;
         row.name = name;
         row.key = texts::PinyinKeyForName(name);
@@ -49,7 +49,7 @@ std::vector<finder::ProductRow> shopRows() {
     return rows;
 }
 
-QByteArray csvOf(const std::vector<finder::ProductRow>& rows) {
+QByteArray csvOf(const std::vector<search::ProductRow>& rows) {
     return finder::CatalogueCsv(static_cast<int>(rows.size()),
                                 [&](int r) { return rows[static_cast<size_t>(r)]; });
 }
@@ -60,7 +60,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 // A database holding `rows`, stored the way an import stores them.
-bool fillDatabase(const QString& path, const std::vector<finder::ProductRow>& rows) {
+bool fillDatabase(const QString& path, const std::vector<search::ProductRow>& rows) {
     if (db::createFromTemplate(path) != db::TemplateResult::Created) return false;
     db::Database db;
     if (!db.OpenDatabase(path)) return false;
@@ -104,7 +104,7 @@ finder::FileImportResult timeImports(benchmark::State& state, const QString& fil
 // Arg 0: a UTF-8 CSV as exported into an empty catalogue; 1: the same file in GBK; 2: the
 // UTF-8 file again into a catalogue that holds every row already (each one a duplicate).
 void BM_ImportFile100k(benchmark::State& state) {
-    const std::vector<finder::ProductRow> rows = shopRows();
+    const std::vector<search::ProductRow> rows = shopRows();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("商品.csv"));
     QByteArray bytes = csvOf(rows);
@@ -129,7 +129,7 @@ BENCHMARK(BM_ImportFile100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 #if defined(LANZHOU_BENCH_XLSXWRITER)
 // A seller centre's export as such programs stream it: inline strings, the item number, price,
 // date and stock as number cells, no links.
-bool writeSellerWorkbook(const QString& path, const std::vector<finder::ProductRow>& rows,
+bool writeSellerWorkbook(const QString& path, const std::vector<search::ProductRow>& rows,
                          const QString& work) {
     const QByteArray file = QFile::encodeName(path);
     QByteArray tmp = QFile::encodeName(work);
@@ -157,7 +157,7 @@ bool writeSellerWorkbook(const QString& path, const std::vector<finder::ProductR
 // catalogue; 1: a seller centre's workbook of item numbers and names (inline strings, numbers)
 // into an empty catalogue.
 void BM_ImportWorkbook100k(benchmark::State& state) {
-    const std::vector<finder::ProductRow> rows = shopRows();
+    const std::vector<search::ProductRow> rows = shopRows();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("商品.xlsx"));
     if (state.range(0) == 0) {
@@ -188,7 +188,7 @@ BENCHMARK(BM_ImportWorkbook100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 
 // The grid's 10^5 rows into a workbook file.
 void BM_ExportWorkbook100k(benchmark::State& state) {
-    const std::vector<finder::ProductRow> rows = shopRows();
+    const std::vector<search::ProductRow> rows = shopRows();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("导出.xlsx"));
     qsizetype size = 0;
@@ -209,7 +209,7 @@ BENCHMARK(BM_ExportWorkbook100k)->Unit(benchmark::kMillisecond);
 // The grid's rows into a CSV file: arg 0 from rows in memory (the grid holds them), 1 read from
 // the database first.
 void BM_ExportFile100k(benchmark::State& state) {
-    const std::vector<finder::ProductRow> rows = shopRows();
+    const std::vector<search::ProductRow> rows = shopRows();
     QTemporaryDir dir;
     const QString dbPath = dir.filePath(QStringLiteral("bench.db"));
     if (state.range(0) == 1 && !fillDatabase(dbPath, rows)) {
@@ -224,8 +224,8 @@ void BM_ExportFile100k(benchmark::State& state) {
     const QString file = dir.filePath(QStringLiteral("导出.csv"));
     qsizetype size = 0;
     for (auto _ : state) {
-        const std::vector<finder::ProductRow> shown =
-            state.range(0) == 1 ? finder::allProductsByName(db) : rows;
+        const std::vector<search::ProductRow> shown =
+            state.range(0) == 1 ? search::allProductsByName(db) : rows;
         const QByteArray csv = csvOf(shown);
         QString error;
         if (shown.size() != size_t(kRows) || !finder::WriteCatalogueFile(file, csv, &error)) {

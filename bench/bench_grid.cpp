@@ -24,9 +24,9 @@
 #include "ShopCatalogue.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/CatalogueSearch.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
+#include "search/CatalogueSearch.h"
 #include "text/PinyinKey.h"
 
 namespace {
@@ -64,22 +64,22 @@ class FinderSearch {
 public:
     FinderSearch() {
         if (!db_.OpenDatabase(catalogue().path())) qFatal("cannot open");
-        search_ = std::make_unique<finder::CatalogueSearch>(catalogue().path(), db_);
+        search_ = std::make_unique<search::CatalogueSearch>(catalogue().path(), db_);
         QEventLoop loop;
-        QObject::connect(search_.get(), &finder::CatalogueSearch::indexLoaded, &loop,
+        QObject::connect(search_.get(), &search::CatalogueSearch::indexLoaded, &loop,
                          &QEventLoop::quit);
         search_->startLoading();
         if (!search_->indexReady()) loop.exec();
         if (!search_->indexReady()) qFatal("no index");
     }
-    finder::CatalogueSearch& search() { return *search_; }
+    search::CatalogueSearch& search() { return *search_; }
 
 private:
     db::Database db_;
-    std::unique_ptr<finder::CatalogueSearch> search_;
+    std::unique_ptr<search::CatalogueSearch> search_;
 };
 
-finder::CatalogueSearch* searchFor(Source source) {
+search::CatalogueSearch* searchFor(Source source) {
     static FinderSearch instance;
     return source == Source::Search ? &instance.search() : nullptr;
 }
@@ -115,15 +115,15 @@ double median(std::vector<double> v) {
 bool gridEqualsSql(const finder::ProductEditor& editor, const QString& filter, Source source) {
     static db::Database check;
     if (!check.isOpen() && !check.OpenDatabase(catalogue().path())) qFatal("cannot open");
-    const std::vector<finder::ProductRow> want =
-        filter.isEmpty()        ? finder::allProductsByName(check)
-        : source == Source::Sql ? finder::searchWithSql(check, filter)
-                                : finder::searchWithSqlAndReadings(check, filter);
+    const std::vector<search::ProductRow> want =
+        filter.isEmpty()        ? search::allProductsByName(check)
+        : source == Source::Sql ? search::searchWithSql(check, filter)
+                                : search::searchWithSqlAndReadings(check, filter);
     const finder::ProductGridModel& grid = *editor.gridModel();
     if (grid.rowCount() != static_cast<int>(want.size())) return false;
     for (int i = 0; i < grid.rowCount(); ++i) {
-        const finder::ProductRow got = grid.rowAt(i);
-        const finder::ProductRow& w = want[static_cast<std::size_t>(i)];
+        const search::ProductRow got = grid.rowAt(i);
+        const search::ProductRow& w = want[static_cast<std::size_t>(i)];
         if (got.id != w.id || got.name != w.name || got.link != w.link) return false;
     }
     return true;
@@ -159,7 +159,7 @@ void printSummary() {
 // Construct the window, read all 10^5 rows, and paint it once.
 void Open(benchmark::State& state, Source source) {
     const QString& path = catalogue().path();
-    finder::CatalogueSearch* search = searchFor(source);
+    search::CatalogueSearch* search = searchFor(source);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -235,10 +235,10 @@ void GridResetAndPaint(benchmark::State& state, Source source) {
     editor.show();
     db::Database db;
     if (!db.OpenDatabase(catalogue().path())) qFatal("cannot open");
-    const std::vector<finder::ProductRow> all = finder::allProductsByName(db);
+    const std::vector<search::ProductRow> all = search::allProductsByName(db);
     for (auto _ : state) {
-        finder::SearchResult rows =
-            source == Source::Sql ? finder::SearchResult(all) : searchFor(source)->allByName();
+        search::SearchResult rows =
+            source == Source::Sql ? search::SearchResult(all) : searchFor(source)->allByName();
         QElapsedTimer timer;
         timer.start();
         editor.gridModel()->setResult(std::move(rows));
@@ -260,11 +260,11 @@ BENCHMARK_CAPTURE(GridResetAndPaint, snapshot_rows, Source::Search)
 void QueryAllByName(benchmark::State& state, Source source) {
     db::Database db;
     if (!db.OpenDatabase(catalogue().path())) qFatal("cannot open");
-    finder::CatalogueSearch* search = searchFor(source);
+    search::CatalogueSearch* search = searchFor(source);
     int rows = 0;
     for (auto _ : state) {
-        finder::SearchResult all =
-            search ? search->allByName() : finder::SearchResult(finder::allProductsByName(db));
+        search::SearchResult all =
+            search ? search->allByName() : search::SearchResult(search::allProductsByName(db));
         rows = all.size();
         benchmark::DoNotOptimize(all);
     }
@@ -276,11 +276,11 @@ BENCHMARK_CAPTURE(QueryAllByName, search, Source::Search)->Unit(benchmark::kMill
 void QuerySearch(benchmark::State& state, Source source, const QString& text) {
     db::Database db;
     if (!db.OpenDatabase(catalogue().path())) qFatal("cannot open");
-    finder::CatalogueSearch* search = searchFor(source);
+    search::CatalogueSearch* search = searchFor(source);
     int rows = 0;
     for (auto _ : state) {
-        finder::SearchResult found = search ? search->RunSearch(text)
-                                            : finder::SearchResult(finder::searchWithSql(db, text));
+        search::SearchResult found = search ? search->RunSearch(text)
+                                            : search::SearchResult(search::searchWithSql(db, text));
         rows = found.size();
         benchmark::DoNotOptimize(found);
     }

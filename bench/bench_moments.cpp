@@ -36,13 +36,13 @@
 
 #include "ShopCatalogue.h"
 #include "db/Database.h"
-#include "finder/CatalogueSearch.h"
-#include "finder/SearchSnapshot.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
+#include "search/CatalogueSearch.h"
+#include "search/SearchSnapshot.h"
 
-#if __has_include("finder/SnapshotCache.h")
-#include "finder/SnapshotCache.h"
+#if __has_include("search/SnapshotCache.h")
+#include "search/SnapshotCache.h"
 #define LANZHOU_HAS_CACHE 1
 #endif
 
@@ -82,7 +82,7 @@ int envInt(const char* name, int fallback) {
 
 QString cacheFileOf(const QString& databasePath) {
 #ifdef LANZHOU_HAS_CACHE
-    return finder::snapshotCachePath(databasePath);
+    return search::snapshotCachePath(databasePath);
 #else
     Q_UNUSED(databasePath);
     return {};
@@ -95,12 +95,12 @@ void removeCache(const QString& databasePath) {
 }
 
 // Waits, with the event loop running, until the search answers from its copy (or 120 s).
-bool waitUntilReady(finder::CatalogueSearch& search) {
+bool waitUntilReady(search::CatalogueSearch& search) {
     QElapsedTimer waited;
     waited.start();
     while (!search.indexReady() && waited.elapsed() < 120000) {
         QEventLoop loop;
-        QObject::connect(&search, &finder::CatalogueSearch::indexLoaded, &loop, &QEventLoop::quit);
+        QObject::connect(&search, &search::CatalogueSearch::indexLoaded, &loop, &QEventLoop::quit);
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
     }
@@ -116,18 +116,18 @@ void settle(int ms) {
 
 // A build is over once its cache file is written and the copy from it has taken the built one's
 // place (where the file can be written at all).
-void waitUntilHeldByKey(const finder::CatalogueSearch& search) {
+void waitUntilHeldByKey(const search::CatalogueSearch& search) {
     for (int waited = 0; !search.copyHeldByKey() && waited < 20000; waited += 50) settle(50);
 }
 
-bool sameIds(const finder::SearchResult& got, const std::vector<finder::ProductRow>& want) {
+bool sameIds(const search::SearchResult& got, const std::vector<search::ProductRow>& want) {
     if (got.size() != static_cast<int>(want.size())) return false;
     for (int i = 0; i < got.size(); ++i)
         if (got.id(i) != want[static_cast<std::size_t>(i)].id) return false;
     return true;
 }
 
-bool sameGrid(const finder::ProductGridModel& grid, const std::vector<finder::ProductRow>& want) {
+bool sameGrid(const finder::ProductGridModel& grid, const std::vector<search::ProductRow>& want) {
     if (grid.rowCount() != static_cast<int>(want.size())) return false;
     for (int i = 0; i < grid.rowCount(); ++i)
         if (grid.rowAt(i).id != want[static_cast<std::size_t>(i)].id ||
@@ -248,11 +248,11 @@ int runMemory(const QString& path) {
     const Memory before = readMemory();
     db::Database db;
     if (!db.OpenDatabase(path)) return 1;
-    finder::CatalogueSearch search(path, db);
+    search::CatalogueSearch search(path, db);
     resetPeak();
     search.startLoading();
     if (!waitUntilReady(search)) return 1;
-    finder::SearchResult shown = search.RunSearch(QStringLiteral("lyej"));
+    search::SearchResult shown = search.RunSearch(QStringLiteral("lyej"));
     waitUntilHeldByKey(search);  // the cache file written after the build is part of it
     shown = search.RunSearch(QStringLiteral("lyej"));
     settleMemory();
@@ -267,7 +267,7 @@ int runMemory(const QString& path) {
         writer.touchAnEighth(round);
         shown = search.RunSearch(QStringLiteral("lyej"));  // sees the change
         QEventLoop loop;
-        QObject::connect(&search, &finder::CatalogueSearch::indexLoaded, &loop, &QEventLoop::quit);
+        QObject::connect(&search, &search::CatalogueSearch::indexLoaded, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
         shown = search.RunSearch(QStringLiteral("lyej"));
@@ -290,10 +290,10 @@ int runMemory(const QString& path) {
 int runStart(const QString& path, Clock::time_point began) {
     db::Database db;
     if (!db.OpenDatabase(path)) return 1;
-    finder::CatalogueSearch search(path, db);
+    search::CatalogueSearch search(path, db);
     search.startLoading();
     if (!waitUntilReady(search)) return 1;
-    const finder::SearchResult found = search.RunSearch(QStringLiteral("lyej"));
+    const search::SearchResult found = search.RunSearch(QStringLiteral("lyej"));
     const double ms = msSince(began);
     std::printf("START %.1f %d %d\n", ms, found.fromSnapshot() ? 1 : 0,
                 search.copyFromCache() ? 1 : 0);
@@ -394,7 +394,7 @@ int main(int argc, char** argv) {
     // ---- First search after a change, and opening the batch-edit window after one ----
     db::Database db;
     if (!db.OpenDatabase(path)) qFatal("cannot open");
-    finder::CatalogueSearch search(path, db);
+    search::CatalogueSearch search(path, db);
     search.startLoading();
     if (!waitUntilReady(search)) qFatal("the copy never came");
     OtherWriter writer(path);
@@ -417,13 +417,13 @@ int main(int argc, char** argv) {
                 else
                     writer.renameOne();
                 const auto start = Clock::now();
-                const finder::SearchResult found = search.RunSearch(text);
+                const search::SearchResult found = search.RunSearch(text);
                 const double ms = msSince(start);
                 Figures& f = page ? afterPage[q] : afterOne[q];
                 f.add(ms);
                 f.fromCopy = f.fromCopy && found.fromSnapshot();
                 if (i == 0 || i == reps - 1)
-                    f.same = f.same && sameIds(found, finder::searchWithSqlAndReadings(db, text));
+                    f.same = f.same && sameIds(found, search::searchWithSqlAndReadings(db, text));
             }
         }
         settleCopy();
@@ -437,7 +437,7 @@ int main(int argc, char** argv) {
             gridOpen.fromCopy = gridOpen.fromCopy && editor.gridModel()->filledFromSnapshot();
             if (i == 0 || i == reps - 1)
                 gridOpen.same =
-                    gridOpen.same && sameGrid(*editor.gridModel(), finder::allProductsByName(db));
+                    gridOpen.same && sameGrid(*editor.gridModel(), search::allProductsByName(db));
         }
     }
 
@@ -445,7 +445,7 @@ int main(int argc, char** argv) {
     double copyMiB = 0;
     {
         std::atomic<bool> never{false};
-        const auto snapshot = finder::CatalogueSnapshot::load(
+        const auto snapshot = search::CatalogueSnapshot::load(
             db::openConnection(path, SQLITE_OPEN_READONLY).get(), never);
         if (snapshot) copyMiB = static_cast<double>(snapshot->memoryBytes()) / 1048576.0;
     }

@@ -31,11 +31,11 @@
 #include "ShopCatalogue.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/CatalogueSearch.h"
-#include "finder/ReferenceSearch.h"
-#include "finder/SearchScan.h"
-#include "finder/SearchSnapshot.h"
 #include "finder/ui/ResultModel.h"
+#include "search/CatalogueSearch.h"
+#include "search/SearchScan.h"
+#include "search/SearchSnapshot.h"
+#include "support/ReferenceSearch.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ double median(std::vector<double> v) {
 struct Catalogue {
     QString path;
     std::unique_ptr<db::Database> connection;
-    std::unique_ptr<finder::CatalogueSearch> search;
-    std::shared_ptr<const finder::CatalogueSnapshot> snapshot;
+    std::unique_ptr<search::CatalogueSearch> search;
+    std::shared_ptr<const search::CatalogueSnapshot> snapshot;
     double buildMs = 0;
 };
 
@@ -89,10 +89,10 @@ Catalogue& catalogue(int rows) {
     }
     c.connection = std::make_unique<db::Database>();
     c.connection->OpenDatabase(c.path);
-    c.search = std::make_unique<finder::CatalogueSearch>(c.path, *c.connection);
+    c.search = std::make_unique<search::CatalogueSearch>(c.path, *c.connection);
 
     QEventLoop loop;
-    QObject::connect(c.search.get(), &finder::CatalogueSearch::indexLoaded, &loop,
+    QObject::connect(c.search.get(), &search::CatalogueSearch::indexLoaded, &loop,
                      &QEventLoop::quit);
     const auto buildStart = Clock::now();
     c.search->startLoading();
@@ -107,7 +107,7 @@ Catalogue& catalogue(int rows) {
     }
 
     std::atomic<bool> never{false};
-    c.snapshot = finder::CatalogueSnapshot::load(
+    c.snapshot = search::CatalogueSnapshot::load(
         db::openConnection(c.path, SQLITE_OPEN_READONLY).get(), never);
     return c;
 }
@@ -161,7 +161,7 @@ std::map<std::pair<int, int>, Figure>& smartFigures() {
     return f;
 }
 
-bool sameRows(const finder::SearchResult& got, const std::vector<finder::ProductRow>& want) {
+bool sameRows(const search::SearchResult& got, const std::vector<search::ProductRow>& want) {
     if (got.size() != static_cast<int>(want.size())) return false;
     for (int i = 0; i < got.size(); ++i)
         if (got.id(i) != want[static_cast<std::size_t>(i)].id) return false;
@@ -172,20 +172,20 @@ enum class Mode { Best, OneThread, SlowerPath };
 
 // Times RunSearch: its median, and the median on one thread when asked.
 double timeRunSearch(benchmark::State& state, Catalogue& c, const QString& text, Mode mode,
-                     finder::ScanPath path, int* rows) {
-    finder::setScanPath(path);
-    if (mode == Mode::OneThread) finder::setParallelScanBytes(SIZE_MAX);
+                     search::ScanPath path, int* rows) {
+    search::setScanPath(path);
+    if (mode == Mode::OneThread) search::setParallelScanBytes(SIZE_MAX);
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = Clock::now();
-        finder::SearchResult result = c.search->RunSearch(text);
+        search::SearchResult result = c.search->RunSearch(text);
         times.push_back(msSince(start));
         *rows = result.size();
         benchmark::DoNotOptimize(result);
         if (!result.fromSnapshot()) state.SkipWithError("the search did not use the snapshot");
     }
-    finder::setScanPath(finder::bestScanPath());
-    finder::setParallelScanBytes(std::size_t{1} << 20);
+    search::setScanPath(search::bestScanPath());
+    search::setParallelScanBytes(std::size_t{1} << 20);
     return median(times);
 }
 
@@ -200,7 +200,7 @@ double medianOf(int runs, F&& f) {
     return median(times);
 }
 
-void BM_Search(benchmark::State& state, int query, Mode mode, finder::ScanPath path) {
+void BM_Search(benchmark::State& state, int query, Mode mode, search::ScanPath path) {
     const int size = static_cast<int>(state.range(0));
     Catalogue& c = catalogue(size);
     const QString text = QString::fromUtf8(kQueries[query][1]);
@@ -209,9 +209,9 @@ void BM_Search(benchmark::State& state, int query, Mode mode, finder::ScanPath p
     const double p50 = timeRunSearch(state, c, text, mode, path, &rows);
 
     // The baseline: the same query through SQLite, a few times.
-    std::vector<finder::ProductRow> want;
+    std::vector<search::ProductRow> want;
     const double sqlMs = medianOf(size >= 1000000 ? 3 : 7,
-                                  [&] { want = finder::searchWithSql(*c.connection, text); });
+                                  [&] { want = search::searchWithSql(*c.connection, text); });
     const bool same = sameRows(c.search->RunSearch(text), want);
     c.search->setSmartPinyin(true);
     if (!same) state.SkipWithError("rows differ from SQLite's");
@@ -233,15 +233,15 @@ void BM_Search(benchmark::State& state, int query, Mode mode, finder::ScanPath p
 }
 
 // Every row in the finder's order, in memory, for the reference matcher.
-const std::vector<finder::ProductRow>& rowsByKey(int size) {
-    static std::map<int, std::vector<finder::ProductRow>> rows;
+const std::vector<search::ProductRow>& rowsByKey(int size) {
+    static std::map<int, std::vector<search::ProductRow>> rows;
     auto it = rows.find(size);
     if (it == rows.end())
-        it = rows.emplace(size, finder::allProductsByKey(*catalogue(size).connection)).first;
+        it = rows.emplace(size, search::allProductsByKey(*catalogue(size).connection)).first;
     return it->second;
 }
 
-void BM_SmartSearch(benchmark::State& state, int query, Mode mode, finder::ScanPath path) {
+void BM_SmartSearch(benchmark::State& state, int query, Mode mode, search::ScanPath path) {
     const int size = static_cast<int>(state.range(0));
     Catalogue& c = catalogue(size);
     const QString text = QString::fromUtf8(kSmartQueries[query].text);
@@ -257,17 +257,17 @@ void BM_SmartSearch(benchmark::State& state, int query, Mode mode, finder::ScanP
 
     // Beside it: today's query through SQLite, and the plain matcher over the rows in memory.
     const int runs = size >= 1000000 ? 3 : 5;
-    std::vector<finder::ProductRow> today;
-    f.sqlMs = medianOf(runs, [&] { today = finder::searchWithSql(*c.connection, text); });
-    const std::vector<finder::ProductRow>& byKey = rowsByKey(size);
-    std::vector<finder::ProductRow> want;
+    std::vector<search::ProductRow> today;
+    f.sqlMs = medianOf(runs, [&] { today = search::searchWithSql(*c.connection, text); });
+    const std::vector<search::ProductRow>& byKey = rowsByKey(size);
+    std::vector<search::ProductRow> want;
     f.refMs = medianOf(runs, [&] {
-        want = finder::withReadingRows(finder::plainLikeRows(byKey, text), byKey, text);
+        want = testsupport::withReadingRows(testsupport::plainLikeRows(byKey, text), byKey, text);
     });
-    std::vector<finder::ProductRow> throughSql;
+    std::vector<search::ProductRow> throughSql;
     f.sqlReadMs =
-        medianOf(1, [&] { throughSql = finder::searchWithSqlAndReadings(*c.connection, text); });
-    const finder::SearchResult got = c.search->RunSearch(text);
+        medianOf(1, [&] { throughSql = search::searchWithSqlAndReadings(*c.connection, text); });
+    const search::SearchResult got = c.search->RunSearch(text);
     // Equal to the reference, which begins with exactly today's SQLite rows.
     if (std::string(kSmartQueries[query].text) == "zxqv" && !want.empty())
         state.SkipWithError("the no-match query matches");
@@ -297,7 +297,7 @@ void BM_ModelResetAndPaint(benchmark::State& state) {
     view.show();
     for (auto _ : state) {
         state.PauseTiming();
-        finder::SearchResult result(c.snapshot, all);
+        search::SearchResult result(c.snapshot, all);
         model.setResult({});
         state.ResumeTiming();
         model.setResult(std::move(result));
@@ -313,7 +313,7 @@ void BM_SnapshotBuild(benchmark::State& state) {
     const db::Connection handle = db::openConnection(c.path, SQLITE_OPEN_READONLY);
     std::atomic<bool> never{false};
     for (auto _ : state) {
-        auto snapshot = finder::CatalogueSnapshot::load(handle.get(), never);
+        auto snapshot = search::CatalogueSnapshot::load(handle.get(), never);
         benchmark::DoNotOptimize(snapshot);
     }
     // The copy's size, with and without the reading view.
@@ -374,7 +374,7 @@ void printSummary() {
     }
     const char* const paths[] = {"portable", "SSE2", "AVX2"};
     std::printf("scan: %s; two threads from 1 MiB of keys and names\n",
-                paths[static_cast<int>(finder::bestScanPath())]);
+                paths[static_cast<int>(search::bestScanPath())]);
 }
 
 }  // namespace
@@ -382,7 +382,7 @@ void printSummary() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const finder::ScanPath best = finder::bestScanPath();
+    const search::ScanPath best = search::bestScanPath();
     for (const int size : {100000, 1000000}) {
         const double minTime = size >= 1000000 ? 1.0 : 0.5;
         for (int q = 0; q < static_cast<int>(std::size(kSmartQueries)); ++q)
@@ -396,9 +396,9 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(minTime);
         // The reading scanners for processors without AVX2, on an initials and a mixed query.
-        const std::pair<const char*, finder::ScanPath> slowerReading[] = {
-            {"smart SSE2/", finder::ScanPath::Sse2},
-            {"smart portable/", finder::ScanPath::Portable}};
+        const std::pair<const char*, search::ScanPath> slowerReading[] = {
+            {"smart SSE2/", search::ScanPath::Sse2},
+            {"smart portable/", search::ScanPath::Portable}};
         for (const auto& [label, path] : slowerReading)
             for (const int q : {kFourInitials, kEightMixed})
                 benchmark::RegisterBenchmark((std::string(label) + kSmartQueries[q].label).c_str(),
@@ -422,9 +422,9 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(minTime);
         // The scanners for processors without AVX2.
-        const std::pair<const char*, finder::ScanPath> slower[] = {
-            {"today SSE2/", finder::ScanPath::Sse2},
-            {"today portable/", finder::ScanPath::Portable}};
+        const std::pair<const char*, search::ScanPath> slower[] = {
+            {"today SSE2/", search::ScanPath::Sse2},
+            {"today portable/", search::ScanPath::Portable}};
         for (const auto& [label, path] : slower)
             for (const int q : {kOneChar, kNoMatch})
                 benchmark::RegisterBenchmark((std::string(label) + kQueries[q][0]).c_str(),

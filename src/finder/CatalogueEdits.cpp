@@ -17,14 +17,14 @@ EditOutcome refused(QString reason) {
 
 // The product as it is to be stored, or why it cannot be. The check and the write that follows
 // run in one write transaction, so no other connection can store the same link in between.
-std::optional<QString> refusalOf(db::Database& db, const ProductRow& product) {
+std::optional<QString> refusalOf(db::Database& db, const search::ProductRow& product) {
     if (product.name.isEmpty()) return QStringLiteral("商品名称不能为空！");
     if (product.link.isEmpty()) return QStringLiteral("商品网址不能为空！");
     return LinkRefusal(db, product.link, product.id);
 }
 
-ProductRow cleaned(qint64 id, const QString& name, const QString& link) {
-    ProductRow row;
+search::ProductRow cleaned(qint64 id, const QString& name, const QString& link) {
+    search::ProductRow row;
     row.id = id;
     row.name = name.trimmed();
     row.link = link.trimmed();
@@ -52,7 +52,7 @@ std::optional<QString> LinkRefusal(db::Database& db, const QString& link, qint64
 }
 
 EditOutcome UpdateProduct(db::Database& db, qint64 id, const QString& name, const QString& link) {
-    const ProductRow product = cleaned(id, name, link);
+    const search::ProductRow product = cleaned(id, name, link);
     db::Transaction transaction(db);
     if (!transaction.active()) return {};
     if (std::optional<QString> why = refusalOf(db, product)) return refused(*why);
@@ -64,7 +64,7 @@ EditOutcome UpdateProduct(db::Database& db, qint64 id, const QString& name, cons
     return {EditOutcome::Status::Stored, {}, product};
 }
 
-bool DeleteProduct(db::Database& db, const ProductRow& product) {
+bool DeleteProduct(db::Database& db, const search::ProductRow& product) {
     db::Transaction transaction(db);
     return transaction.active() &&
            db.ExecuteSql(QStringLiteral("delete from 找链接 where ID=?"), {product.id}) &&
@@ -75,7 +75,7 @@ bool DeleteProduct(db::Database& db, const ProductRow& product) {
 }
 
 EditOutcome AddProduct(db::Database& db, const QString& name, const QString& link) {
-    ProductRow product = cleaned(0, name, link);
+    search::ProductRow product = cleaned(0, name, link);
     db::Transaction transaction(db);
     if (!transaction.active()) return {};
     if (std::optional<QString> why = refusalOf(db, product)) return refused(*why);

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "finder/CatalogueSearch.h"
+#include "search/CatalogueSearch.h"
 
 namespace db {
 class Database;
@@ -24,7 +24,7 @@ struct EditOutcome {
     };
     Status status = Status::Failed;
     QString reason;
-    ProductRow product;  // as stored, with its ID and key
+    search::ProductRow product;  // as stored, with its ID and key
     bool stored() const { return status == Status::Stored; }
 };
 
@@ -38,7 +38,7 @@ EditOutcome UpdateProduct(db::Database& db, qint64 id, const QString& name, cons
 
 // Deletes the product by its ID (another may share its name) and the history entries of exactly
 // this product (same name and link), in one transaction.
-bool DeleteProduct(db::Database& db, const ProductRow& product);
+bool DeleteProduct(db::Database& db, const search::ProductRow& product);
 
 // Adds a product typed by hand, with the key made from its name. Blanks around both are dropped.
 EditOutcome AddProduct(db::Database& db, const QString& name, const QString& link);

@@ -417,12 +417,12 @@ QString UnescapeSpreadsheetCell(const QString& cell) {
     return i > 0 && i < cell.size() && isFormulaStart(cell[i]) ? cell.mid(1) : cell;
 }
 
-QByteArray CatalogueCsv(int rowCount, const std::function<ProductRow(int)>& row) {
+QByteArray CatalogueCsv(int rowCount, const std::function<search::ProductRow(int)>& row) {
     QString text;
     text.reserve(qsizetype(rowCount) * 96 + 32);
     text += QStringLiteral("商品名称,商品网址,拼音\r\n");
     for (int r = 0; r < rowCount; ++r) {
-        const ProductRow product = row(r);
+        const search::ProductRow product = row(r);
         appendField(text, EscapeSpreadsheetCell(product.name));
         text += u',';
         appendField(text, EscapeSpreadsheetCell(product.link));

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "finder/CatalogueSearch.h"
 #include "finder/CsvReader.h"
+#include "search/CatalogueSearch.h"
 
 // The catalogue in and out of spreadsheet files. Export writes CSV as spreadsheets read it (and
 // workbooks, WorkbookExport.h); import reads CSV, tab-separated text, plain text of one link or
@@ -58,7 +58,7 @@ QString UnescapeSpreadsheetCell(const QString& cell);
 // The rows as a CSV file: UTF-8 with a byte-order mark, header 商品名称,商品网址,拼音, CR LF line
 // ends, RFC 4180 quoting (a field with a comma, a quote, a line break or blanks at its ends is
 // quoted, quotes doubled).
-QByteArray CatalogueCsv(int rowCount, const std::function<ProductRow(int)>& row);
+QByteArray CatalogueCsv(int rowCount, const std::function<search::ProductRow(int)>& row);
 // Writes `contents` to `path` whole or not at all. The reason of a failure goes to `error`.
 bool WriteCatalogueFile(const QString& path, const QByteArray& contents, QString* error);
 

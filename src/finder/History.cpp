@@ -4,11 +4,11 @@
 
 namespace finder {
 
-std::vector<ProductRow> HistoryRows(db::Database& db) {
-    std::vector<ProductRow> rows;
+std::vector<search::ProductRow> HistoryRows(db::Database& db) {
+    std::vector<search::ProductRow> rows;
     db::RecordSet rs = db.OpenRecordSet(QStringLiteral("select * from 找链接历史"));
     for (rs.MoveLast(); !rs.IsBof(); rs.MovePrevious()) {
-        ProductRow row;
+        search::ProductRow row;
         row.id = rs.ReadInt(QStringLiteral("ID"));
         row.name = rs.ReadText(QStringLiteral("商品名称"));
         row.link = rs.ReadText(QStringLiteral("商品网址"));

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "finder/CatalogueSearch.h"
+#include "search/CatalogueSearch.h"
 
 namespace db {
 class Database;
@@ -15,7 +15,7 @@ namespace finder {
 inline constexpr int kHistoryLimit = 13;
 
 // The products last copied, newest first.
-std::vector<ProductRow> HistoryRows(db::Database& db);
+std::vector<search::ProductRow> HistoryRows(db::Database& db);
 
 // A product was copied: it goes to the top of the history (a product already there moves up
 // instead of showing twice; with the history full the oldest entry goes). One transaction, so a

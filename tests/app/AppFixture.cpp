@@ -20,7 +20,7 @@ FinderView finderOf(const QWidget& window) {
 }
 void FinderView::CopySelectedProduct() { page->CopySelectedProduct(); }
 bool FinderView::FollowChanges() { return page->FollowChanges(); }
-finder::CatalogueSearch& FinderView::search() { return page->search(); }
+search::CatalogueSearch& FinderView::search() { return page->search(); }
 
 SettingsView settingsOf(const QWidget& window) {
     auto* page = window.findChild<settings::SettingsPage*>();

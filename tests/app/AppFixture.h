@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "app/MainWindow.h"
-#include "finder/CatalogueSearch.h"
 #include "platform/Services.h"
+#include "search/CatalogueSearch.h"
 #include "support/FakeClockSetter.h"
 #include "support/Fakes.h"
 
@@ -45,7 +45,7 @@ struct FinderView {
     FinderView* operator->() { return this; }
     void CopySelectedProduct();
     bool FollowChanges();
-    finder::CatalogueSearch& search();
+    search::CatalogueSearch& search();
 };
 FinderView finderOf(const QWidget& window);
 

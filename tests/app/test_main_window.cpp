@@ -444,8 +444,8 @@ private Q_SLOTS:
         QCOMPARE(page->超级列表框查找->model()->rowCount(), 0);
         QCOMPARE(page->透明标签查找提示->text(), QStringLiteral("正在载入商品，请稍候…"));
         QStringList want;
-        for (const finder::ProductRow& row :
-             finder::searchWithSqlAndReadings(other, QStringLiteral("wxwk1")))
+        for (const search::ProductRow& row :
+             search::searchWithSqlAndReadings(other, QStringLiteral("wxwk1")))
             want << row.link;
         QVERIFY(want.size() > 1000);
         QTRY_COMPARE_WITH_TIMEOUT(listColumn(page, 1), want, 30000);

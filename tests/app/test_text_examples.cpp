@@ -75,9 +75,9 @@ private Q_SLOTS:
         app_->addProducts(rows);
         QVERIFY(app_->start());
         // The finder answers from its copy of the catalogue, as it does a moment after start.
-        finder::CatalogueSearch& search = testsupport::finderOf(*app_->window).search();
+        search::CatalogueSearch& search = testsupport::finderOf(*app_->window).search();
         if (!search.indexReady()) {
-            QSignalSpy loaded(&search, &finder::CatalogueSearch::indexLoaded);
+            QSignalSpy loaded(&search, &search::CatalogueSearch::indexLoaded);
             QVERIFY(loaded.wait(30000));
         }
     }

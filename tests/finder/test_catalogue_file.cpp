@@ -16,9 +16,9 @@
 #include "finder/CatalogueFile.h"
 #include "finder/CatalogueFileImport.h"
 #include "finder/CatalogueFileTexts.h"
-#include "finder/CatalogueSearch.h"
 #include "finder/Workbook.h"
 #include "import/PageText.h"
+#include "search/CatalogueSearch.h"
 #include "text/PinyinKey.h"
 
 #if defined(Q_OS_UNIX)
@@ -122,7 +122,7 @@ private Q_SLOTS:
         for (int i = 0; i < names.size(); ++i)
             addRow(names[i], texts::PinyinKeyForName(names[i]), link(i));
         addRow(QStringLiteral("手工添加的"), QVariant(), link(99));  // no key: added by hand
-        const std::vector<finder::ProductRow> all = finder::allProductsByName(db_);
+        const std::vector<search::ProductRow> all = search::allProductsByName(db_);
         const QByteArray csv = finder::CatalogueCsv(
             static_cast<int>(all.size()), [&](int r) { return all[static_cast<size_t>(r)]; });
         QVERIFY(csv.startsWith(
@@ -556,13 +556,13 @@ private Q_SLOTS:
     // by ID from the change log, and the copy answers at once.
     void theFinderSeesTheRowsAtTheNextKeystroke() {
         addRow(QStringLiteral("爱心抱枕"), QStringLiteral("爱xbz"), link(1));
-        finder::CatalogueSearch search(dbPath_, db_);
+        search::CatalogueSearch search(dbPath_, db_);
         search.startLoading();
-        QSignalSpy loaded(&search, &finder::CatalogueSearch::indexLoaded);
+        QSignalSpy loaded(&search, &search::CatalogueSearch::indexLoaded);
         QVERIFY(search.indexReady() || loaded.wait(30000));
         QCOMPARE(search.RunSearch(QStringLiteral("zgj")).size(), 0);
         QCOMPARE(import(writeFile((u"中国结," % link(2)).toUtf8())).status, Status::Imported);
-        const finder::SearchResult found = search.RunSearch(QStringLiteral("zgj"));
+        const search::SearchResult found = search.RunSearch(QStringLiteral("zgj"));
         QVERIFY(found.fromSnapshot());
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.name(0), QStringLiteral("中国结"));

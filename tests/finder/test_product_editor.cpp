@@ -12,10 +12,10 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/CatalogueSearch.h"
 #include "finder/ui/AddProductWindow.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
+#include "search/CatalogueSearch.h"
 #include "support/MessageLog.h"
 #include "text/PinyinKey.h"
 
@@ -89,14 +89,14 @@ private:
                        model->index(r, ProductGridModel::LinkColumn).data().toString();
         return out;
     }
-    static QStringList rowsOf(const std::vector<finder::ProductRow>& rows) {
+    static QStringList rowsOf(const std::vector<search::ProductRow>& rows) {
         QStringList out;
         for (const auto& r : rows) out << QString::number(r.id) + u'|' + r.name + u'|' + r.link;
         return out;
     }
-    static bool waitForIndex(finder::CatalogueSearch& search) {
+    static bool waitForIndex(search::CatalogueSearch& search) {
         if (search.indexReady()) return true;
-        QSignalSpy loaded(&search, &finder::CatalogueSearch::indexLoaded);
+        QSignalSpy loaded(&search, &search::CatalogueSearch::indexLoaded);
         return loaded.wait(30000) && search.indexReady();
     }
     static int gridRowWithLink(ProductEditor& editor, const QString& link) {
@@ -202,11 +202,11 @@ private Q_SLOTS:
         QFETCH(QString, filter);
         testsupport::MessageLog log;
         // On its own, and with the finder's search, whose copy answers all but wildcards.
-        finder::CatalogueSearch search(path_, check_);
+        search::CatalogueSearch search(path_, check_);
         search.startLoading();
         QVERIFY(waitForIndex(search));
-        for (finder::CatalogueSearch* given :
-             {static_cast<finder::CatalogueSearch*>(nullptr), &search}) {
+        for (search::CatalogueSearch* given :
+             {static_cast<search::CatalogueSearch*>(nullptr), &search}) {
             ProductEditor editor(path_, given);
             auto* box = unit<QLineEdit>(editor, u"模糊查找编辑框修改");
             typeText(box, QStringLiteral("中"));  // a filter that is then replaced
@@ -215,8 +215,8 @@ private Q_SLOTS:
                 QTest::keyClick(box, Qt::Key_Backspace);
             else
                 typeText(box, filter);
-            const auto expected = filter.isEmpty() ? finder::allProductsByName(check_)
-                                                   : finder::searchWithSql(check_, filter);
+            const auto expected = filter.isEmpty() ? search::allProductsByName(check_)
+                                                   : search::searchWithSql(check_, filter);
             QCOMPARE(gridRows(editor), rowsOf(expected));
             QCOMPARE(editor.gridModel()->filledFromSnapshot(),
                      given != nullptr && !filter.contains(u'%'));
@@ -230,7 +230,7 @@ private Q_SLOTS:
     // has folded them in the background just the same.
     void editsShowInTheGridAndInTheNextFilter() {
         testsupport::MessageLog log;
-        finder::CatalogueSearch search(path_, check_);
+        search::CatalogueSearch search(path_, check_);
         search.startLoading();
         QVERIFY(waitForIndex(search));
         ProductEditor editor(path_, &search);
@@ -259,8 +259,8 @@ private Q_SLOTS:
             if (folded) QTRY_VERIFY_WITH_TIMEOUT(search.indexReady(), 60000);
             for (const auto& [filter, rows] : fills) {
                 editor.FillProductGrid(filter);
-                const auto expected = filter.isEmpty() ? finder::allProductsByName(check_)
-                                                       : finder::searchWithSql(check_, filter);
+                const auto expected = filter.isEmpty() ? search::allProductsByName(check_)
+                                                       : search::searchWithSql(check_, filter);
                 QCOMPARE(gridRows(editor), rowsOf(expected));
                 QCOMPARE(editor.gridModel()->rowCount(), rows);
                 QVERIFY(editor.gridModel()->filledFromSnapshot());
@@ -273,15 +273,15 @@ private Q_SLOTS:
     // the finder's copy with the changed rows read again by ID, never the whole table.
     void theGridAfterAnOutsideChangeShowsTheRightRows() {
         testsupport::MessageLog log;
-        finder::CatalogueSearch search(path_, check_);
+        search::CatalogueSearch search(path_, check_);
         search.startLoading();
         QVERIFY(waitForIndex(search));
         db::Database other;
         QVERIFY(other.OpenDatabase(path_));
         const auto expect = [&](ProductEditor& editor, const QString& filter) {
             const auto expected = filter.isEmpty()
-                                      ? finder::allProductsByName(check_)
-                                      : finder::searchWithSqlAndReadings(check_, filter);
+                                      ? search::allProductsByName(check_)
+                                      : search::searchWithSqlAndReadings(check_, filter);
             QCOMPARE(gridRows(editor), rowsOf(expected));
             QVERIFY(editor.gridModel()->filledFromSnapshot());
             QCOMPARE(unit<QLabel>(editor, u"透明标签总数量")->text(),
@@ -401,7 +401,7 @@ private Q_SLOTS:
         }
         const QString newLink = QStringLiteral("http://127.0.0.1/item?id='new'");
         replaceAndCommit(editor, cell, newLink);
-        const finder::ProductRow& row = editor.gridModel()->rowAt(0);
+        const search::ProductRow& row = editor.gridModel()->rowAt(0);
         QCOMPARE(row.link, newLink);
         db::RecordSet rs = check_.OpenRecordSet(
             QStringLiteral("select 商品网址 from 找链接 where ID=?"), {row.id});
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(status(editor), QStringLiteral("商品修改失败！"));
         QCOMPARE(changed.count(), 0);
         QCOMPARE(editor.gridModel()->rowAt(0).name, oldName);
-        QVERIFY(finder::searchWithSql(check_, QStringLiteral("新名字")).empty());
+        QVERIFY(search::searchWithSql(check_, QStringLiteral("新名字")).empty());
     }
 
     void deletesOnlyTheChosenOfTwoSameNamedProducts() {
@@ -630,16 +630,16 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         // In the grid with the ID the database gave it, so it can be edited and deleted there.
         QCOMPARE(editor.gridModel()->rowCount(), shownBefore + 1);
-        const finder::ProductRow& shown = editor.gridModel()->rowAt(shownBefore);
+        const search::ProductRow& shown = editor.gridModel()->rowAt(shownBefore);
         QCOMPARE(shown.name, name);
         QCOMPARE(shown.link, link);
-        const auto found = finder::searchWithSql(check_, name);
+        const auto found = search::searchWithSql(check_, name);
         QCOMPARE(found.size(), size_t{1});
         QCOMPARE(found[0].id, shown.id);
         // It has its key at once, as an imported product does: its initials find it.
         QCOMPARE(found[0].key, texts::PinyinKeyForName(name));
         QCOMPARE(shown.key, found[0].key);
-        const auto byInitials = finder::searchWithSql(check_, QStringLiteral("st"));
+        const auto byInitials = search::searchWithSql(check_, QStringLiteral("st"));
         QCOMPARE(byInitials.size(), size_t{1});
         QCOMPARE(byInitials[0].id, shown.id);
     }

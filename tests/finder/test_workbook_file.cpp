@@ -18,9 +18,9 @@
 #include "db/Schema.h"
 #include "finder/CatalogueFile.h"
 #include "finder/CatalogueFileTexts.h"
-#include "finder/CatalogueSearch.h"
 #include "finder/Workbook.h"
 #include "finder/WorkbookExport.h"
+#include "search/CatalogueSearch.h"
 #include "text/PinyinKey.h"
 
 using finder::FileImportResult;
@@ -86,9 +86,9 @@ private:
     QString made(const QString& name) const { return QDir(made_).filePath(name); }
     // A workbook of `count` products as the export writes it.
     QString exported(int count) {
-        std::vector<finder::ProductRow> products;
+        std::vector<search::ProductRow> products;
         for (int i = 0; i < count; ++i) {
-            finder::ProductRow p;
+            search::ProductRow p;
             p.name = QStringLiteral("宝贝%1 男士加绒衬衫 %2号").arg(i).arg(i * 7919 % 10007);
             p.link = item(600000000000LL + i);
             p.key = texts::PinyinKeyForName(p.name);
@@ -291,9 +291,9 @@ private Q_SLOTS:
             QStringLiteral("表情😀𠀀"),         QStringLiteral("下划线_x0041_不是字母"),
             QStringLiteral("666928944715"),    QStringLiteral("（促销）Ｔ恤"),
         };
-        std::vector<finder::ProductRow> products;
+        std::vector<search::ProductRow> products;
         for (int i = 0; i < names.size(); ++i) {
-            finder::ProductRow p;
+            search::ProductRow p;
             p.name = names[i];
             p.link = item(666928944700LL + i);
             p.key = i == 0 ? QString() : texts::PinyinKeyForName(names[i]);  // added by hand
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(text(0, 1), QStringLiteral("商品网址"));
         QCOMPARE(text(0, 2), QStringLiteral("拼音"));
         for (int r = 0; r < names.size(); ++r) {
-            const finder::ProductRow& p = products[static_cast<size_t>(r)];
+            const search::ProductRow& p = products[static_cast<size_t>(r)];
             // Control characters and a text of the form _x0041_ go into the file escaped
             // (_x000D_, _x005F_x0041_), as the format has it and Excel reads it; openpyxl 3.0
             // reads back only some of those escapes. The import below reads them all.

@@ -15,7 +15,7 @@
 #include "db/Backup.h"
 #include "db/Catalogue.h"
 #include "db/Database.h"
-#include "finder/CatalogueSearch.h"
+#include "search/CatalogueSearch.h"
 #include "settings/DailyBackup.h"
 #include "settings/ui/RestoreDialog.h"
 #include "settings/ui/SettingsFeature.h"
@@ -171,9 +171,9 @@ private Q_SLOTS:
     // connection, finds the rows again at its next search, and its in-memory copy follows.
     void restoreBringsTheRowsBackAndTheFinderFindsThem() {
         addProducts(fx_->connection, {QStringLiteral("中国结"), QStringLiteral("爱心抱枕")}, 1);
-        finder::CatalogueSearch search(fx_->dbPath, fx_->connection);
+        search::CatalogueSearch search(fx_->dbPath, fx_->connection);
         search.startLoading();
-        QSignalSpy loaded(&search, &finder::CatalogueSearch::indexLoaded);
+        QSignalSpy loaded(&search, &search::CatalogueSearch::indexLoaded);
         QVERIFY(search.indexReady() || loaded.wait(30000));
         {
             db::Database editor;  // the batch-edit window's own connection
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(log.shown().last().icon, platform::Icon::Information);
         QCOMPARE(restored.count(), 1);
         QCOMPARE(products(), 2);
-        const finder::SearchResult found = search.RunSearch(QStringLiteral("中国"));
+        const search::SearchResult found = search.RunSearch(QStringLiteral("中国"));
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.name(0), QStringLiteral("中国结"));
         QVERIFY(loaded.wait(30000));

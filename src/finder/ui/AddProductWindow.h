@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "db/Database.h"
-#include "finder/CatalogueSearch.h"
+#include "search/CatalogueSearch.h"
 
 class QLineEdit;
 class QPushButton;
@@ -25,7 +25,7 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     // A product now stored in 找链接, with the ID the database gave it.
-    void productAdded(const finder::ProductRow& row);
+    void productAdded(const search::ProductRow& row);
 
 private:
     db::Database 外部数据库;

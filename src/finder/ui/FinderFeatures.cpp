@@ -37,7 +37,7 @@ public:
     }
     void released() override { page_->focusSearch(); }
 
-    CatalogueSearch& search() { return page_->search(); }
+    search::CatalogueSearch& search() { return page_->search(); }
 
 private:
     feature::Context& context_;

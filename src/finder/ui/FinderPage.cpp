@@ -45,7 +45,7 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, db::Genera
     : QWidget(parent),
       db_(db),
       settings_(settings),
-      search_(std::make_unique<CatalogueSearch>(databasePath, db)) {
+      search_(std::make_unique<search::CatalogueSearch>(databasePath, db)) {
     分组框2 = ui::unit<QGroupBox>(u"分组框2", this);
     透明标签3 = ui::unit<QLabel>(u"透明标签3", 分组框2, QStringLiteral("模糊查找："));
     编辑框模糊查找 = ui::unit<SearchBox>(u"编辑框模糊查找", 分组框2);
@@ -124,9 +124,9 @@ void FinderPage::LoadState() {
         seenVersion_ = -1;  // data_version is never negative: the list is filled again
         FollowChanges();
     };
-    connect(search_.get(), &CatalogueSearch::indexLoaded, this, showAgain);
+    connect(search_.get(), &search::CatalogueSearch::indexLoaded, this, showAgain);
     // A search that waited for a copy that did not come gets SQLite's answer.
-    connect(search_.get(), &CatalogueSearch::copyUnavailable, this, showAgain);
+    connect(search_.get(), &search::CatalogueSearch::copyUnavailable, this, showAgain);
     ShowHistory();
     // Searches go through SQLite until the copy is ready; start-up does not wait for it.
     search_->startLoading();
@@ -145,7 +145,7 @@ void FinderPage::onTextChanged(const QString& text) {
 
 void FinderPage::ShowHistory() {
     seenVersion_ = db_.dataVersion();
-    model_->setResult(SearchResult(HistoryRows(db_)));
+    model_->setResult(search::SearchResult(HistoryRows(db_)));
     // A new answer starts at its top row; the view would keep the last one's scroll position.
     超级列表框查找->scrollToTop();
     透明标签查找提示->clear();
@@ -164,9 +164,9 @@ bool FinderPage::showSearch(const QString& text) {
     // A large catalogue whose copy is still being built is not searched through SQLite at every
     // keystroke, which would hold the window up for seconds: the list waits for the copy (a
     // second or so after start without a cache file) and is filled when it comes.
-    std::optional<SearchResult> found = search_->RunSearchUnlessSlow(text);
+    std::optional<search::SearchResult> found = search_->RunSearchUnlessSlow(text);
     if (!found) {
-        model_->setResult(SearchResult());
+        model_->setResult(search::SearchResult());
         透明标签查找提示->setText(kLoading);
         seenVersion_ = -1;
         return false;
@@ -189,10 +189,10 @@ bool FinderPage::FollowChanges() {
     QString status = 透明标签查找提示->text();
     const QString text = 编辑框模糊查找->text();
     if (text.isEmpty())
-        model_->setResult(SearchResult(HistoryRows(db_)));
+        model_->setResult(search::SearchResult(HistoryRows(db_)));
     else if (!showSearch(text))
         return true;
-    const SearchResult& now = model_->result();
+    const search::SearchResult& now = model_->result();
     for (int r = 0; chosen >= 0 && r < now.size(); ++r) {
         if (now.name(r) == chosenName && now.link(r) == chosenLink) {
             超级列表框查找->selectRow(r);

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "finder/CatalogueSearch.h"
+#include "search/CatalogueSearch.h"
 
 namespace db {
 class Database;
@@ -55,7 +55,7 @@ public:
     // the page is shown, when it is shown, and before every copy.
     bool FollowChanges();
 
-    CatalogueSearch& search() { return *search_; }
+    search::CatalogueSearch& search() { return *search_; }
     // Focus the search box with its whole text selected (the hot key's way in).
     void focusSearchSelectAll();
     // Focus the search box, the caret at the end of its text.
@@ -77,7 +77,7 @@ private:
 
     db::Database& db_;
     db::GeneralSettings& settings_;
-    std::unique_ptr<CatalogueSearch> search_;
+    std::unique_ptr<search::CatalogueSearch> search_;
     ResultModel* model_;
     QGroupBox* 分组框2;
     QLabel* 透明标签3;

@@ -16,11 +16,11 @@
 #include "db/Catalogue.h"
 #include "finder/CatalogueEdits.h"
 #include "finder/CatalogueFile.h"
-#include "finder/CatalogueSearch.h"
 #include "finder/ui/AddProductWindow.h"
 #include "finder/ui/CatalogueFileBar.h"
 #include "finder/ui/ProductGrid.h"
 #include "platform/ui/MessageBox.h"
+#include "search/CatalogueSearch.h"
 
 namespace finder {
 
@@ -58,7 +58,8 @@ bool askOkCancel(const QString& question) {
 
 }  // namespace
 
-ProductEditor::ProductEditor(const QString& databasePath, CatalogueSearch* search, QWidget* parent)
+ProductEditor::ProductEditor(const QString& databasePath, search::CatalogueSearch* search,
+                             QWidget* parent)
     : QWidget(parent, Qt::Window), databasePath_(databasePath), search_(search) {
     setWindowTitle(QStringLiteral("商品批量修改（仅修改本地数据库，不会修改网店数据）"));
     resize(742, 550);
@@ -157,14 +158,14 @@ ProductEditor::ProductEditor(const QString& databasePath, CatalogueSearch* searc
 ProductEditor::~ProductEditor() = default;
 
 void ProductEditor::FillProductGrid(const QString& filter) {
-    SearchResult rows;
+    search::SearchResult rows;
     if (!外部数据库.isOpen()) {
         // Without its own connection the window cannot save anything: it shows nothing to edit.
     } else if (search_) {
         rows = filter.isEmpty() ? search_->allByName() : search_->RunSearch(filter);
     } else {
-        rows = SearchResult(filter.isEmpty() ? allProductsByName(外部数据库)
-                                             : searchWithSql(外部数据库, filter));
+        rows = search::SearchResult(filter.isEmpty() ? search::allProductsByName(外部数据库)
+                                                     : search::searchWithSql(外部数据库, filter));
     }
     model_->setResult(std::move(rows));
     ShowProductCount();
@@ -188,13 +189,13 @@ int ProductEditor::selectedRow() const {
 
 void ProductEditor::EditingStarted(const QModelIndex& index) {
     setStatus(QString());
-    const ProductRow row = model_->rowAt(index.row());
+    const search::ProductRow row = model_->rowAt(index.row());
     EditStartName = row.name;
     EditStartLink = row.link;
 }
 
 void ProductEditor::SaveEditedRow(int row) {
-    const ProductRow edited = model_->rowAt(row);
+    const search::ProductRow edited = model_->rowAt(row);
     if (edited.name == EditStartName && edited.link == EditStartLink) return;
 
     const EditOutcome updated = UpdateProduct(外部数据库, edited.id, edited.name, edited.link);
@@ -210,7 +211,7 @@ void ProductEditor::SaveEditedRow(int row) {
             });
         return;
     }
-    const ProductRow& stored = updated.product;
+    const search::ProductRow& stored = updated.product;
     model_->setRowTexts(row, stored.name, stored.key, stored.link);
     setStatus(QStringLiteral("商品修改成功！“") + stored.name + QStringLiteral("”"));
     Q_EMIT catalogueChanged();
@@ -223,7 +224,7 @@ void ProductEditor::DeleteOneProduct() {
         setStatus(QStringLiteral("请先选择需要删除的商品！"));
         return;
     }
-    const ProductRow product = model_->rowAt(row);
+    const search::ProductRow product = model_->rowAt(row);
     if (!askOkCancel(QStringLiteral("确定删除此商品吗?\r\n\r\n“") + product.name +
                      QStringLiteral("”")))
         return;
@@ -309,7 +310,7 @@ AddProductWindow* ProductEditor::OpenAddProductWindow() {
     return window;
 }
 
-void ProductEditor::AppendAddedProduct(const ProductRow& row) {
+void ProductEditor::AppendAddedProduct(const search::ProductRow& row) {
     model_->appendRow(row);
     Q_EMIT catalogueChanged();
 }

@@ -13,14 +13,17 @@ class QModelIndex;
 class QPushButton;
 class QTableView;
 
+namespace search {
+class CatalogueSearch;
+struct ProductRow;
+}  // namespace search
+
 namespace finder {
 
 class AddProductWindow;
 class CatalogueFileBar;
-class CatalogueSearch;
 struct FileImportResult;
 class ProductGridModel;
-struct ProductRow;
 
 // The batch-edit window: every product of the catalogue in a grid, names (and links, when the
 // owner allows it) edited in place, single products or the whole catalogue deleted, the list
@@ -33,7 +36,7 @@ struct ProductRow;
 class ProductEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit ProductEditor(const QString& databasePath, CatalogueSearch* search = nullptr,
+    explicit ProductEditor(const QString& databasePath, search::CatalogueSearch* search = nullptr,
                            QWidget* parent = nullptr);
     ~ProductEditor() override;
 
@@ -61,7 +64,7 @@ protected:
 private:
     void EditingStarted(const QModelIndex& index);
     void SaveEditedRow(int row);
-    void AppendAddedProduct(const ProductRow& row);
+    void AppendAddedProduct(const search::ProductRow& row);
     void ShowProductCount();
     void setStatus(const QString& text);
     int selectedRow() const;
@@ -72,7 +75,7 @@ private:
     QString databasePath_;
     db::Database 外部数据库;
     // Owned by the finder page, which may go first when the main window closes.
-    QPointer<CatalogueSearch> search_;
+    QPointer<search::CatalogueSearch> search_;
     ProductGridModel* model_ = nullptr;
     QTableView* 高级表格 = nullptr;
     QLabel* 透明标签2 = nullptr;

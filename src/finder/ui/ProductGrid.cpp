@@ -15,30 +15,30 @@ int ProductGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-const ProductRow* ProductGridModel::ownedAt(int row) const {
+const search::ProductRow* ProductGridModel::ownedAt(int row) const {
     const uint32_t entry = entryAt(row);
     return entry & kOwned ? &owned_[entry & ~kOwned] : nullptr;
 }
 
 QString ProductGridModel::nameAt(int row) const {
-    const ProductRow* owned = ownedAt(row);
+    const search::ProductRow* owned = ownedAt(row);
     return owned ? owned->name : result_.name(static_cast<int>(entryAt(row)));
 }
 
 QString ProductGridModel::linkAt(int row) const {
-    const ProductRow* owned = ownedAt(row);
+    const search::ProductRow* owned = ownedAt(row);
     return owned ? owned->link : result_.link(static_cast<int>(entryAt(row)));
 }
 
 qint64 ProductGridModel::idAt(int row) const {
-    const ProductRow* owned = ownedAt(row);
+    const search::ProductRow* owned = ownedAt(row);
     return owned ? owned->id : result_.id(static_cast<int>(entryAt(row)));
 }
 
-ProductRow ProductGridModel::rowAt(int row) const {
-    if (const ProductRow* owned = ownedAt(row)) return *owned;
+search::ProductRow ProductGridModel::rowAt(int row) const {
+    if (const search::ProductRow* owned = ownedAt(row)) return *owned;
     const int r = static_cast<int>(entryAt(row));
-    return ProductRow{result_.id(r), result_.name(r), result_.key(r), result_.link(r)};
+    return search::ProductRow{result_.id(r), result_.name(r), result_.key(r), result_.link(r)};
 }
 
 QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
@@ -95,14 +95,14 @@ bool ProductGridModel::setData(const QModelIndex& index, const QVariant& value, 
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() ||
         !(flags(index) & Qt::ItemIsEditable))
         return false;
-    ProductRow& row = ownRow(index.row());
+    search::ProductRow& row = ownRow(index.row());
     (index.column() == NameColumn ? row.name : row.link) = value.toString();
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
     Q_EMIT rowEdited(index.row());
     return true;
 }
 
-void ProductGridModel::setResult(SearchResult rows) {
+void ProductGridModel::setResult(search::SearchResult rows) {
     beginResetModel();
     result_ = std::move(rows);
     entries_ = {};
@@ -118,7 +118,7 @@ void ProductGridModel::spellOutEntries() {
     ownEntries_ = true;
 }
 
-ProductRow& ProductGridModel::ownRow(int row) {
+search::ProductRow& ProductGridModel::ownRow(int row) {
     spellOutEntries();
     uint32_t& entry = entries_[static_cast<size_t>(row)];
     if (!(entry & kOwned)) {
@@ -128,7 +128,7 @@ ProductRow& ProductGridModel::ownRow(int row) {
     return owned_[entry & ~kOwned];
 }
 
-void ProductGridModel::appendRow(ProductRow row) {
+void ProductGridModel::appendRow(search::ProductRow row) {
     const int at = rowCount();
     beginInsertRows({}, at, at);
     spellOutEntries();
@@ -150,12 +150,12 @@ void ProductGridModel::removeRowAt(int row) {
                            {Qt::DisplayRole});
 }
 
-void ProductGridModel::clear() { setResult(SearchResult()); }
+void ProductGridModel::clear() { setResult(search::SearchResult()); }
 
 void ProductGridModel::setRowTexts(int row, const QString& name, const QString& key,
                                    const QString& link) {
     if (row < 0 || row >= rowCount()) return;
-    ProductRow& r = ownRow(row);
+    search::ProductRow& r = ownRow(row);
     r.name = name;
     r.key = key;
     r.link = link;

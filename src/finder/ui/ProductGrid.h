@@ -4,7 +4,7 @@
 #include <QStyledItemDelegate>
 #include <vector>
 
-#include "finder/CatalogueSearch.h"
+#include "search/CatalogueSearch.h"
 
 namespace finder {
 
@@ -32,11 +32,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // Shows `rows` in one reset.
-    void setResult(SearchResult rows);
-    void appendRow(ProductRow row);
+    void setResult(search::SearchResult rows);
+    void appendRow(search::ProductRow row);
     void removeRowAt(int row);
     void clear();
-    ProductRow rowAt(int row) const;
+    search::ProductRow rowAt(int row) const;
     void setRowTexts(int row, const QString& name, const QString& key, const QString& link);
     // Whether the last refill came from the finder's in-memory copy rather than from SQLite.
     bool filledFromSnapshot() const { return result_.fromSnapshot(); }
@@ -55,7 +55,7 @@ private:
     uint32_t entryAt(int row) const {
         return ownEntries_ ? entries_[static_cast<size_t>(row)] : static_cast<uint32_t>(row);
     }
-    const ProductRow* ownedAt(int row) const;
+    const search::ProductRow* ownedAt(int row) const;
     QString nameAt(int row) const;
     QString linkAt(int row) const;
     qint64 idAt(int row) const;
@@ -63,12 +63,12 @@ private:
     // result_, so a refill costs nothing per row.
     void spellOutEntries();
     // The row as a row of its own, so that it can be changed without touching result_.
-    ProductRow& ownRow(int row);
+    search::ProductRow& ownRow(int row);
 
-    SearchResult result_;
+    search::SearchResult result_;
     std::vector<uint32_t> entries_;
     bool ownEntries_ = false;
-    std::vector<ProductRow> owned_;
+    std::vector<search::ProductRow> owned_;
     bool linkEditable_ = false;
 };
 

@@ -4,7 +4,7 @@ namespace finder {
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultModel::setResult(SearchResult result) {
+void ResultModel::setResult(search::SearchResult result) {
     beginResetModel();
     result_ = std::move(result);
     endResetModel();

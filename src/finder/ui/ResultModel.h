@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 
-#include "finder/CatalogueSearch.h"
+#include "search/CatalogueSearch.h"
 
 namespace finder {
 
@@ -14,8 +14,8 @@ class ResultModel : public QAbstractTableModel {
 public:
     explicit ResultModel(QObject* parent = nullptr);
 
-    void setResult(SearchResult result);
-    const SearchResult& result() const { return result_; }
+    void setResult(search::SearchResult result);
+    const search::SearchResult& result() const { return result_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -24,7 +24,7 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    SearchResult result_;
+    search::SearchResult result_;
 };
 
 // Links of one shop all begin alike ("https://item.taobao.com/item.htm?id="): cut out their

@@ -45,7 +45,8 @@ QString escapeLiteralEscapes(const QString& text) {
 
 bool CanWriteWorkbooks() { return true; }
 
-std::optional<QByteArray> CatalogueWorkbook(int rowCount, const std::function<ProductRow(int)>& row,
+std::optional<QByteArray> CatalogueWorkbook(int rowCount,
+                                            const std::function<search::ProductRow(int)>& row,
                                             QString* error) {
     // The header takes the first row.
     if (rowCount >= static_cast<int>(LXW_ROW_MAX)) {
@@ -86,7 +87,7 @@ std::optional<QByteArray> CatalogueWorkbook(int rowCount, const std::function<Pr
     put(0, 1, QStringLiteral("商品网址"), bold);
     put(0, 2, QStringLiteral("拼音"), bold);
     for (int r = 0; r < rowCount && failed == LXW_NO_ERROR; ++r) {
-        const ProductRow product = row(r);
+        const search::ProductRow product = row(r);
         const auto at = static_cast<lxw_row_t>(r + 1);
         put(at, 0, product.name, nullptr);
         put(at, 1, product.link, nullptr);

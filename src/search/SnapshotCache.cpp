@@ -1,0 +1,410 @@
+#include "search/SnapshotCache.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "search/ReadingScan.h"
+#include "search/SearchSnapshot.h"
+#include "search/SnapshotMemory.h"
+#include "search/TwoThreads.h"
+
+namespace search {
+
+namespace {
+
+using Snapshot = CatalogueSnapshot;
+
+constexpr char kMagic[16] = "lanzhou copy\n\x1a";
+// Moves with every change of the layout below or of what the sections hold, or of the hash.
+constexpr uint32_t kFormat = 5;
+constexpr std::size_t kHeaderBytes = 4096;
+constexpr std::size_t kAlign = 64;
+constexpr uint32_t kByteOrder = 0x01020304;
+
+struct FileSection {
+    uint64_t offset;
+    uint64_t bytes;
+};
+
+struct FileHeader {
+    char magic[16];
+    uint32_t format;
+    uint32_t headerBytes;
+    uint32_t wordBytes;
+    uint32_t byteOrder;
+    uint64_t readings;  // what the reading table makes of every character
+    uint32_t blobsMatch;
+    uint32_t rows;
+    int64_t position;
+    int64_t fileBirthMs;
+    char identity[64];
+    char mark[64];  // the database's mark as this cache was written
+    uint32_t sectionCount;
+    uint32_t reserved;
+    FileSection sections[Snapshot::kSectionCount];
+    uint64_t contentHash;  // over every section, in order
+    uint64_t headerHash;   // over all of the above
+};
+static_assert(sizeof(FileHeader) <= kHeaderBytes);
+
+constexpr uint64_t kHashSeed = 0x6c616e7a686f75;  // any fixed value
+
+// The reading codes depend on the program's reading table: a cache made by a build with another
+// table must not be read. Every character up to the end of the CJK block, through the table.
+uint64_t readingFingerprint() {
+    static const uint64_t value = [] {
+        QString all;
+        for (char16_t c = 0x20; c < 0xA000; ++c)
+            if (c < 0xD800 || c > 0xDFFF) all += QChar(c);
+        const QByteArray utf8 = all.toUtf8();
+        std::vector<ReadingCode> codes(static_cast<std::size_t>(utf8.size()));
+        const std::size_t n =
+            writeReadingCodes(reinterpret_cast<const unsigned char*>(utf8.constData()),
+                              static_cast<std::size_t>(utf8.size()), codes.data());
+        const uint32_t letters = readingLettersOf(codes.data(), n);
+        return cacheHash(codes.data(), n * sizeof(ReadingCode), letters);
+    }();
+    return value;
+}
+
+bool blobsMatch() { return sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") == 0; }
+
+void putText(char (&to)[64], const QByteArray& text) {
+    std::memset(to, 0, sizeof to);
+    std::memcpy(to, text.constData(),
+                std::min<std::size_t>(sizeof to - 1, static_cast<std::size_t>(text.size())));
+}
+
+// The fields that say which program build, which database and which state of it a file is of.
+void stampHeader(FileHeader& h, const CacheOwner& owner, qint64 position) {
+    std::memcpy(h.magic, kMagic, sizeof h.magic);
+    h.format = kFormat;
+    h.headerBytes = kHeaderBytes;
+    h.wordBytes = sizeof(std::size_t);
+    h.byteOrder = kByteOrder;
+    h.readings = readingFingerprint();
+    h.blobsMatch = blobsMatch();
+    h.position = position;
+    h.fileBirthMs = owner.fileBirthMs;
+    putText(h.identity, owner.identity);
+    putText(h.mark, owner.mark);
+    h.sectionCount = Snapshot::kSectionCount;
+}
+
+uint64_t hashOfHeader(const FileHeader& h) {
+    return cacheHash(&h, offsetof(FileHeader, headerHash), kHashSeed);
+}
+
+std::size_t alignUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+
+// The content hash takes each section in the pieces the copy hands it over in as it is written:
+// each piece hashed on its own, those hashes chained in order, so that a start can hash the
+// pieces on two threads at once.
+constexpr std::size_t kHashPiece = Snapshot::kPieceByKey;
+
+uint64_t hashOfPiece(const unsigned char* data, std::size_t bytes) {
+    return cacheHash(data, bytes, kHashSeed);
+}
+
+uint64_t chained(uint64_t hash, uint64_t pieceHash) {
+    return cacheHash(&pieceHash, sizeof pieceHash, hash);
+}
+
+uint64_t hashOfSection(const unsigned char* data, std::size_t bytes, uint64_t hash) {
+    for (std::size_t at = 0; at < bytes; at += kHashPiece)
+        hash = chained(hash, hashOfPiece(data + at, std::min(kHashPiece, bytes - at)));
+    return hash;
+}
+
+// Whether the section lies inside a file of `size` bytes, after the header and aligned.
+bool sectionInside(const FileSection& s, uint64_t size) {
+    return s.offset % kAlign == 0 && s.offset >= kHeaderBytes && s.offset <= size &&
+           s.bytes <= size - s.offset;
+}
+
+}  // namespace
+
+uint64_t cacheHash(const void* data, std::size_t bytes, uint64_t seed) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    // Each step is a one-to-one map of the lane for a given word, so a lane that took in one
+    // other word ends otherwise; the shift brings the product's high bits down to the low ones.
+    const auto mix = [](uint64_t h, uint64_t word) {
+        h = (h ^ word) * kMultiplier;
+        return h ^ (h >> 32);
+    };
+    const auto* p = static_cast<const unsigned char*>(data);
+    uint64_t lane[4] = {seed ^ 0x243F6A8885A308D3ull, seed ^ 0x13198A2E03707344ull,
+                        seed ^ 0xA4093822299F31D0ull, seed ^ 0x082EFA98EC4E6C89ull};
+    std::size_t at = 0;
+    // Four lanes, so that the multiplications overlap: the whole cache is hashed at each start.
+    for (; at + 32 <= bytes; at += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t word;
+            std::memcpy(&word, p + at + 8 * k, sizeof word);
+            lane[k] = mix(lane[k], word);
+        }
+    uint64_t h = mix(seed, bytes);
+    for (const uint64_t l : lane) h = mix(h, l);
+    for (; at < bytes; at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + at, std::min<std::size_t>(8, bytes - at));
+        h = mix(h, word);
+    }
+    return mix(h, kMultiplier);
+}
+
+QString snapshotCachePath(const QString& databasePath) {
+    return databasePath + QStringLiteral(".搜索缓存");
+}
+
+qint64 databaseBirthMs(const QString& databasePath) {
+    const QDateTime born = QFileInfo(databasePath).birthTime();
+    return born.isValid() ? born.toMSecsSinceEpoch() : 0;
+}
+
+QByteArray newCacheMark() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
+bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snapshot,
+                        const CacheStamp& stamp, const std::atomic<bool>& cancel,
+                        const std::function<bool()>& claim,
+                        std::shared_ptr<const CatalogueSnapshot>* keyOrdered) {
+    if (keyOrdered) keyOrdered->reset();
+    FileHeader h{};
+    stampHeader(h, stamp.owner, stamp.position);
+    h.rows = snapshot.size();
+    // The rows go to the file in key order, where a scan reads them best.
+    std::size_t at = kHeaderBytes;
+    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
+        const std::size_t bytes = snapshot.sectionBytesByKey(static_cast<Snapshot::Section>(k));
+        h.sections[k] = {at, bytes};
+        at = alignUp(at + bytes);
+    }
+    const FileSection& last = h.sections[Snapshot::kSectionCount - 1];
+    const std::size_t fileBytes = last.offset + last.bytes;
+    removeFilesMovedAside(cachePath);
+    // QSaveFile writes beside the target and renames only on a whole write: a cache is either
+    // the old one, the new one, or none, never a part. A rename into place would replace
+    // whatever stands there, and QSaveFile writes a link's target instead: only a file of ours,
+    // or nothing, is written over; anything else is left alone, and no cache is written.
+    std::optional<QSaveFile> file;
+    if (claim && mayReplaceFile(cachePath)) {
+        file.emplace(cachePath);
+        if (!file->open(QIODevice::WriteOnly)) file.reset();
+    }
+    // The same bytes go to a copy of this process's own, which a search may read in place of
+    // `snapshot`: the file may be changed by anyone, at any time.
+    std::unique_ptr<PrivateCopy> own =
+        keyOrdered ? std::make_unique<PrivateCopy>(cachePath, fileBytes) : nullptr;
+    bool fileWritten = file.has_value();
+    const auto write = [&](const void* data, std::size_t bytes) {
+        if (own && !own->write(data, bytes)) own.reset();
+        fileWritten = fileWritten &&
+                      file->write(static_cast<const char*>(data), static_cast<qint64>(bytes)) ==
+                          static_cast<qint64>(bytes);
+        return fileWritten || own;
+    };
+    std::vector<char> header(kHeaderBytes, 0);
+    // Each section's bytes, hashed a piece at a time as they come, then the zeros up to the next.
+    uint64_t hash = kHashSeed;
+    uint32_t section = 0;
+    std::size_t inSection = 0;  // bytes of it so far
+    std::size_t written = 0;
+    const auto endSectionsBefore = [&](uint32_t next) {
+        for (; section < next; ++section, inSection = 0) {
+            const std::size_t pad = alignUp(written) - written;
+            if (section + 1 < Snapshot::kSectionCount && pad) {
+                if (!write(header.data(), pad)) return false;
+                written += pad;
+            }
+        }
+        return true;
+    };
+    if (!file && !own) return false;
+    bool whole = write(header.data(), kHeaderBytes);
+    written = kHeaderBytes;
+    whole = whole &&
+            snapshot.sectionsByKey(
+                [&](Snapshot::Section k, const unsigned char* data, std::size_t bytes) {
+                    if (cancel.load(std::memory_order_relaxed) || !endSectionsBefore(k))
+                        return false;
+                    // Only a section's last piece may be short, or a load would hash other pieces.
+                    if (inSection % kHashPiece != 0 || bytes > kHashPiece) return false;
+                    hash = chained(hash, hashOfPiece(data, bytes));
+                    inSection += bytes;
+                    written += bytes;
+                    return write(data, bytes);
+                }) &&
+            endSectionsBefore(Snapshot::kSectionCount) && written == fileBytes;
+    if (cancel.load(std::memory_order_relaxed)) return false;  // the temporary goes
+    if (whole && own && own->finish()) {
+        Snapshot::SectionView views[Snapshot::kSectionCount];
+        for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k)
+            views[k] = {own->data() + h.sections[k].offset,
+                        static_cast<std::size_t>(h.sections[k].bytes)};
+        // Written from a copy that holds together, by this process, into bytes no one else
+        // reaches: its sizes are all there is to look at.
+        const uint32_t rows = snapshot.size();
+        *keyOrdered =
+            CatalogueSnapshot::fromSections(rows, views, std::shared_ptr<void>(std::move(own)),
+                                            CatalogueSnapshot::Check::SizesOnly);
+    }
+    if (!file) return false;
+    // A cache that cannot be written anew takes the old one with it.
+    const auto failed = [&cachePath] {
+        removeMappedFile(cachePath);
+        return false;
+    };
+    if (!whole || !fileWritten) return failed();
+    h.contentHash = hash;
+    h.headerHash = hashOfHeader(h);
+    std::memcpy(header.data(), &h, sizeof h);
+    if (!file->seek(0) || file->write(header.data(), static_cast<qint64>(kHeaderBytes)) !=
+                              static_cast<qint64>(kHeaderBytes))
+        return failed();
+    // Refused, the old cache is left: the database still holds its mark.
+    if (cancel.load(std::memory_order_relaxed) || !claim()) return false;
+    // The old cache may be held open by another program (on Windows it cannot be replaced then).
+    if (!makeWayForReplacing(cachePath) || !file->commit()) return failed();
+    return true;
+}
+
+namespace {
+
+bool headerFits(const FileHeader& h, const CacheOwner& owner) {
+    FileHeader expected{};
+    stampHeader(expected, owner, 0);
+    return std::memcmp(h.magic, expected.magic, sizeof h.magic) == 0 &&
+           h.format == expected.format && h.headerBytes == expected.headerBytes &&
+           h.wordBytes == expected.wordBytes && h.byteOrder == expected.byteOrder &&
+           h.sectionCount == expected.sectionCount && h.headerHash == hashOfHeader(h) &&
+           h.readings == expected.readings && h.blobsMatch == expected.blobsMatch &&
+           std::memcmp(h.identity, expected.identity, sizeof h.identity) == 0 &&
+           std::memcmp(h.mark, expected.mark, sizeof h.mark) == 0 &&
+           h.fileBirthMs == expected.fileBirthMs;
+}
+
+}  // namespace
+
+CachedSnapshot loadSnapshotCache(const QString& cachePath, const CacheOwner& owner,
+                                 const std::atomic<bool>& cancel) {
+    CachedSnapshot result;
+    removeFilesMovedAside(cachePath);
+    if (owner.identity.isEmpty() || owner.mark.isEmpty()) return result;
+    QFile file;
+    if (!openRegularFile(file, cachePath)) return result;
+    const qint64 size = file.size();
+    FileHeader h;
+    if (size < static_cast<qint64>(kHeaderBytes) ||
+        file.read(reinterpret_cast<char*>(&h), sizeof h) != static_cast<qint64>(sizeof h) ||
+        !headerFits(h, owner))
+        return result;
+    std::size_t end = kHeaderBytes;
+    for (const FileSection& s : h.sections) {
+        if (!sectionInside(s, static_cast<uint64_t>(size))) return result;
+        end = std::max<std::size_t>(end, s.offset + s.bytes);
+    }
+    // Read into memory of the copy's own: a mapping of the file would share its pages with
+    // whoever writes the file next, and lose them to whoever cuts it short (then every read of
+    // them ends the process). On two threads, each taking its half's pages at once and hashing
+    // each piece as it comes in; the reads themselves one at a time.
+    auto image = std::make_shared<MemoryBlock>(end);
+    if (!image->ok()) return result;
+    struct Piece {
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    std::vector<Piece> pieces;
+    std::size_t total = 0;
+    for (const FileSection& s : h.sections)
+        for (std::size_t at = 0; at < s.bytes; at += kHashPiece) {
+            pieces.push_back({static_cast<std::size_t>(s.offset) + at,
+                              std::min<std::size_t>(kHashPiece, s.bytes - at)});
+            total += pieces.back().bytes;
+        }
+    std::size_t half = 0;
+    for (std::size_t before = 0; half < pieces.size() && 2 * before < total; ++half)
+        before += pieces[half].bytes;
+    std::vector<uint64_t> hashes(pieces.size());
+    std::mutex reading;
+    std::atomic<bool> failed{false};
+    const auto readPieces = [&](std::size_t from, std::size_t to) {
+        if (from == to) return;
+        std::size_t low = SIZE_MAX;
+        std::size_t high = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            low = std::min(low, pieces[i].offset);
+            high = std::max(high, pieces[i].offset + pieces[i].bytes);
+        }
+        image->takePagesOf(low, high - low);
+        for (std::size_t i = from; i < to; ++i) {
+            if (failed.load(std::memory_order_relaxed) || cancel.load(std::memory_order_relaxed))
+                return failed.store(true);
+            unsigned char* into = image->data() + pieces[i].offset;
+            const auto bytes = static_cast<qint64>(pieces[i].bytes);
+            {
+                const std::lock_guard lock(reading);
+                if (!file.seek(static_cast<qint64>(pieces[i].offset)) ||
+                    file.read(reinterpret_cast<char*>(into), bytes) != bytes)
+                    return failed.store(true);
+            }
+            hashes[i] = hashOfPiece(into, pieces[i].bytes);
+        }
+    };
+    bothAtOnce(
+        total >= 2 * kHashPiece, [&] { readPieces(0, half); },
+        [&] { readPieces(half, pieces.size()); });
+    if (failed.load()) return result;
+    uint64_t hash = kHashSeed;
+    for (const uint64_t pieceHash : hashes) hash = chained(hash, pieceHash);
+    Snapshot::SectionView sections[Snapshot::kSectionCount];
+    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k)
+        sections[k] = {image->data() + h.sections[k].offset,
+                       static_cast<std::size_t>(h.sections[k].bytes)};
+    if (hash != h.contentHash) return result;
+    result.snapshot = CatalogueSnapshot::fromSections(h.rows, sections, image);
+    result.position = h.position;
+    return result;
+}
+
+QByteArray sealCacheImage(QByteArray image, const CacheOwner& owner, qint64 position) {
+    if (image.size() < static_cast<qsizetype>(kHeaderBytes))
+        image.append(QByteArray(static_cast<qsizetype>(kHeaderBytes) - image.size(), '\0'));
+    FileHeader h;
+    std::memcpy(&h, image.constData(), sizeof h);
+    stampHeader(h, owner, position);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.constData());
+    uint64_t hash = kHashSeed;
+    for (const FileSection& s : h.sections)
+        if (sectionInside(s, static_cast<uint64_t>(image.size())))
+            hash = hashOfSection(bytes + s.offset, static_cast<std::size_t>(s.bytes), hash);
+    h.contentHash = hash;
+    h.headerHash = hashOfHeader(h);
+    std::memcpy(image.data(), &h, sizeof h);
+    return image;
+}
+
+std::pair<std::size_t, std::size_t> cacheSectionIn(const QByteArray& image, uint32_t section) {
+    if (image.size() < static_cast<qsizetype>(sizeof(FileHeader)) ||
+        section >= Snapshot::kSectionCount)
+        return {0, 0};
+    FileHeader h;
+    std::memcpy(&h, image.constData(), sizeof h);
+    return {static_cast<std::size_t>(h.sections[section].offset),
+            static_cast<std::size_t>(h.sections[section].bytes)};
+}
+
+}  // namespace search
