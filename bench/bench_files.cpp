@@ -12,8 +12,8 @@
 #include "db/Backup.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/CatalogueFile.h"
-#include "finder/WorkbookExport.h"
+#include "files/CatalogueFile.h"
+#include "files/WorkbookExport.h"
 #include "import/PageText.h"
 #include "search/CatalogueSearch.h"
 #include "text/PinyinKey.h"
@@ -50,7 +50,7 @@ std::vector<search::ProductRow> shopRows() {
 }
 
 QByteArray csvOf(const std::vector<search::ProductRow>& rows) {
-    return finder::CatalogueCsv(static_cast<int>(rows.size()),
+    return files::CatalogueCsv(static_cast<int>(rows.size()),
                                 [&](int r) { return rows[static_cast<size_t>(r)]; });
 }
 
@@ -75,10 +75,10 @@ bool fillDatabase(const QString& path, const std::vector<search::ProductRow>& ro
 
 // Imports `file` once per iteration into a fresh catalogue (a copy of `full` when one is given),
 // which is made outside the time taken; every row must come out added or already there.
-finder::FileImportResult timeImports(benchmark::State& state, const QString& file,
+files::FileImportResult timeImports(benchmark::State& state, const QString& file,
                                      const QTemporaryDir& dir, const QString& full) {
     int n = 0;
-    finder::FileImportResult result;
+    files::FileImportResult result;
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = dir.filePath(QStringLiteral("db%1.db").arg(++n));
@@ -91,8 +91,8 @@ finder::FileImportResult timeImports(benchmark::State& state, const QString& fil
             break;
         }
         const std::atomic<bool> stop{false};
-        result = finder::ImportCatalogueFile(file, path, stop);
-        if (result.status != finder::FileImportResult::Status::Imported ||
+        result = files::ImportCatalogueFile(file, path, stop);
+        if (result.status != files::FileImportResult::Status::Imported ||
             result.added + result.alreadyThere != kRows) {
             state.SkipWithError("file not imported");
             break;
@@ -118,7 +118,7 @@ void BM_ImportFile100k(benchmark::State& state) {
         state.SkipWithError("database not filled");
         return;
     }
-    const finder::FileImportResult result =
+    const files::FileImportResult result =
         timeImports(state, file, dir, state.range(0) == 2 ? full : QString());
     state.counters["added"] = result.added;
     state.counters["already_there"] = result.alreadyThere;
@@ -162,7 +162,7 @@ void BM_ImportWorkbook100k(benchmark::State& state) {
     const QString file = dir.filePath(QStringLiteral("商品.xlsx"));
     if (state.range(0) == 0) {
         QString error;
-        const std::optional<QByteArray> bytes = finder::CatalogueWorkbook(
+        const std::optional<QByteArray> bytes = files::CatalogueWorkbook(
             kRows, [&](int r) { return rows[static_cast<size_t>(r)]; }, &error);
         if (!bytes || !writeFile(file, *bytes)) {
             state.SkipWithError("workbook not written");
@@ -179,7 +179,7 @@ void BM_ImportWorkbook100k(benchmark::State& state) {
         return;
 #endif
     }
-    const finder::FileImportResult result = timeImports(state, file, dir, QString());
+    const files::FileImportResult result = timeImports(state, file, dir, QString());
     state.counters["added"] = result.added;
     state.counters["links_from_ids"] = result.linksFromIds;
     state.counters["file_MiB"] = static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);
@@ -194,9 +194,9 @@ void BM_ExportWorkbook100k(benchmark::State& state) {
     qsizetype size = 0;
     for (auto _ : state) {
         QString error;
-        const std::optional<QByteArray> bytes = finder::CatalogueWorkbook(
+        const std::optional<QByteArray> bytes = files::CatalogueWorkbook(
             kRows, [&](int r) { return rows[static_cast<size_t>(r)]; }, &error);
-        if (!bytes || !finder::WriteCatalogueFile(file, *bytes, &error)) {
+        if (!bytes || !files::WriteCatalogueFile(file, *bytes, &error)) {
             state.SkipWithError("not exported");
             return;
         }
@@ -228,7 +228,7 @@ void BM_ExportFile100k(benchmark::State& state) {
             state.range(0) == 1 ? search::allProductsByName(db) : rows;
         const QByteArray csv = csvOf(shown);
         QString error;
-        if (shown.size() != size_t(kRows) || !finder::WriteCatalogueFile(file, csv, &error)) {
+        if (shown.size() != size_t(kRows) || !files::WriteCatalogueFile(file, csv, &error)) {
             state.SkipWithError("not exported");
             return;
         }

@@ -1,7 +1,7 @@
 #include "finder/CatalogueEdits.h"
 
 #include "db/Database.h"
-#include "finder/CatalogueFile.h"
+#include "files/CatalogueFile.h"
 #include "text/PinyinKey.h"
 
 namespace finder {
@@ -36,7 +36,7 @@ search::ProductRow cleaned(qint64 id, const QString& name, const QString& link) 
 
 std::optional<QString> LinkRefusal(db::Database& db, const QString& link, qint64 ownId) {
     const QString typed = link.trimmed();
-    if (!IsProductLink(typed))
+    if (!files::IsProductLink(typed))
         return QStringLiteral("“") + typed.left(80) +
                QStringLiteral("”不是商品网址：商品网址以 http:// 或 https:// 开头，后面是网站的地址，"
                               "中间没有空格，例如 https://item.taobao.com/item.htm?id=123456。");

@@ -12,7 +12,7 @@
 #include "about/HelpPage.h"
 #include "db/Schema.h"
 #include "finder/CatalogueEdits.h"
-#include "finder/CatalogueFile.h"
+#include "files/CatalogueFile.h"
 #include "finder/ui/FinderPage.h"
 #include "support/MessageLog.h"
 #include "text/PinyinKey.h"
@@ -148,7 +148,7 @@ private Q_SLOTS:
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("例如 (\\S+?)。")).match(*refusal);
         QVERIFY2(m.hasMatch(), qPrintable(*refusal));
-        QVERIFY(finder::IsProductLink(m.captured(1)));
+        QVERIFY(files::IsProductLink(m.captured(1)));
         QVERIFY(!finder::LinkRefusal(db, m.captured(1)));
     }
 

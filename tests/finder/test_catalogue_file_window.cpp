@@ -18,8 +18,8 @@
 #include "db/Backup.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/Workbook.h"
-#include "finder/WorkbookExport.h"
+#include "files/Workbook.h"
+#include "files/WorkbookExport.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
 #include "support/MessageLog.h"
@@ -189,7 +189,7 @@ private Q_SLOTS:
     // A name ending in .xlsx gets a workbook of the same columns; choosing the workbook filter
     // makes .xlsx the suffix a bare name gets.
     void exportWritesAWorkbookWhenTheNameSaysSo() {
-        if (!finder::CanWriteWorkbooks() || !finder::CanReadWorkbooks())
+        if (!files::CanWriteWorkbooks() || !files::CanReadWorkbooks())
             QSKIP("this build reads or writes no workbooks");
         testsupport::MessageLog log;
         ProductEditor editor(path_);
@@ -211,13 +211,13 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         const std::atomic<bool> stop{false};
-        finder::WorkbookProblem problem;
-        const auto workbook = finder::Workbook::open(bytes, stop, problem);
+        files::WorkbookProblem problem;
+        const auto workbook = files::Workbook::open(bytes, stop, problem);
         QVERIFY(workbook);
         const auto rows = workbook->rows(0, stop, problem);
         QVERIFY(rows);
         QList<QStringList> cells;
-        finder::CsvRecord record;
+        files::CsvRecord record;
         while (rows->next(record)) cells << QStringList(record.fields.begin(), record.fields.end());
         QCOMPARE(
             cells,

@@ -15,7 +15,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/CatalogueFile.h"
+#include "files/CatalogueFile.h"
 #include "search/CatalogueSearch.h"
 #include "search/SnapshotCache.h"
 #include "support/ReferenceSearch.h"
@@ -608,7 +608,7 @@ void TestChangeLog::aFileIsLoggedUnlessLarge() {
         QCOMPARE(f.write(csv), csv.size());
     }
     const std::atomic<bool> stop{false};
-    const finder::FileImportResult imported = finder::ImportCatalogueFile(file, path_, stop);
+    const files::FileImportResult imported = files::ImportCatalogueFile(file, path_, stop);
     QCOMPARE(imported.added, lines);
     const db::ChangeLogState state = db::readChangeLog(db_.handle());
     QCOMPARE(logRows(), logged ? loggedBefore + lines : 0);

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "finder/CatalogueFile.h"
-#include "finder/CatalogueFileImport.h"
-#include "finder/CatalogueFileTexts.h"
-#include "finder/WorkbookExport.h"
+#include "files/CatalogueFile.h"
+#include "files/CatalogueFileImport.h"
+#include "files/CatalogueFileTexts.h"
+#include "files/WorkbookExport.h"
 #include "finder/ui/ProductGrid.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -45,11 +45,11 @@ QString startFolder() {
 
 CatalogueFileBar::CatalogueFileBar(QString databasePath, ProductGridModel* rows, QWidget* parent)
     : QWidget(parent), databasePath_(std::move(databasePath)), rows_(rows) {
-    qRegisterMetaType<finder::FileImportResult>();
-    import_ = new CatalogueFileImport(databasePath_, this);
+    qRegisterMetaType<files::FileImportResult>();
+    import_ = new files::CatalogueFileImport(databasePath_, this);
     按钮导出表格 = ui::unit<QPushButton>(u"按钮导出表格", this, kExportCaption);
     按钮导出表格->setToolTip(
-        CanWriteWorkbooks() ? QStringLiteral("把列表中的商品保存为表格文件（CSV 或 Excel 工作簿）")
+        files::CanWriteWorkbooks() ? QStringLiteral("把列表中的商品保存为表格文件（CSV 或 Excel 工作簿）")
                             : QStringLiteral("把列表中的商品保存为表格文件（CSV）"));
     按钮导入表格 = ui::unit<QPushButton>(u"按钮导入表格", this, kImportCaption);
     按钮导入表格->setToolTip(
@@ -75,8 +75,8 @@ CatalogueFileBar::CatalogueFileBar(QString databasePath, ProductGridModel* rows,
         进度条导入表格->setFormat(QStringLiteral("正在停止…"));
         import_->stop();
     });
-    connect(import_, &CatalogueFileImport::progressChanged, this, &CatalogueFileBar::onProgress);
-    connect(import_, &CatalogueFileImport::finished, this, &CatalogueFileBar::onFinished);
+    connect(import_, &files::CatalogueFileImport::progressChanged, this, &CatalogueFileBar::onProgress);
+    connect(import_, &files::CatalogueFileImport::finished, this, &CatalogueFileBar::onFinished);
 }
 
 // The import object goes with its parent, this bar: a run still going is stopped and stores
@@ -99,7 +99,7 @@ QFileDialog* CatalogueFileBar::fileDialog(const char16_t* name, bool save) {
             [](const QString& path) { lastFolder() = QFileInfo(path).absolutePath(); });
     if (save) {
         // CSV first: every spreadsheet program and text editor reads it.
-        dialog->setNameFilters(CanWriteWorkbooks() ? QStringList{kCsvFilter, kWorkbookFilter}
+        dialog->setNameFilters(files::CanWriteWorkbooks() ? QStringList{kCsvFilter, kWorkbookFilter}
                                                    : QStringList{kCsvFilter});
         dialog->setDefaultSuffix(QStringLiteral("csv"));
         connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
@@ -138,8 +138,8 @@ void CatalogueFileBar::ExportTo(const QString& path) {
     const auto row = [this](int r) { return rows_->rowAt(r); };
     QString error;
     std::optional<QByteArray> contents =
-        isWorkbookName(path) ? CatalogueWorkbook(count, row, &error) : CatalogueCsv(count, row);
-    if (!contents || !WriteCatalogueFile(path, *contents, &error)) {
+        isWorkbookName(path) ? files::CatalogueWorkbook(count, row, &error) : files::CatalogueCsv(count, row);
+    if (!contents || !files::WriteCatalogueFile(path, *contents, &error)) {
         MessageBox::show(QStringLiteral("导出失败，无法写入文件“%1”：%2")
                              .arg(QDir::toNativeSeparators(path), error),
                          kExportCaption, platform::Icon::Warning);
@@ -169,14 +169,14 @@ void CatalogueFileBar::ImportFrom(const QString& path) {
 
 void CatalogueFileBar::onProgress(int permille) { 进度条导入表格->setValue(permille); }
 
-void CatalogueFileBar::onFinished(const FileImportResult& result) {
+void CatalogueFileBar::onFinished(const files::FileImportResult& result) {
     showRunning(false);
     Q_EMIT importFinished(result);
     // Lines left out are worth a second look.
     const bool calm =
-        (result.status == FileImportResult::Status::Imported && result.unreadableLines.empty()) ||
-        result.status == FileImportResult::Status::Stopped;
-    MessageBox::show(FileImportText(result), kImportCaption,
+        (result.status == files::FileImportResult::Status::Imported && result.unreadableLines.empty()) ||
+        result.status == files::FileImportResult::Status::Stopped;
+    MessageBox::show(files::FileImportText(result), kImportCaption,
                      calm ? platform::Icon::Information : platform::Icon::Warning);
 }
 

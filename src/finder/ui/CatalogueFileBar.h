@@ -7,11 +7,14 @@ class QFileDialog;
 class QProgressBar;
 class QPushButton;
 
+namespace files {
+class CatalogueFileImport;
+struct FileImportResult;
+}  // namespace files
+
 namespace finder {
 
-class CatalogueFileImport;
 class ProductGridModel;
-struct FileImportResult;
 
 // The batch-edit window's way in and out through files: 导出表格 writes the rows the grid shows to
 // a CSV file, 导入表格 adds the products of a spreadsheet file to the catalogue. An import runs on
@@ -38,17 +41,17 @@ public Q_SLOTS:
 Q_SIGNALS:
     void importStarted();
     // The import is over; the catalogue changed when result.stored().
-    void importFinished(const finder::FileImportResult& result);
+    void importFinished(const files::FileImportResult& result);
 
 private:
     void onProgress(int permille);
-    void onFinished(const FileImportResult& result);
+    void onFinished(const files::FileImportResult& result);
     void showRunning(bool running);
     QFileDialog* fileDialog(const char16_t* name, bool save);
 
     QString databasePath_;
     ProductGridModel* rows_;
-    CatalogueFileImport* import_ = nullptr;
+    files::CatalogueFileImport* import_ = nullptr;
     QPushButton* 按钮导出表格 = nullptr;
     QPushButton* 按钮导入表格 = nullptr;
     QProgressBar* 进度条导入表格 = nullptr;

@@ -15,7 +15,7 @@
 
 #include "db/Catalogue.h"
 #include "finder/CatalogueEdits.h"
-#include "finder/CatalogueFile.h"
+#include "files/CatalogueFile.h"
 #include "finder/ui/AddProductWindow.h"
 #include "finder/ui/CatalogueFileBar.h"
 #include "finder/ui/ProductGrid.h"
@@ -286,7 +286,7 @@ void ProductEditor::setEditingEnabled(bool enabled) {
     if (!enabled && addWindow_) addWindow_->close();
 }
 
-void ProductEditor::FileImportFinished(const FileImportResult& result) {
+void ProductEditor::FileImportFinished(const files::FileImportResult& result) {
     setEditingEnabled(true);
     if (!result.stored()) return;
     // The rows came through the import's own connection: the grid shows them from a fresh read.

@@ -13,6 +13,9 @@ class QModelIndex;
 class QPushButton;
 class QTableView;
 
+namespace files {
+struct FileImportResult;
+}  // namespace files
 namespace search {
 class CatalogueSearch;
 struct ProductRow;
@@ -22,7 +25,6 @@ namespace finder {
 
 class AddProductWindow;
 class CatalogueFileBar;
-struct FileImportResult;
 class ProductGridModel;
 
 // The batch-edit window: every product of the catalogue in a grid, names (and links, when the
@@ -70,7 +72,7 @@ private:
     int selectedRow() const;
     // While a file import writes, nothing else here writes: the grid and the buttons rest.
     void setEditingEnabled(bool enabled);
-    void FileImportFinished(const FileImportResult& result);
+    void FileImportFinished(const files::FileImportResult& result);
 
     QString databasePath_;
     db::Database 外部数据库;

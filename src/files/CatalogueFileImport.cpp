@@ -1,8 +1,8 @@
-#include "finder/CatalogueFileImport.h"
+#include "files/CatalogueFileImport.h"
 
 #include <QMetaObject>
 
-namespace finder {
+namespace files {
 
 CatalogueFileImport::CatalogueFileImport(QString databasePath, QObject* parent)
     : QObject(parent), databasePath_(std::move(databasePath)) {}
@@ -48,4 +48,4 @@ void CatalogueFileImport::finish(Run* run, const FileImportResult& result) {
     Q_EMIT finished(result);
 }
 
-}  // namespace finder
+}  // namespace files

@@ -1,7 +1,7 @@
-#include "finder/WorkbookExport.h"
+#include "files/WorkbookExport.h"
 
 // A build without libxlsxwriter: workbooks are not written.
-namespace finder {
+namespace files {
 
 bool CanWriteWorkbooks() { return false; }
 
@@ -11,4 +11,4 @@ std::optional<QByteArray> CatalogueWorkbook(int, const std::function<search::Pro
     return std::nullopt;
 }
 
-}  // namespace finder
+}  // namespace files

@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace finder {
+namespace files {
 
 // The text of a catalogue file, its encoding found from its bytes: UTF-8 (with or without a
 // byte-order mark), UTF-16 with a byte-order mark (a spreadsheet's "Unicode text"), else GB18030,
@@ -28,4 +28,4 @@ struct DecodedText {
 // found makes the file Mixed or Unknown, never replacement characters.
 DecodedText DecodeCatalogueBytes(QByteArrayView bytes);
 
-}  // namespace finder
+}  // namespace files

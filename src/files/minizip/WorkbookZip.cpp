@@ -1,4 +1,4 @@
-#include "finder/WorkbookZip.h"
+#include "files/WorkbookZip.h"
 
 #include <unzip.h>
 
@@ -9,7 +9,7 @@
 
 // Zip archives through minizip (zlib's contrib), over the bytes in memory: the file was read
 // whole, and compared, before it is unpacked.
-namespace finder {
+namespace files {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::unique_ptr<ZipArchive> OpenZipArchive(QByteArrayView bytes, ZipOpen& status
 
 bool ZipArchivesSupported() { return true; }
 
-}  // namespace finder
+}  // namespace files

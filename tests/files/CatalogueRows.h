@@ -6,9 +6,9 @@
 #include <QString>
 
 #include "db/Database.h"
-#include "finder/CatalogueFile.h"
+#include "files/CatalogueFile.h"
 
-Q_DECLARE_METATYPE(finder::FileImportResult::Status)
+Q_DECLARE_METATYPE(files::FileImportResult::Status)
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "finder/CatalogueFile.h"
+#include "files/CatalogueFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,12 +14,12 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "db/Sqlite.h"
-#include "finder/CatalogueFileText.h"
-#include "finder/CsvReader.h"
-#include "finder/Workbook.h"
+#include "files/CatalogueFileText.h"
+#include "files/CsvReader.h"
+#include "files/Workbook.h"
 #include "text/PinyinKey.h"
 
-namespace finder {
+namespace files {
 
 namespace {
 
@@ -791,4 +791,4 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
                          decoded.text.count(u'\n') >= kLoggedFileLines, databasePath, stop, report);
 }
 
-}  // namespace finder
+}  // namespace files

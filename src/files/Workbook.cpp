@@ -1,4 +1,4 @@
-#include "finder/Workbook.h"
+#include "files/Workbook.h"
 
 #include <QDir>
 #include <QHash>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 
-#include "finder/WorkbookZip.h"
+#include "files/WorkbookZip.h"
 
-namespace finder {
+namespace files {
 
 namespace {
 
@@ -575,4 +575,4 @@ std::unique_ptr<RecordSource> Workbook::rows(int sheet, const std::atomic<bool>&
 
 bool CanReadWorkbooks() { return ZipArchivesSupported(); }
 
-}  // namespace finder
+}  // namespace files

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "finder/CsvReader.h"
+#include "files/CsvReader.h"
 
 // Excel workbooks (.xlsx, Office Open XML): a zip of XML parts, read with the zip archive of
 // WorkbookZip.h and QXmlStreamReader. No library in Debian reads them from C++; what the
 // catalogue needs is the text each cell shows, row by row, which is this much code.
-namespace finder {
+namespace files {
 
 // A part that unpacks to more than this is refused before it is unpacked: a sheet is read as
 // it unpacks and costs time, shared strings are kept and cost memory. A sheet of 10^5 products
@@ -88,4 +88,4 @@ private:
 // Whether this build reads workbooks.
 bool CanReadWorkbooks();
 
-}  // namespace finder
+}  // namespace files

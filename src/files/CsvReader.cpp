@@ -1,6 +1,6 @@
-#include "finder/CsvReader.h"
+#include "files/CsvReader.h"
 
-namespace finder {
+namespace files {
 
 bool CsvReader::lineBreakAt(qsizetype at) const {
     return at < text_.size() && (text_[at] == u'\n' || text_[at] == u'\r');
@@ -114,4 +114,4 @@ QChar DetectDelimiter(QStringView text) {
     return u',';
 }
 
-}  // namespace finder
+}  // namespace files

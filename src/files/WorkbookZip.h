@@ -7,7 +7,7 @@
 // The zip archive a workbook is made of, read from memory one entry at a time. Where the build
 // has a zip library (minizip/), OpenZipArchive opens archives; without one (none/) it says so,
 // and workbooks are refused with a message that tells the user what to do instead.
-namespace finder {
+namespace files {
 
 class ZipArchive {
 public:
@@ -30,4 +30,4 @@ std::unique_ptr<ZipArchive> OpenZipArchive(QByteArrayView bytes, ZipOpen& status
 // Whether this build opens zip archives at all.
 bool ZipArchivesSupported();
 
-}  // namespace finder
+}  // namespace files

@@ -9,7 +9,7 @@
 
 // The catalogue out as an Excel workbook (.xlsx). Where the build has libxlsxwriter
 // (xlsxwriter/) it writes one; without it (none/) it says it cannot.
-namespace finder {
+namespace files {
 
 // Whether this build writes workbooks.
 bool CanWriteWorkbooks();
@@ -21,4 +21,4 @@ std::optional<QByteArray> CatalogueWorkbook(int rowCount,
                                             const std::function<search::ProductRow(int)>& row,
                                             QString* error);
 
-}  // namespace finder
+}  // namespace files

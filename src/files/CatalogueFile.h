@@ -7,13 +7,13 @@
 #include <functional>
 #include <vector>
 
-#include "finder/CsvReader.h"
+#include "files/CsvReader.h"
 #include "search/CatalogueSearch.h"
 
 // The catalogue in and out of spreadsheet files. Export writes CSV as spreadsheets read it (and
 // workbooks, WorkbookExport.h); import reads CSV, tab-separated text, plain text of one link or
 // "name, link" per line, and workbooks (Workbook.h).
-namespace finder {
+namespace files {
 
 class Workbook;
 struct WorkbookProblem;
@@ -178,4 +178,4 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
                                      const std::atomic<bool>& stop,
                                      const std::function<void(int)>& progress = {});
 
-}  // namespace finder
+}  // namespace files

@@ -4,7 +4,7 @@
 #include <QStringView>
 #include <vector>
 
-namespace finder {
+namespace files {
 
 // One record of a delimited text file.
 struct CsvRecord {
@@ -72,4 +72,4 @@ private:
     qsizetype size_;
 };
 
-}  // namespace finder
+}  // namespace files

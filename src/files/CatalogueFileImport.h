@@ -6,9 +6,9 @@
 #include <memory>
 #include <thread>
 
-#include "finder/CatalogueFile.h"
+#include "files/CatalogueFile.h"
 
-namespace finder {
+namespace files {
 
 // Runs ImportCatalogueFile on a worker thread with a connection of its own, so a large file
 // never stalls the window: reading, decoding and storing happen there, and progress and the end
@@ -29,7 +29,7 @@ public:
 Q_SIGNALS:
     // Thousandths of the whole work.
     void progressChanged(int permille);
-    void finished(const finder::FileImportResult& result);
+    void finished(const files::FileImportResult& result);
 
 private:
     struct Run {
@@ -42,6 +42,6 @@ private:
     std::unique_ptr<Run> run_;
 };
 
-}  // namespace finder
+}  // namespace files
 
-Q_DECLARE_METATYPE(finder::FileImportResult)
+Q_DECLARE_METATYPE(files::FileImportResult)

@@ -1,4 +1,4 @@
-#include "finder/WorkbookExport.h"
+#include "files/WorkbookExport.h"
 
 #include <xlsxwriter.h>
 
@@ -11,7 +11,7 @@
 // files in a folder it is given (on Windows its default is the root of drive C:, where a user
 // may not write); both go to a folder of our own, and the finished workbook is handed back as
 // bytes, to be written whole or not at all as a CSV export is.
-namespace finder {
+namespace files {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::optional<QByteArray> CatalogueWorkbook(int rowCount,
     return file.readAll();
 }
 
-}  // namespace finder
+}  // namespace files

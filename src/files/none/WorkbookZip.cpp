@@ -1,7 +1,7 @@
-#include "finder/WorkbookZip.h"
+#include "files/WorkbookZip.h"
 
 // A build without a zip library: no workbook is read.
-namespace finder {
+namespace files {
 
 std::unique_ptr<ZipArchive> OpenZipArchive(QByteArrayView, ZipOpen& status) {
     status = ZipOpen::Unsupported;
@@ -10,4 +10,4 @@ std::unique_ptr<ZipArchive> OpenZipArchive(QByteArrayView, ZipOpen& status) {
 
 bool ZipArchivesSupported() { return false; }
 
-}  // namespace finder
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "finder/CatalogueFileText.h"
+#include "files/CatalogueFileText.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-namespace finder {
+namespace files {
 
 namespace {
 
@@ -141,4 +141,4 @@ DecodedText DecodeCatalogueBytes(QByteArrayView bytes) {
     return withStatus(Status::Unknown);
 }
 
-}  // namespace finder
+}  // namespace files

@@ -16,15 +16,15 @@
 #include "CatalogueRows.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/CatalogueFile.h"
-#include "finder/CatalogueFileTexts.h"
-#include "finder/Workbook.h"
-#include "finder/WorkbookExport.h"
+#include "files/CatalogueFile.h"
+#include "files/CatalogueFileTexts.h"
+#include "files/Workbook.h"
+#include "files/WorkbookExport.h"
 #include "search/CatalogueSearch.h"
 #include "text/PinyinKey.h"
 
-using finder::FileImportResult;
-using Status = finder::FileImportResult::Status;
+using files::FileImportResult;
+using Status = files::FileImportResult::Status;
 
 namespace {
 
@@ -81,7 +81,7 @@ private:
     }
     FileImportResult import(const QString& path) {
         const std::atomic<bool> stop{false};
-        return finder::ImportCatalogueFile(path, dbPath_, stop);
+        return files::ImportCatalogueFile(path, dbPath_, stop);
     }
     QString made(const QString& name) const { return QDir(made_).filePath(name); }
     // A workbook of `count` products as the export writes it.
@@ -95,17 +95,17 @@ private:
             products.push_back(p);
         }
         QString error;
-        const std::optional<QByteArray> bytes = finder::CatalogueWorkbook(
+        const std::optional<QByteArray> bytes = files::CatalogueWorkbook(
             count, [&](int r) { return products[static_cast<size_t>(r)]; }, &error);
         if (!bytes) qFatal("%s", qPrintable(error));
         const QString path = dir_.filePath(QStringLiteral("导出%1.xlsx").arg(++n_));
-        if (!finder::WriteCatalogueFile(path, *bytes, &error)) qFatal("%s", qPrintable(error));
+        if (!files::WriteCatalogueFile(path, *bytes, &error)) qFatal("%s", qPrintable(error));
         return path;
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        if (!finder::CanReadWorkbooks() || !finder::CanWriteWorkbooks())
+        if (!files::CanReadWorkbooks() || !files::CanWriteWorkbooks())
             QSKIP(
                 "this build reads or writes no workbooks (built without minizip or libxlsxwriter)");
 #if defined(Q_OS_WIN)
@@ -161,7 +161,7 @@ private Q_SLOTS:
         const FileImportResult result = import(made(file));
         QCOMPARE(result.status, Status::Imported);
         QCOMPARE(rows(), expected);
-        QCOMPARE(finder::FileImportText(result), summary);
+        QCOMPARE(files::FileImportText(result), summary);
     }
 
     // What cannot be read is refused whole, with what to do, and the catalogue stays as it was.
@@ -215,11 +215,11 @@ private Q_SLOTS:
         addRow(QStringLiteral("原有的"), item(1));
         int furthest = 0;
         const std::atomic<bool> stop{false};
-        const FileImportResult result = finder::ImportCatalogueFile(
+        const FileImportResult result = files::ImportCatalogueFile(
             made(file), dbPath_, stop,
             [&](int permille) { furthest = std::max(furthest, permille); });
         QCOMPARE(result.status, status);
-        QCOMPARE(finder::FileImportText(result), message);
+        QCOMPARE(files::FileImportText(result), message);
         QCOMPARE(rows(), (QList<Row>{{QStringLiteral("原有的"), item(1)}}));
         if (status == Status::WorkbookTooLarge) QVERIFY(furthest <= 100);
     }
@@ -237,14 +237,14 @@ private Q_SLOTS:
             bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
             const QString path = dir_.filePath(QStringLiteral("damaged.xlsx"));
             QString error;
-            QVERIFY(finder::WriteCatalogueFile(path, bytes, &error));
+            QVERIFY(files::WriteCatalogueFile(path, bytes, &error));
             const FileImportResult result = import(path);
             if (result.stored()) {
                 QVERIFY(result.added > 0);
                 init();
                 addRow(QStringLiteral("原有的"), item(1));
             } else {
-                QVERIFY2(!finder::FileImportText(result).isEmpty(),
+                QVERIFY2(!files::FileImportText(result).isEmpty(),
                          qPrintable(QString::number(at)));
                 QCOMPARE(rows(), before);
             }
@@ -276,7 +276,7 @@ private Q_SLOTS:
     void numbersAsTheCellShowsThem() {
         QFETCH(QString, value);
         QFETCH(QString, shown);
-        QCOMPARE(finder::WorkbookNumberText(value), shown);
+        QCOMPARE(files::WorkbookNumberText(value), shown);
     }
 
     // The export, read back by openpyxl: the same names, links and keys, all of them text; then
@@ -300,12 +300,12 @@ private Q_SLOTS:
             products.push_back(p);
         }
         QString error;
-        const std::optional<QByteArray> bytes = finder::CatalogueWorkbook(
+        const std::optional<QByteArray> bytes = files::CatalogueWorkbook(
             static_cast<int>(products.size()),
             [&](int r) { return products[static_cast<size_t>(r)]; }, &error);
         QVERIFY2(bytes, qPrintable(error));
         const QString path = dir_.filePath(QStringLiteral("导出的商品.xlsx"));
-        QVERIFY(finder::WriteCatalogueFile(path, *bytes, &error));
+        QVERIFY(files::WriteCatalogueFile(path, *bytes, &error));
 
         const std::optional<QByteArray> json = runPython({fixtureScript("read_workbook.py"), path});
         QVERIFY(json);
@@ -358,7 +358,7 @@ private Q_SLOTS:
 
         init();
         std::atomic<bool> stop{false};
-        QCOMPARE(finder::ImportCatalogueFile(path, dbPath_, stop,
+        QCOMPARE(files::ImportCatalogueFile(path, dbPath_, stop,
                                              [&](int permille) {
                                                  if (permille >= 500) stop = true;
                                              })
@@ -369,7 +369,7 @@ private Q_SLOTS:
         bool changed = false;
         const std::atomic<bool> keepOn{false};
         const FileImportResult rewritten =
-            finder::ImportCatalogueFile(path, dbPath_, keepOn, [&](int permille) {
+            files::ImportCatalogueFile(path, dbPath_, keepOn, [&](int permille) {
                 if (changed || permille >= 100) return;
                 changed = true;
                 QFile f(path);

@@ -13,10 +13,10 @@
 #include "CatalogueRows.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "finder/CatalogueFile.h"
-#include "finder/CatalogueFileImport.h"
-#include "finder/CatalogueFileTexts.h"
-#include "finder/Workbook.h"
+#include "files/CatalogueFile.h"
+#include "files/CatalogueFileImport.h"
+#include "files/CatalogueFileTexts.h"
+#include "files/Workbook.h"
 #include "import/PageText.h"
 #include "search/CatalogueSearch.h"
 #include "text/PinyinKey.h"
@@ -25,8 +25,8 @@
 #include <sys/stat.h>
 #endif
 
-using finder::FileImportResult;
-using Status = finder::FileImportResult::Status;
+using files::FileImportResult;
+using Status = files::FileImportResult::Status;
 
 namespace {
 
@@ -90,7 +90,7 @@ private:
     }
     FileImportResult import(const QString& path) {
         const std::atomic<bool> stop{false};
-        return finder::ImportCatalogueFile(path, dbPath_, stop);
+        return files::ImportCatalogueFile(path, dbPath_, stop);
     }
 
 private Q_SLOTS:
@@ -123,7 +123,7 @@ private Q_SLOTS:
             addRow(names[i], texts::PinyinKeyForName(names[i]), link(i));
         addRow(QStringLiteral("手工添加的"), QVariant(), link(99));  // no key: added by hand
         const std::vector<search::ProductRow> all = search::allProductsByName(db_);
-        const QByteArray csv = finder::CatalogueCsv(
+        const QByteArray csv = files::CatalogueCsv(
             static_cast<int>(all.size()), [&](int r) { return all[static_cast<size_t>(r)]; });
         QVERIFY(csv.startsWith(
             QByteArray(kBom + QStringLiteral("商品名称,商品网址,拼音\r\n").toUtf8())));
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(csv.contains(QStringLiteral("\r\n'+86 电话卡,").toUtf8()));
         const QString path = dir_.filePath(QStringLiteral("导出.csv"));
         QString error;
-        QVERIFY(finder::WriteCatalogueFile(path, csv, &error));
+        QVERIFY(files::WriteCatalogueFile(path, csv, &error));
 
         QList<Row> before;
         for (const auto& r : all) before.push_back({r.name, r.link});
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QCOMPARE(result.alreadyThere, 2);
         QCOMPARE(rows(), (QList<Row>{{QStringLiteral("旧名称"), link(1)},
                                      {QStringLiteral("中国结"), link(2)}}));
-        QCOMPARE(finder::FileImportText(result),
+        QCOMPARE(files::FileImportText(result),
                  QStringLiteral("表格导入完成！\r\n\r\n新增商品数量：1\r\n"
                                 "已有的商品（网址相同，未重复导入）：2"));
     }
@@ -309,7 +309,7 @@ private Q_SLOTS:
                 .toUtf8()));
         QCOMPARE(result.status, Status::Imported);
         QCOMPARE(
-            finder::FileImportText(result),
+            files::FileImportText(result),
             QStringLiteral("表格导入完成！\r\n\r\n新增商品数量：2\r\n"
                            "已有的商品（网址相同，未重复导入）：0\r\n"
                            "表头在第2行，已跳过它前面的行：第1行\r\n"
@@ -339,12 +339,12 @@ private Q_SLOTS:
         FileImportResult r;
         r.added = 2;
         r.unreadableLines = {3, 7};
-        QCOMPARE(finder::FileImportText(r),
+        QCOMPARE(files::FileImportText(r),
                  QStringLiteral("表格导入完成！\r\n\r\n新增商品数量：2\r\n"
                                 "已有的商品（网址相同，未重复导入）：0\r\n无法读取的行：第3、7行"));
         std::vector<int> many;
         for (int i = 1; i <= 25; ++i) many.push_back(i * 2);
-        QCOMPARE(finder::LineNumbersText(many),
+        QCOMPARE(files::LineNumbersText(many),
                  QStringLiteral("第2、4、6、8、10、12、14、16、18、20、22、24、26、28、30、32、34、"
                                 "36、38、40行等，共25行"));
     }
@@ -368,8 +368,8 @@ private Q_SLOTS:
         // A workbook's zip that ends after its first bytes.
         QTest::newRow("a broken .xlsx")
             << QByteArrayLiteral("PK\x03\x04\x14\0\x06\0") + QByteArray(200, 'x')
-            << (finder::CanReadWorkbooks() ? Status::WorkbookDamaged : Status::WorkbookUnsupported)
-            << (finder::CanReadWorkbooks()
+            << (files::CanReadWorkbooks() ? Status::WorkbookDamaged : Status::WorkbookUnsupported)
+            << (files::CanReadWorkbooks()
                     ? QStringLiteral("这个工作簿已损坏，无法读取，未导入任何商品！\r\n\r\n"
                                      "文件不是完整的压缩包（工作簿就是一个压缩包），可能没有下载或"
                                      "复制完整。")
@@ -409,7 +409,7 @@ private Q_SLOTS:
         addRow(QStringLiteral("原有的"), QStringLiteral("yyd"), link(0));
         const FileImportResult result = import(writeFile(bytes));
         QCOMPARE(result.status, status);
-        QCOMPARE(finder::FileImportText(result), message);
+        QCOMPARE(files::FileImportText(result), message);
         QCOMPARE(rows(), (QList<Row>{{QStringLiteral("原有的"), link(0)}}));
     }
 
@@ -425,7 +425,7 @@ private Q_SLOTS:
         const FileImportResult result = import(path);
         QCOMPARE(result.status, Status::TooLarge);
         QVERIFY(timer.elapsed() < 2000);
-        QCOMPARE(finder::FileImportText(result),
+        QCOMPARE(files::FileImportText(result),
                  QStringLiteral("文件太大（200.0 MB），无法导入！表格文件最大为 64 MB。"));
         QCOMPARE(rows(), QList<Row>{});
     }
@@ -453,7 +453,7 @@ private Q_SLOTS:
         bool changed = false;
         const std::atomic<bool> stop{false};
         const FileImportResult result =
-            finder::ImportCatalogueFile(path, dbPath_, stop, [&](int permille) {
+            files::ImportCatalogueFile(path, dbPath_, stop, [&](int permille) {
                 if (changed || permille >= 100) return;
                 changed = true;
                 QFile f(path);
@@ -472,7 +472,7 @@ private Q_SLOTS:
         QVERIFY(changed);
         QCOMPARE(result.status, Status::ChangedWhileRead);
         QCOMPARE(
-            finder::FileImportText(result),
+            files::FileImportText(result),
             QStringLiteral("文件在读取时被改动了（可能有其他程序正在保存、复制或同步这个文件），"
                            "未导入任何商品！\r\n\r\n请等那个程序写完这个文件后再导入。"));
         QCOMPARE(rows(), (QList<Row>{{QStringLiteral("原有的"), link(0)}}));
@@ -503,14 +503,14 @@ private Q_SLOTS:
         }
         const FileImportResult result = import(path);
         QCOMPARE(result.status, Status::FileUnreadable);
-        QCOMPARE(finder::FileImportText(result),
+        QCOMPARE(files::FileImportText(result),
                  QStringLiteral("无法读取这个文件，未导入任何商品！\r\n\r\n") + why);
     }
 
     void aMissingFile() {
         const FileImportResult result = import(dir_.filePath(QStringLiteral("没有这个文件.csv")));
         QCOMPARE(result.status, Status::FileUnreadable);
-        QCOMPARE(finder::FileImportText(result),
+        QCOMPARE(files::FileImportText(result),
                  QStringLiteral("无法读取这个文件，未导入任何商品！\r\n\r\n文件不存在。"));
     }
 
@@ -522,7 +522,7 @@ private Q_SLOTS:
         const FileImportResult result = import(
             writeFile((u"第一," % link(1) % u"\n第二," % link(2) % u"\n第三," % link(3)).toUtf8()));
         QCOMPARE(result.status, Status::DatabaseFailed);
-        QCOMPARE(finder::FileImportText(result),
+        QCOMPARE(files::FileImportText(result),
                  QStringLiteral("无法写入数据库，未导入任何商品！\r\n\r\n数据库信息：拒绝"));
         QCOMPARE(rows(), QList<Row>{});
     }
@@ -543,11 +543,11 @@ private Q_SLOTS:
         const QString path = writeFile(text.toUtf8());
         std::atomic<bool> stop{at < 0};
         const FileImportResult result =
-            finder::ImportCatalogueFile(path, dbPath_, stop, [&](int permille) {
+            files::ImportCatalogueFile(path, dbPath_, stop, [&](int permille) {
                 if (permille >= at) stop = true;
             });
         QCOMPARE(result.status, Status::Stopped);
-        QCOMPARE(finder::FileImportText(result),
+        QCOMPARE(files::FileImportText(result),
                  QStringLiteral("已停止导入表格，未导入任何商品。"));
         QCOMPARE(rows(), QList<Row>{});
     }
@@ -575,9 +575,9 @@ private Q_SLOTS:
         QString text = QStringLiteral("商品名称,商品网址\n");
         for (int i = 0; i < 100000; ++i) text += QStringLiteral("商品%1,").arg(i) + link(i) + u'\n';
         const QString path = writeFile(text.toUtf8());
-        finder::CatalogueFileImport job(dbPath_);
-        QSignalSpy finished(&job, &finder::CatalogueFileImport::finished);
-        QSignalSpy progress(&job, &finder::CatalogueFileImport::progressChanged);
+        files::CatalogueFileImport job(dbPath_);
+        QSignalSpy finished(&job, &files::CatalogueFileImport::finished);
+        QSignalSpy progress(&job, &files::CatalogueFileImport::progressChanged);
         QElapsedTimer beat;
         qint64 longestGap = 0;
         QTimer pulse;
@@ -599,7 +599,7 @@ private Q_SLOTS:
         init();
         finished.clear();
         QObject context;
-        connect(&job, &finder::CatalogueFileImport::progressChanged, &context, [&](int permille) {
+        connect(&job, &files::CatalogueFileImport::progressChanged, &context, [&](int permille) {
             if (permille > 300) job.stop();
         });
         QVERIFY(job.start(path));

@@ -1,8 +1,8 @@
-#include "finder/CatalogueFileTexts.h"
+#include "files/CatalogueFileTexts.h"
 
 #include <QStringList>
 
-namespace finder {
+namespace files {
 
 namespace {
 constexpr size_t kLinesShown = 20;
@@ -130,4 +130,4 @@ QString FileImportText(const FileImportResult& result) {
     return {};
 }
 
-}  // namespace finder
+}  // namespace files
