@@ -14,6 +14,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "platform/Memory.h"
 #include "search/CatalogueOverlay.h"
 #include "search/NaturalOrder.h"
 #include "search/ReadingScan.h"
@@ -468,7 +469,7 @@ struct CatalogueSearch::Impl {
     // without it taking memory beside the new one (and beside SQLite's rows meanwhile).
     void dropStaleCopy() {
         view.reset();
-        returnFreeMemory();
+        platform::returnFreeHeap();
         requestBuild();
     }
 
@@ -588,7 +589,7 @@ struct CatalogueSearch::Impl {
         db::ChangeLogState state;
         const std::shared_ptr<const CatalogueSnapshot> built =
             readWholeTable(file, handle.get(), job.cancel, state);
-        returnFreeMemory();  // the build's scratch, before anything else takes memory
+        platform::returnFreeHeap();  // the build's scratch, before anything else takes memory
         if (!built) return;
         const qint64 position = state.count >= 0 ? state.count : fallbackPosition;
         post({CatalogueView::of(built, position), true, false, nullptr});
@@ -710,7 +711,7 @@ struct CatalogueSearch::Impl {
         const bool stale = job->stale && view && view->base == job->from->base;
         job.reset();
         if (stale) return dropStaleCopy();
-        returnFreeMemory();
+        platform::returnFreeHeap();
         if (buildWanted)
             startJob(true);
         else if (foldWanted)

@@ -22,6 +22,16 @@ inline uint32_t rowOf(const Offset* starts, uint32_t row, uint32_t endRow, std::
     return static_cast<uint32_t>(std::upper_bound(starts + lo, starts + hi, at) - starts - 1);
 }
 
+// Asks the memory for the line holding `at`, which a loop will read a little later: a hint,
+// where the compiler has one, that never faults.
+inline void prefetch(const void* at) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(at);
+#else
+    (void)at;
+#endif
+}
+
 // For a scan of the rows of a list, one at a time, far apart in the text: asks the memory for the
 // offsets of the row `kAhead` * 2 entries on and for the text of the row `kAhead` on (whose
 // offset was asked for that much earlier), so that the scan seldom waits for either.
@@ -29,15 +39,8 @@ template <typename Offset, typename Unit>
 inline void prefetchListed(const uint32_t* next, const uint32_t* end, const Offset* starts,
                            const Unit* text) {
     constexpr std::ptrdiff_t kAhead = 8;
-#if defined(__GNUC__) || defined(__clang__)
-    if (end - next > 2 * kAhead) __builtin_prefetch(starts + next[2 * kAhead]);
-    if (end - next > kAhead) __builtin_prefetch(text + starts[next[kAhead]]);
-#else
-    (void)next;
-    (void)end;
-    (void)starts;
-    (void)text;
-#endif
+    if (end - next > 2 * kAhead) prefetch(starts + next[2 * kAhead]);
+    if (end - next > kAhead) prefetch(text + starts[next[kAhead]]);
 }
 
 }  // namespace search

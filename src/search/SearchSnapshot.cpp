@@ -12,6 +12,7 @@
 
 #include "db/Sqlite.h"
 #include "search/ReadingScan.h"
+#include "search/ScanRows.h"
 #include "search/TwoThreads.h"
 
 namespace search {
@@ -876,22 +877,16 @@ bool CatalogueSnapshot::walkSectionsByKey(bool (*sink)(const void*, Section, con
     };
     // The rows are read in key order, all over the sections: what rows a little ahead need is
     // asked for early.
-    const auto prefetch = [&](std::size_t r, const void* base, std::size_t width) {
-#if defined(__GNUC__) || defined(__clang__)
+    const auto prefetchRow = [&](std::size_t r, const void* base, std::size_t width) {
         if (r < n)
-            __builtin_prefetch(static_cast<const unsigned char*>(base) +
-                               std::size_t{placeOf(static_cast<uint32_t>(r))} * width);
-#else
-        (void)r;
-        (void)base;
-        (void)width;
-#endif
+            prefetch(static_cast<const unsigned char*>(base) +
+                     std::size_t{placeOf(static_cast<uint32_t>(r))} * width);
     };
     constexpr std::size_t kAhead = 16;
     // Values of one width, one a row.
     const auto fixed = [&](Section k, std::size_t width) {
         for (std::size_t r = 0; r < n; ++r) {
-            prefetch(r + kAhead, sections_[k].data, width);
+            prefetchRow(r + kAhead, sections_[k].data, width);
             if (!put(sections_[k].data + std::size_t{placeOf(static_cast<uint32_t>(r))} * width,
                      width))
                 return false;
@@ -904,7 +899,7 @@ bool CatalogueSnapshot::walkSectionsByKey(bool (*sink)(const void*, Section, con
         using Offset = std::remove_cv_t<std::remove_pointer_t<decltype(starts)>>;
         Offset at = 0;
         for (std::size_t r = 0; r < n; ++r) {
-            prefetch(r + kAhead, starts, sizeof(Offset));
+            prefetchRow(r + kAhead, starts, sizeof(Offset));
             const uint32_t p = placeOf(static_cast<uint32_t>(r));
             if (!put(&at, sizeof at)) return false;
             at += starts[p + 1] - starts[p];
@@ -913,12 +908,10 @@ bool CatalogueSnapshot::walkSectionsByKey(bool (*sink)(const void*, Section, con
     };
     const auto text = [&](Section k, const auto* starts, std::size_t unit) {
         for (std::size_t r = 0; r < n; ++r) {
-            prefetch(r + 2 * kAhead, starts, sizeof(*starts));
-#if defined(__GNUC__) || defined(__clang__)
+            prefetchRow(r + 2 * kAhead, starts, sizeof(*starts));
             if (r + kAhead < n)
-                __builtin_prefetch(sections_[k].data +
-                                   starts[placeOf(static_cast<uint32_t>(r + kAhead))] * unit);
-#endif
+                prefetch(sections_[k].data +
+                         starts[placeOf(static_cast<uint32_t>(r + kAhead))] * unit);
             const uint32_t p = placeOf(static_cast<uint32_t>(r));
             if (!put(sections_[k].data + starts[p] * unit, (starts[p + 1] - starts[p]) * unit))
                 return false;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Files.h"
 #include "search/ReadingScan.h"
 #include "search/SearchSnapshot.h"
 #include "search/SnapshotMemory.h"
@@ -195,13 +196,13 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     }
     const FileSection& last = h.sections[Snapshot::kSectionCount - 1];
     const std::size_t fileBytes = last.offset + last.bytes;
-    removeFilesMovedAside(cachePath);
+    platform::removeFilesMovedAside(cachePath);
     // QSaveFile writes beside the target and renames only on a whole write: a cache is either
     // the old one, the new one, or none, never a part. A rename into place would replace
     // whatever stands there, and QSaveFile writes a link's target instead: only a file of ours,
     // or nothing, is written over; anything else is left alone, and no cache is written.
     std::optional<QSaveFile> file;
-    if (claim && mayReplaceFile(cachePath)) {
+    if (claim && platform::mayReplaceFile(cachePath)) {
         file.emplace(cachePath);
         if (!file->open(QIODevice::WriteOnly)) file.reset();
     }
@@ -265,7 +266,7 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     if (!file) return false;
     // A cache that cannot be written anew takes the old one with it.
     const auto failed = [&cachePath] {
-        removeMappedFile(cachePath);
+        platform::removeMappedFile(cachePath);
         return false;
     };
     if (!whole || !fileWritten) return failed();
@@ -278,7 +279,7 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     // Refused, the old cache is left: the database still holds its mark.
     if (cancel.load(std::memory_order_relaxed) || !claim()) return false;
     // The old cache may be held open by another program (on Windows it cannot be replaced then).
-    if (!makeWayForReplacing(cachePath) || !file->commit()) return failed();
+    if (!platform::makeWayForReplacing(cachePath) || !file->commit()) return failed();
     return true;
 }
 
@@ -302,10 +303,10 @@ bool headerFits(const FileHeader& h, const CacheOwner& owner) {
 CachedSnapshot loadSnapshotCache(const QString& cachePath, const CacheOwner& owner,
                                  const std::atomic<bool>& cancel) {
     CachedSnapshot result;
-    removeFilesMovedAside(cachePath);
+    platform::removeFilesMovedAside(cachePath);
     if (owner.identity.isEmpty() || owner.mark.isEmpty()) return result;
     QFile file;
-    if (!openRegularFile(file, cachePath)) return result;
+    if (!platform::openRegularFile(file, cachePath)) return result;
     const qint64 size = file.size();
     FileHeader h;
     if (size < static_cast<qint64>(kHeaderBytes) ||

@@ -4,16 +4,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
-class QFile;
+namespace platform {
+class NamelessFile;
+}
 
 namespace search {
 
 // Memory for the catalogue's copy, taken from the system in large blocks of their own rather
 // than from the heap, so that a copy (or a build's scratch) that goes away gives its pages back
 // at once, and a heap fragmented by one build cannot keep the next one's peak. Where the system
-// has no such call the heap serves.
+// has no such call the heap serves (platform/Memory.h).
 class MemoryBlock {
 public:
     MemoryBlock() = default;
@@ -100,14 +103,6 @@ private:
     std::size_t size_ = 0;
 };
 
-// Opens `file` on the regular file at `path` (through links) to read it. Anything else that may
-// stand there (a FIFO, a device, a socket, a folder) is refused without being opened, and the
-// open itself never waits: opening a FIFO to read it waits for a writer, for ever if none comes.
-bool openRegularFile(QFile& file, const QString& path);
-// Whether a writer may put a file of its own at `path`: nothing is there, or a regular file
-// (not a link, whose target a rename-into-place writer would write instead).
-bool mayReplaceFile(const QString& path);
-
 // Bytes that only this process holds, for a copy of the catalogue that no other program can
 // change while it is read: written once, front to back, then read through data(). On POSIX
 // systems they go to a file without a name in the folder of `nearPath` (no other program can
@@ -131,31 +126,12 @@ public:
     std::size_t size() const { return size_; }
 
 private:
-    int fd_ = -1;
+    std::unique_ptr<platform::NamelessFile> file_;  // null where there is none
     MemoryBlock memory_;
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t written_ = 0;
-    bool mapped_ = false;
     bool failed_ = false;
 };
-
-// Takes the file at `path` away, even while another program holds it open (or an older version
-// of this one maps it): on Windows, where such a file cannot be deleted, it is first renamed to a
-// free name beside it (ending in ".待删") and deleted there if it can be, else later by
-// removeFilesMovedAside. True when no file is at `path` now; anything other than a file (a
-// folder) is left alone.
-bool removeMappedFile(const QString& path);
-// Makes way for a rename onto `path` (QSaveFile's commit) while the file there may be held open:
-// on Windows that file is removed with removeMappedFile, since such a file cannot be replaced
-// there; elsewhere the rename itself replaces it, at once and whole. False when the way is not
-// free.
-bool makeWayForReplacing(const QString& path);
-// Deletes the files removeMappedFile left beside `path` that nothing holds any more.
-void removeFilesMovedAside(const QString& path);
-
-// Gives the heap's free pages back to the system where the C library can (glibc's malloc_trim):
-// after a build, whose many small allocations (SQLite's, Qt's) leave holes in the heap.
-void returnFreeMemory();
 
 }  // namespace search
