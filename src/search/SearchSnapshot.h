@@ -11,9 +11,12 @@
 #include <span>
 #include <vector>
 
+#include "search/Sections.h"
 #include "search/SnapshotMemory.h"
 
 namespace search {
+
+struct ReadPart;  // the rows a build read (SnapshotBuild.cpp)
 
 // An immutable copy of 找链接, laid out for scanning. Its rows go by two numbers. A row's rank
 // is its place in the order of the finder's query (拼音 ascending, NULL first, ties by ID): what
@@ -131,28 +134,11 @@ public:
     // The part of it that the reading view and the rows' letters take.
     std::size_t readingMemoryBytes() const;
 
-    // The sections, for the cache file: each one a run of bytes, in this order.
-    enum Section : uint32_t {
-        kIds,
-        kKeyStarts,
-        kNameStarts,
-        kLinkStarts,
-        kPlaces,
-        kNameOrder,
-        kRanks,
-        kById,
-        kReadingStarts,
-        kKeyLetters,
-        kNameLetters,
-        kClasses,
-        kWholeIndex,
-        kKeyText,
-        kNameText,
-        kLinks,
-        kWholeBytes,
-        kReadingCodes,
-        kSectionCount
-    };
+    // The sections, for the cache file: each one a run of bytes, in the order of kSections
+    // (Sections.h).
+    using Section = search::Section;
+    using enum search::Section;
+    static constexpr uint32_t kSectionCount = search::kSectionCount;
     struct SectionView {
         const unsigned char* data;
         std::size_t bytes;
@@ -188,20 +174,29 @@ private:
     static std::shared_ptr<const CatalogueSnapshot> build(std::span<sqlite3_stmt* const> statements,
                                                           const std::atomic<bool>& cancel,
                                                           std::size_t expected, NameOrder names);
+    // The steps of build() after the rows are read and their keys sorted: the sections laid out
+    // (read ones kept, worked-out ones made), then the rows' letters and reading codes.
+    bool layOut(ReadPart& all, bool two);
+    bool encodeNames(bool two);
+    template <Section k, typename T>
+    void keep(BlockArray<T>& values);  // section `k` is `values`, whose block this copy keeps
+    unsigned char* ownSection(Section k);  // a section this copy made, while it makes it
     void point();  // sets the typed pointers from sections_
+    // For fromSections: whether the texts' ends and padding hold, and the rows [from, to) with
+    // the reading codes [codesFrom, codesTo).
+    bool endsHold() const;
+    bool rowsHold(std::size_t from, std::size_t to, std::size_t codesFrom,
+                  std::size_t codesTo) const;
+    friend class KeyOrderWriter;
+    // Section `k`'s values as T, which must be of the width the table gives it.
+    template <Section k, typename T>
+    const T* valuesOf() const {
+        static_assert(sizeof(T) == sectionInfo(k).width && alignof(T) <= sectionInfo(k).align);
+        return reinterpret_cast<const T*>(sections_[k].data);
+    }
     bool walkSectionsByKey(bool (*sink)(const void*, Section, const unsigned char*, std::size_t),
                            const void* context) const;
     SortValue valueAt(uint32_t place, int field) const;
-
-    // The rare values whose searchable bytes are not all of them: SQLite's LIKE stops at an
-    // embedded NUL and never matches a BLOB, so only the searchable part goes into the text and
-    // the whole value is kept apart, for display and order. Indexed by place * 2 + field (0 the
-    // key, 1 the name), sorted.
-    struct WholeEntry {
-        uint64_t slot;
-        uint64_t offset;
-        uint64_t length;
-    };
 
     uint32_t rows_ = 0;
     bool byKey_ = false;  // place_ and rank_ then empty, byId_ set
@@ -223,9 +218,7 @@ private:
     const uint32_t* readingStart_ = nullptr;  // size() + 1 entries
     const uint64_t* keyLetters_ = nullptr;
     const uint64_t* nameLetters_ = nullptr;
-    // Per place: the key's ValueClass in bits 0-1, the name's in bits 2-3; bit 4 (key) and bit 5
-    // (name) say the whole value is kept apart.
-    const uint8_t* classes_ = nullptr;
+    const uint8_t* classes_ = nullptr;  // per place, as kClasses says
     const WholeEntry* whole_ = nullptr;
     std::size_t wholeCount_ = 0;
     const unsigned char* keyText_ = nullptr;

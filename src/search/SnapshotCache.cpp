@@ -16,6 +16,7 @@
 #include "platform/Files.h"
 #include "search/ReadingScan.h"
 #include "search/SearchSnapshot.h"
+#include "search/Sections.h"
 #include "search/SnapshotMemory.h"
 #include "search/TwoThreads.h"
 
@@ -26,8 +27,11 @@ namespace {
 using Snapshot = CatalogueSnapshot;
 
 constexpr char kMagic[16] = "lanzhou copy\n\x1a";
-// Moves with every change of the layout below or of what the sections hold, or of the hash.
-constexpr uint32_t kFormat = 5;
+// What the sections' table (Sections.h) cannot show: the header below, the hash, what a value of
+// a section means. Bumped by hand when one of them changes; the format stamp follows from it and
+// from the table, so a section added, moved or retyped can never be read as another.
+constexpr uint32_t kMeaning = 6;
+constexpr uint32_t kFormat = sectionsStamp(kMeaning);
 constexpr std::size_t kHeaderBytes = 4096;
 constexpr std::size_t kAlign = 64;
 constexpr uint32_t kByteOrder = 0x01020304;

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <system_error>
 #include <thread>
 
 namespace search {
+
+// Below this many rows (the changed rows a search reads again) a second thread costs more than
+// it saves.
+inline constexpr std::size_t kRowsForThreads = 8192;
 
 // Runs `work` on this thread and, when `two`, on a second one at once; returns when both are
 // done. Without a thread to be had it runs once, here, which must do all the work alone.
