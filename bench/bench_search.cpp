@@ -173,8 +173,9 @@ enum class Mode { Best, OneThread, SlowerPath };
 // Times RunSearch: its median, and the median on one thread when asked.
 double timeRunSearch(benchmark::State& state, Catalogue& c, const QString& text, Mode mode,
                      search::ScanPath path, int* rows) {
-    search::setScanPath(path);
-    if (mode == Mode::OneThread) search::setParallelScanBytes(SIZE_MAX);
+    search::ScanOptions options{path};
+    if (mode == Mode::OneThread) options.parallelBytes = SIZE_MAX;
+    c.search->setScanOptions(options);
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -184,8 +185,7 @@ double timeRunSearch(benchmark::State& state, Catalogue& c, const QString& text,
         benchmark::DoNotOptimize(result);
         if (!result.fromSnapshot()) state.SkipWithError("the search did not use the snapshot");
     }
-    search::setScanPath(search::bestScanPath());
-    search::setParallelScanBytes(std::size_t{1} << 20);
+    c.search->setScanOptions({});
     return median(times);
 }
 

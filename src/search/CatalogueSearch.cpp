@@ -18,333 +18,13 @@
 #include "search/CatalogueOverlay.h"
 #include "search/NaturalOrder.h"
 #include "search/ReadingScan.h"
+#include "search/ScanScheduler.h"
 #include "search/SearchScan.h"
 #include "search/SearchSnapshot.h"
 #include "search/SnapshotCache.h"
 #include "search/SnapshotMemory.h"
 
 namespace search {
-
-// ---- SearchResult ----
-
-SearchResult::SearchResult(std::shared_ptr<const CatalogueSnapshot> snapshot,
-                           std::vector<uint32_t> rows)
-    : snapshot_(std::move(snapshot)), indices_(std::move(rows)) {}
-
-SearchResult::SearchResult(const CatalogueView& view, std::vector<uint32_t> entries)
-    : snapshot_(view.base), delta_(view.delta), indices_(std::move(entries)) {}
-
-SearchResult::SearchResult(std::vector<ProductRow> rows) : rows_(std::move(rows)) {}
-
-int SearchResult::size() const {
-    return static_cast<int>(snapshot_ ? indices_.size() : rows_.size());
-}
-
-const CatalogueSnapshot& SearchResult::locate(int row, uint32_t& at) const {
-    const uint32_t entry = indices_[static_cast<std::size_t>(row)];
-    if (entry & kDeltaRow) {
-        at = entry & ~kDeltaRow;
-        return *delta_;
-    }
-    at = entry;
-    return *snapshot_;
-}
-
-QString SearchResult::name(int row) const {
-    if (!snapshot_) return rows_[static_cast<std::size_t>(row)].name;
-    uint32_t at;
-    const CatalogueSnapshot& s = locate(row, at);
-    return s.name(at);
-}
-
-QString SearchResult::link(int row) const {
-    if (!snapshot_) return rows_[static_cast<std::size_t>(row)].link;
-    uint32_t at;
-    const CatalogueSnapshot& s = locate(row, at);
-    return s.link(at);
-}
-
-QString SearchResult::key(int row) const {
-    if (!snapshot_) return rows_[static_cast<std::size_t>(row)].key;
-    uint32_t at;
-    const CatalogueSnapshot& s = locate(row, at);
-    return s.key(at);
-}
-
-qint64 SearchResult::id(int row) const {
-    if (!snapshot_) return rows_[static_cast<std::size_t>(row)].id;
-    uint32_t at;
-    const CatalogueSnapshot& s = locate(row, at);
-    return s.id(at);
-}
-
-// ---- The SQLite path ----
-
-namespace {
-
-using db::prepare;
-using db::Statement;
-
-// NULL reads as the empty text, like every text column the program reads.
-QString columnText(sqlite3_stmt* stmt, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    if (!text) return {};
-    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
-}
-
-struct ColumnIndex {
-    int id = -1, name = -1, key = -1, link = -1;
-};
-
-ProductRow readRow(sqlite3_stmt* stmt, ColumnIndex c) {
-    auto text = [stmt](int column) { return column < 0 ? QString() : columnText(stmt, column); };
-    ProductRow row;
-    row.id = c.id < 0 ? 0 : sqlite3_column_int64(stmt, c.id);
-    row.name = text(c.name);
-    row.key = text(c.key);
-    row.link = text(c.link);
-    return row;
-}
-
-std::vector<ProductRow> readRows(sqlite3_stmt* stmt, ColumnIndex c) {
-    std::vector<ProductRow> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) rows.push_back(readRow(stmt, c));
-    // A failing step ends the walk: what was read so far is what the list shows.
-    return rows;
-}
-
-bool bindPattern(sqlite3_stmt* stmt, int count, const QString& text, QByteArray& pattern) {
-    pattern = '%' + text.toUtf8() + '%';
-    for (int i = 1; i <= count; ++i)
-        if (sqlite3_bind_text(stmt, i, pattern.constData(), static_cast<int>(pattern.size()),
-                              SQLITE_STATIC) != SQLITE_OK)
-            return false;
-    return true;
-}
-
-}  // namespace
-
-std::vector<ProductRow> searchWithSql(db::Database& db, const QString& text) {
-    Statement stmt = prepare(db.handle(),
-                             "select ID, 商品名称, 拼音, 商品网址 from 找链接"
-                             " where 拼音 like ? or 商品名称 like ? order by 拼音 asc, ID asc");
-    QByteArray pattern;
-    if (!stmt || !bindPattern(stmt.get(), 2, text, pattern)) return {};
-    return readRows(stmt.get(), {0, 1, 2, 3});
-}
-
-std::vector<ProductRow> searchWithSqlAndReadings(db::Database& db, const QString& text) {
-    const ReadingNeedle readings(text);
-    if (!readings.canMatch()) return searchWithSql(db, text);
-    // One walk in the finder's order gives both: the rows of searchWithSql's condition, flagged,
-    // and the others, whose names are read here.
-    Statement stmt = prepare(db.handle(),
-                             "select ID, 商品名称, 拼音, 商品网址,"
-                             " (拼音 like ?1 or 商品名称 like ?1) is 1 from 找链接"
-                             " order by 拼音 asc, ID asc");
-    QByteArray pattern;
-    if (!stmt || !bindPattern(stmt.get(), 1, text, pattern)) return {};
-    std::vector<ProductRow> rows;
-    std::vector<ProductRow> readOnly;
-    sqlite3_stmt* st = stmt.get();
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        if (sqlite3_column_int(st, 4)) {
-            rows.push_back(readRow(st, {0, 1, 2, 3}));
-            continue;
-        }
-        const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
-        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
-        if (readings.matchesName(name, bytes)) readOnly.push_back(readRow(st, {0, 1, 2, 3}));
-    }
-    rows.insert(rows.end(), std::make_move_iterator(readOnly.begin()),
-                std::make_move_iterator(readOnly.end()));
-    return rows;
-}
-
-std::vector<ProductRow> allProductsByName(db::Database& db) {
-    Statement stmt = prepare(db.handle(), "select * from 找链接 order by 商品名称 asc, ID asc");
-    if (!stmt) return {};
-    ColumnIndex c;
-    for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) {
-        const QString column = QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
-        if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-            c.id = i;
-        else if (column == u"商品名称")
-            c.name = i;
-        else if (column == u"拼音")
-            c.key = i;
-        else if (column == u"商品网址")
-            c.link = i;
-    }
-    // SQLite gives BINARY order; the natural order is made from the names' bytes as stored, as
-    // the in-memory copy makes it. Only text names with a digit can change places (NULL, BLOB
-    // and names without digits keep theirs), so only theirs are kept for it.
-    std::vector<ProductRow> rows;
-    std::string names;  // those names, one after another
-    struct Span {
-        std::size_t from = 0, length = 0;
-        bool kept = false;
-    };
-    std::vector<Span> spans;
-    sqlite3_stmt* st = stmt.get();
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        Span span;
-        if (c.name >= 0 && sqlite3_column_type(st, c.name) == SQLITE_TEXT) {
-            const std::string_view text(
-                reinterpret_cast<const char*>(sqlite3_column_text(st, c.name)),
-                static_cast<std::size_t>(sqlite3_column_bytes(st, c.name)));
-            if (TextBeforeDigits(text)) {
-                span = {names.size(), text.size(), true};
-                names += text;
-            }
-        }
-        rows.push_back(readRow(st, c));
-        spans.push_back(span);
-    }
-    std::vector<uint32_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-    OrderNaturally(order, [&](uint32_t i) -> std::optional<std::string_view> {
-        if (!spans[i].kept) return std::nullopt;
-        return std::string_view(names).substr(spans[i].from, spans[i].length);
-    });
-    std::vector<ProductRow> ordered;
-    ordered.reserve(rows.size());
-    for (const uint32_t i : order) ordered.push_back(std::move(rows[i]));
-    return ordered;
-}
-
-std::vector<ProductRow> allProductsByKey(db::Database& db) {
-    Statement stmt = prepare(
-        db.handle(), "select ID, 商品名称, 拼音, 商品网址 from 找链接 order by 拼音 asc, ID asc");
-    if (!stmt) return {};
-    return readRows(stmt.get(), {0, 1, 2, 3});
-}
-
-// ---- CatalogueSearch ----
-
-namespace {
-
-// One helper thread kept for the life of the search, so that a keystroke does not pay for
-// starting a thread.
-class ScanHelper {
-public:
-    ScanHelper() = default;
-    ScanHelper(const ScanHelper&) = delete;
-    ScanHelper& operator=(const ScanHelper&) = delete;
-    ~ScanHelper() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
-    // Runs `theirs` on the helper thread while the caller runs `ours`; returns when both are done.
-    void runAlongside(const std::function<void()>& theirs, const std::function<void()>& ours) {
-        if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
-        {
-            std::lock_guard lock(mutex_);
-            job_ = &theirs;
-        }
-        wake_.notify_one();
-        ours();
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return job_ == nullptr; });
-    }
-
-private:
-    void loop() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stop_ || job_ != nullptr; });
-            if (stop_) return;
-            const std::function<void()>* job = job_;
-            lock.unlock();
-            (*job)();
-            lock.lock();
-            job_ = nullptr;
-            done_.notify_one();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    const std::function<void()>* job_ = nullptr;
-    bool stop_ = false;
-    std::thread thread_;
-};
-
-}  // namespace
-
-// Below one row in this many, scanning only the values the rows' letters leave is faster than
-// scanning all of them (measured on the benchmark's catalogue).
-constexpr std::size_t kFewRowsToContain = 32;
-constexpr std::size_t kFewRowsToRead = 16;
-// A catalogue scanned by two threads is cut into this many pieces.
-constexpr std::size_t kScanPieces = 8;
-// From this many rows found, turning places into ranks is worth a second thread.
-constexpr std::size_t kRowsToRankAlongside = 65536;
-
-// The places in [begin, end) whose rows contain the needle, and with `readings` the others
-// whose name reads as it, each ascending.
-void scanPart(const CatalogueSnapshot& s, const Needle& needle, const ReadingNeedle* readings,
-              uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
-              std::vector<uint32_t>& read) {
-    // One letter or digit is settled by the rows' letters: the first keystroke of most
-    // searches, and the one that finds the most rows. A reading of one letter is too.
-    const int likeBit = likeLetterBit(needle);
-    if (likeBit >= 0) {
-        const bool letter = likeBit < CatalogueSnapshot::kLikeDigitBit;
-        scanLetterRows(s, likeBit,
-                       readings && letter ? CatalogueSnapshot::kReadingLetterBit + likeBit : -1,
-                       begin, end, contained, read);
-        if (readings && !letter)
-            scanReadingRows(s, *readings, begin, end, contained.data(),
-                            contained.data() + contained.size(), read);
-        return;
-    }
-    // Otherwise the rows' letters pick the values worth reading: only those with every letter
-    // of the needle can contain it (an all-letter needle rules out nearly every name, whose
-    // letters are in its key), only names with the letters every reading of it begins a
-    // character with can read as it. When few are left, only they are touched; when many are,
-    // one scan of all costs less than one of each (and touches much the same memory).
-    const uint64_t likeNeed = likeLetters(needle);
-    const uint64_t readNeed = readings ? uint64_t{readings->requiredLetters()}
-                                             << CatalogueSnapshot::kReadingLetterBit
-                                       : 0;
-    const std::size_t rows = end - begin;
-    std::vector<uint32_t> keyRows;
-    std::vector<uint32_t> nameRows;
-    {
-        std::vector<uint32_t> may;
-        const auto scanOne = [&](Field field, const uint64_t* letters,
-                                 std::vector<uint32_t>& found) {
-            if (likeNeed &&
-                fewRowsWithLetters(letters, begin, end, likeNeed, rows / kFewRowsToContain, may))
-                scanFieldList(s, field, needle, may.data(), may.data() + may.size(), found);
-            else
-                scanField(s, field, needle, begin, end, found);
-        };
-        scanOne(Field::Key, s.keyLetters(), keyRows);
-        scanOne(Field::Name, s.nameLetters(), nameRows);
-    }
-    appendUnion(keyRows, nameRows, contained);
-    if (!readings) return;
-    // Those the first rule found are not read again.
-    std::vector<uint32_t> mayRead;
-    if (readNeed && fewRowsWithLetters(s.nameLetters(), begin, end, readNeed,
-                                       rows / kFewRowsToRead + contained.size(), mayRead)) {
-        const auto kept = std::set_difference(mayRead.begin(), mayRead.end(), contained.begin(),
-                                              contained.end(), mayRead.begin());
-        scanReadingRowList(s, *readings, mayRead.data(), mayRead.data() + (kept - mayRead.begin()),
-                           read);
-    } else {
-        scanReadingRows(s, *readings, begin, end, contained.data(),
-                        contained.data() + contained.size(), read);
-    }
-}
 
 // How many log rows a search folds into the copy on the spot (reading the changed rows again by
 // ID); past that the copy is built anew, and SQLite answers meanwhile.
@@ -360,13 +40,6 @@ constexpr int kWatchMs = 1000;
 constexpr qint64 kRowsWorthWaiting = 20000;
 
 namespace {
-
-// The first rule's rows and the second rule's, each ascending: as ranks, or as places where a
-// scan finds them.
-struct FoundRows {
-    std::vector<uint32_t> contained;
-    std::vector<uint32_t> read;
-};
 
 std::vector<uint32_t> joined(FoundRows found) {
     std::vector<uint32_t> rows = std::move(found.contained);
@@ -743,81 +416,13 @@ struct CatalogueSearch::Impl {
             requestBuild();
     }
 
-    // The rows containing the needle in key order, then, with `readings`, the other rows whose
-    // name reads as it, in key order too.
-    FoundRows scan(const CatalogueSnapshot& s, const Needle& needle,
-                   const ReadingNeedle* readings) {
-        FoundRows found = scanPlaces(s, needle, readings);
-        const auto contained = [&] { s.toRanks(found.contained); };
-        const auto read = [&] { s.toRanks(found.read); };
-        if (found.contained.size() + found.read.size() < kRowsToRankAlongside) {
-            contained();
-            read();
-        } else {
-            helper.runAlongside(read, contained);
-        }
-        return found;
-    }
-
-    // The same by place.
-    FoundRows scanPlaces(const CatalogueSnapshot& s, const Needle& needle,
-                         const ReadingNeedle* readings) {
-        const auto both = [&](uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
-                              std::vector<uint32_t>& read) {
-            scanPart(s, needle, readings, begin, end, contained, read);
-        };
-        FoundRows found;
-        const uint32_t count = s.size();
-        if (count < 2 || s.textSize() < parallelScanBytes()) {
-            both(0, count, found.contained, found.read);
-            return found;
-        }
-        // Two threads take the pieces (of about equal bytes) one at a time, so that neither
-        // waits for the other when one part of the catalogue costs more than another; the
-        // pieces' rows come back in order.
-        const std::size_t total = s.textSize();
-        uint32_t bounds[kScanPieces + 1] = {};
-        bounds[kScanPieces] = count;
-        for (std::size_t k = 1; k < kScanPieces; ++k) {
-            uint32_t lo = bounds[k - 1];
-            uint32_t hi = count;  // textBefore(lo) <= target < textBefore(hi)
-            const std::size_t target = total / kScanPieces * k;
-            while (hi - lo > 1) {
-                const uint32_t m = lo + (hi - lo) / 2;
-                (s.textBefore(m) <= target ? lo : hi) = m;
-            }
-            bounds[k] = lo;
-        }
-        std::vector<uint32_t> pieceRows[kScanPieces];
-        std::vector<uint32_t> pieceRead[kScanPieces];
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < kScanPieces;)
-                both(bounds[k], bounds[k + 1], pieceRows[k], pieceRead[k]);
-        };
-        helper.runAlongside(work, work);
-        std::size_t contained = 0;
-        std::size_t read = 0;
-        for (std::size_t k = 0; k < kScanPieces; ++k) {
-            contained += pieceRows[k].size();
-            read += pieceRead[k].size();
-        }
-        found.contained.reserve(contained);
-        found.read.reserve(read);
-        for (const auto& piece : pieceRows)
-            found.contained.insert(found.contained.end(), piece.begin(), piece.end());
-        for (const auto& piece : pieceRead)
-            found.read.insert(found.read.end(), piece.begin(), piece.end());
-        return found;
-    }
-
     // The search on the view: its base less the rows changed since, and the changed rows.
     SearchResult search(const Needle& needle, const ReadingNeedle* readings) {
-        FoundRows base = scan(*view->base, needle, readings);
+        FoundRows base = scans.scan(*view->base, needle, readings);
         if (!view->delta && view->removed.empty())
             return SearchResult(view->base, joined(std::move(base)));
         FoundRows changed;
-        if (view->delta) changed = scan(*view->delta, needle, readings);
+        if (view->delta) changed = scans.scan(*view->delta, needle, readings);
         std::vector<uint32_t> entries = mergeInKeyOrder(*view, base.contained, changed.contained);
         const std::vector<uint32_t> read = mergeInKeyOrder(*view, base.read, changed.read);
         entries.insert(entries.end(), read.begin(), read.end());
@@ -842,7 +447,7 @@ struct CatalogueSearch::Impl {
     bool smartPinyin = true;
     bool fromCache = false;
     std::unique_ptr<Job> job;
-    ScanHelper helper;
+    ScanScheduler scans;
     QTimer watchTimer;
 };
 
@@ -906,6 +511,10 @@ std::optional<SearchResult> CatalogueSearch::run(const QString& text, bool unles
 void CatalogueSearch::setSmartPinyin(bool on) { impl_->smartPinyin = on; }
 
 bool CatalogueSearch::smartPinyin() const { return impl_->smartPinyin; }
+
+void CatalogueSearch::setScanOptions(ScanOptions options) { impl_->scans.setOptions(options); }
+
+ScanOptions CatalogueSearch::scanOptions() const { return impl_->scans.options(); }
 
 SearchResult CatalogueSearch::allByName() {
     db::Database* const db = impl_->open();

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "search/ScanOptions.h"
+
 namespace db {
 class Database;
 }
@@ -99,6 +101,10 @@ public:
     // On by default.
     void setSmartPinyin(bool on);
     bool smartPinyin() const;
+    // How this search scans its copy (by default the best scanner this processor has, two
+    // threads from 1 MiB of keys and names); from the next search on.
+    void setScanOptions(ScanOptions options);
+    ScanOptions scanOptions() const;
     // Every catalogue row ordered by 商品名称 naturally, ties by ID (allProductsByName's rows and
     // order), under the same freshness rules as RunSearch.
     SearchResult allByName();

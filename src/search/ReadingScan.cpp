@@ -704,14 +704,14 @@ struct PickSse2 {
 namespace {
 
 void scanRuns(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle, RowRuns runs,
-              const RowSet* skipped, std::vector<uint32_t>& out) {
+              const RowSet* skipped, std::vector<uint32_t>& out, ScanPath path) {
     if (!needle.canMatch()) return;
     std::vector<uint32_t> rows;  // this thread's own, as in scanRows
     rows.swap(out);
     ReadingBlockScan scan{snapshot, needle, snapshot.readingCodes(), snapshot.readingStarts(),
                           rows};
     scan.skipped = skipped;
-    switch (scanPath()) {
+    switch (std::min(path, bestScanPath())) {
 #if LANZHOU_X86_READING_SCAN
         case ScanPath::Avx2:
             pickShape(needle, PickAvx2{})(scan, runs);
@@ -731,7 +731,7 @@ void scanRuns(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle, Ro
 
 void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
                      uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
-                     const uint32_t* skipEnd, std::vector<uint32_t>& out) {
+                     const uint32_t* skipEnd, std::vector<uint32_t>& out, ScanPath path) {
     if (beginRow >= endRow) return;
     // Many rows to pass over make many short stretches, each with its own start: then the whole
     // range is scanned and a candidate in such a row is dropped.
@@ -739,17 +739,19 @@ void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& nee
     if (n > (endRow - beginRow) / kManySkipped) {
         const RowSet skipped(beginRow, endRow - beginRow, skip, skipEnd);
         scanRuns(snapshot, needle, RowRuns::between(beginRow, endRow, nullptr, nullptr), &skipped,
-                 out);
+                 out, path);
     } else {
-        scanRuns(snapshot, needle, RowRuns::between(beginRow, endRow, skip, skipEnd), nullptr, out);
+        scanRuns(snapshot, needle, RowRuns::between(beginRow, endRow, skip, skipEnd), nullptr, out,
+                 path);
     }
 }
 
 void scanReadingRowList(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
-                        const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out) {
+                        const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out,
+                        ScanPath path) {
     scanRuns(snapshot, needle,
              RowRuns::of(rows, rowsEnd, snapshot.readingStarts(), snapshot.readingCodes()), nullptr,
-             out);
+             out, path);
 }
 
 }  // namespace search

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "search/ScanOptions.h"
+
 namespace search {
 
 class CatalogueSnapshot;
@@ -106,12 +108,14 @@ private:
 };
 
 // Appends to `out`, in order, the rows of [beginRow, endRow) whose name reads as the needle,
-// leaving out the rows of the sorted list [skip, skipEnd) (those the first rule found).
+// leaving out the rows of the sorted list [skip, skipEnd) (those the first rule found); scanned
+// as `path` does, or the best path below it the processor has.
 void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
                      uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
-                     const uint32_t* skipEnd, std::vector<uint32_t>& out);
+                     const uint32_t* skipEnd, std::vector<uint32_t>& out, ScanPath path);
 // The same for the rows of the sorted list [rows, rowsEnd) alone.
 void scanReadingRowList(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
-                        const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out);
+                        const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out,
+                        ScanPath path);
 
 }  // namespace search

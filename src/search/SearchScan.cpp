@@ -203,22 +203,12 @@ ScanPath detectBestPath() {
 #endif
 }
 
-std::atomic<ScanPath>& chosenPath() {
-    static std::atomic<ScanPath> path{detectBestPath()};
-    return path;
-}
-
-std::atomic<std::size_t>& parallelFrom() {
-    static std::atomic<std::size_t> bytes{std::size_t{1} << 20};
-    return bytes;
-}
-
 using Scanner = void (*)(const unsigned char*, const std::size_t*, uint32_t, uint32_t,
                          const Needle&, std::vector<uint32_t>&);
 
-Scanner chooseScanner(const Needle& needle) {
+Scanner chooseScanner(const Needle& needle, ScanPath path) {
     const bool one = needle.first == needle.second;
-    switch (chosenPath().load(std::memory_order_relaxed)) {
+    switch (std::min(path, bestScanPath())) {
 #if LANZHOU_X86_SCAN
         case ScanPath::Avx2:
             return one ? &scanAvx2<true> : &scanAvx2<false>;
@@ -259,23 +249,24 @@ const std::size_t* startsOf(const CatalogueSnapshot& snapshot, Field field) {
 }  // namespace
 
 void scanField(const CatalogueSnapshot& snapshot, Field field, const Needle& needle,
-               uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& out) {
+               uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& out, ScanPath path) {
     if (beginRow >= endRow || needle.folded.empty()) return;
     // The rows gather in a vector of this thread's own: two scanning threads appending to
     // vectors whose ends share a cache line run slower together than one alone.
     std::vector<uint32_t> rows;
     rows.swap(out);
-    chooseScanner(needle)(textOf(snapshot, field), startsOf(snapshot, field), beginRow, endRow,
-                          needle, rows);
+    chooseScanner(needle, path)(textOf(snapshot, field), startsOf(snapshot, field), beginRow,
+                                endRow, needle, rows);
     rows.swap(out);
 }
 
 void scanFieldList(const CatalogueSnapshot& snapshot, Field field, const Needle& needle,
-                   const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out) {
+                   const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out,
+                   ScanPath path) {
     if (rows == rowsEnd || needle.folded.empty()) return;
     std::vector<uint32_t> found;  // this thread's own, as in scanField
     found.swap(out);
-    const Scanner scan = chooseScanner(needle);
+    const Scanner scan = chooseScanner(needle, path);
     const unsigned char* text = textOf(snapshot, field);
     const std::size_t* starts = startsOf(snapshot, field);
     while (rows != rowsEnd) {
@@ -302,11 +293,11 @@ void appendUnion(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
 }
 
 void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t beginRow,
-              uint32_t endRow, std::vector<uint32_t>& out) {
+              uint32_t endRow, std::vector<uint32_t>& out, ScanPath path) {
     std::vector<uint32_t> keys;
     std::vector<uint32_t> names;
-    scanField(snapshot, Field::Key, needle, beginRow, endRow, keys);
-    scanField(snapshot, Field::Name, needle, beginRow, endRow, names);
+    scanField(snapshot, Field::Key, needle, beginRow, endRow, keys, path);
+    scanField(snapshot, Field::Name, needle, beginRow, endRow, names, path);
     appendUnion(keys, names, out);
 }
 
@@ -378,18 +369,6 @@ void scanLetterRows(const CatalogueSnapshot& snapshot, int likeBit, int readingB
 ScanPath bestScanPath() {
     static const ScanPath best = detectBestPath();
     return best;
-}
-
-ScanPath scanPath() { return chosenPath().load(std::memory_order_relaxed); }
-
-void setScanPath(ScanPath path) {
-    chosenPath().store(std::min(path, bestScanPath()), std::memory_order_relaxed);
-}
-
-std::size_t parallelScanBytes() { return parallelFrom().load(std::memory_order_relaxed); }
-
-void setParallelScanBytes(std::size_t bytes) {
-    parallelFrom().store(bytes, std::memory_order_relaxed);
 }
 
 }  // namespace search

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "search/ScanOptions.h"
+
 namespace search {
 
 class CatalogueSnapshot;
@@ -23,17 +25,19 @@ Needle makeNeedle(const QByteArray& utf8);
 // The rows below are a copy's places (CatalogueSnapshot): the order its scanning views hold.
 
 // Appends to `out`, in order, the rows of [beginRow, endRow) whose key or name contains the
-// needle, ASCII letters matching either case. The needle must not be empty.
+// needle, ASCII letters matching either case, scanning as `path` does (or the best path below it
+// the processor has). The needle must not be empty.
 void scanRows(const CatalogueSnapshot& snapshot, const Needle& needle, uint32_t beginRow,
-              uint32_t endRow, std::vector<uint32_t>& out);
+              uint32_t endRow, std::vector<uint32_t>& out, ScanPath path);
 
 // The same for one of the two values.
 enum class Field { Key, Name };
 void scanField(const CatalogueSnapshot& snapshot, Field field, const Needle& needle,
-               uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& out);
+               uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& out, ScanPath path);
 // And for the rows of the sorted list [rows, rowsEnd) alone.
 void scanFieldList(const CatalogueSnapshot& snapshot, Field field, const Needle& needle,
-                   const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out);
+                   const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out,
+                   ScanPath path);
 // Appends the rows of either sorted list to `out`, in order, each once.
 void appendUnion(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
                  std::vector<uint32_t>& out);
@@ -57,17 +61,5 @@ int likeLetterBit(const Needle& needle);
 void scanLetterRows(const CatalogueSnapshot& snapshot, int likeBit, int readingBit,
                     uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& contained,
                     std::vector<uint32_t>& read);
-
-// The ways of scanning, fastest last. The best one the processor has is chosen at start;
-// tests and benchmarks may pick a slower one to compare.
-enum class ScanPath { Portable, Sse2, Avx2 };
-ScanPath bestScanPath();
-ScanPath scanPath();
-// Takes `path` if the processor has it, else the best one below it.
-void setScanPath(ScanPath path);
-
-// Catalogues of at least this many bytes are scanned by two threads.
-std::size_t parallelScanBytes();
-void setParallelScanBytes(std::size_t bytes);
 
 }  // namespace search

@@ -48,7 +48,6 @@ class TestCatalogueSearch : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void init();
     void cleanupTestCase();
     void fastPathEqualsSqlAndReference_data();
     void fastPathEqualsSqlAndReference();
@@ -138,10 +137,6 @@ void TestCatalogueSearch::initTestCase() {
     QVERIFY(tx.commit());
 }
 
-void TestCatalogueSearch::init() {
-    search::setScanPath(search::bestScanPath());
-    search::setParallelScanBytes(std::size_t{1} << 20);
-}
 
 void TestCatalogueSearch::cleanupTestCase() { db_.CloseDatabase(); }
 
@@ -214,10 +209,9 @@ void TestCatalogueSearch::fastPathEqualsSqlAndReference() {
         search.setSmartPinyin(smart);
         for (const auto path :
              {search::ScanPath::Portable, search::ScanPath::Sse2, search::ScanPath::Avx2}) {
-            search::setScanPath(path);
-            if (search::scanPath() != path) continue;
+            if (path > search::bestScanPath()) continue;
             for (const std::size_t parallelFrom : {std::size_t{1} << 30, std::size_t{0}}) {
-                search::setParallelScanBytes(parallelFrom);
+                search.setScanOptions({path, parallelFrom});
                 const SearchResult got = search.RunSearch(query);
                 QCOMPARE(got.fromSnapshot(), fast);
                 QVERIFY2(sameRows(got, want(smart)),

@@ -89,7 +89,6 @@ class TestReadingSearch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
     void fastPathEqualsReferenceOnRandomCatalogues();
     void todaysRowsComeFirst();
     void namesAreFoundTheWayTheyAreSpelt_data();
@@ -106,10 +105,6 @@ private:
     int files_ = 0;
 };
 
-void TestReadingSearch::init() {
-    search::setScanPath(search::bestScanPath());
-    search::setParallelScanBytes(std::size_t{1} << 20);
-}
 
 void TestReadingSearch::fastPathEqualsReferenceOnRandomCatalogues() {
     for (const unsigned seed : {11u, 22u, 33u}) {
@@ -175,10 +170,9 @@ void TestReadingSearch::fastPathEqualsReferenceOnRandomCatalogues() {
         QVERIFY(waitForIndex(search));
         for (const auto path :
              {search::ScanPath::Portable, search::ScanPath::Sse2, search::ScanPath::Avx2}) {
-            search::setScanPath(path);
-            if (search::scanPath() != path) continue;
+            if (path > search::bestScanPath()) continue;
             for (const std::size_t parallelFrom : {std::size_t{1} << 30, std::size_t{0}}) {
-                search::setParallelScanBytes(parallelFrom);
+                search.setScanOptions({path, parallelFrom});
                 for (int i = 0; i < queries.size(); ++i) {
                     const SearchResult got = search.RunSearch(queries[i]);
                     QVERIFY2(idsOf(got) == idsOf(wants[static_cast<std::size_t>(i)]),
@@ -281,8 +275,8 @@ void TestReadingSearch::namesAreFoundTheWayTheyAreSpelt() {
     QVERIFY(waitForIndex(search));
     for (const auto path :
          {search::ScanPath::Portable, search::ScanPath::Sse2, search::ScanPath::Avx2}) {
-        search::setScanPath(path);
-        if (search::scanPath() != path) continue;
+        if (path > search::bestScanPath()) continue;
+        search.setScanOptions({path});
         const SearchResult got = search.RunSearch(query);
         QVERIFY(got.fromSnapshot());
         QCOMPARE(idsOf(got), want);

@@ -103,17 +103,16 @@ void searchEverywhere(const CatalogueSnapshot& s) {
     const Queries& q = queries();
     for (const search::ScanPath path :
          {search::ScanPath::Portable, search::ScanPath::Sse2, search::ScanPath::Avx2}) {
-        search::setScanPath(path);
         for (std::size_t i = 0; i < q.texts.size(); ++i) {
             const search::Needle& needle = q.needles[i];
             std::vector<uint32_t> found;
             std::vector<uint32_t> more;
-            search::scanRows(s, needle, 0, n, found);
-            search::scanField(s, search::Field::Key, needle, 0, n / 2, more);
-            search::scanField(s, search::Field::Name, needle, n / 2, n, more);
+            search::scanRows(s, needle, 0, n, found, path);
+            search::scanField(s, search::Field::Key, needle, 0, n / 2, more, path);
+            search::scanField(s, search::Field::Name, needle, n / 2, n, more, path);
             for (const search::Field field : {search::Field::Key, search::Field::Name})
                 search::scanFieldList(s, field, needle, list.data(), list.data() + list.size(),
-                                      more);
+                                      more, path);
             const int bit = search::likeLetterBit(needle);
             if (bit >= 0) {
                 std::vector<uint32_t> read;
@@ -131,11 +130,11 @@ void searchEverywhere(const CatalogueSnapshot& s) {
             if (reading.canMatch()) {
                 std::vector<uint32_t> read;
                 search::scanReadingRows(s, reading, 0, n, found.data(), found.data() + found.size(),
-                                        read);
+                                        read, path);
                 search::scanReadingRows(s, reading, n / 4, n, everyOther.data(),
-                                        everyOther.data() + everyOther.size(), read);
+                                        everyOther.data() + everyOther.size(), read, path);
                 search::scanReadingRowList(s, reading, list.data(), list.data() + list.size(),
-                                           read);
+                                           read, path);
                 useRows(read);
             }
             useRows(more);
@@ -144,7 +143,6 @@ void searchEverywhere(const CatalogueSnapshot& s) {
             useRows(ranks);
         }
     }
-    search::setScanPath(search::bestScanPath());
 }
 
 // The copy with some of its rows changed: a few left out and the copy itself as the rows read
