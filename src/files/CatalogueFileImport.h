@@ -2,11 +2,9 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <memory>
-#include <thread>
 
 #include "files/CatalogueFile.h"
+#include "platform/BackgroundJob.h"
 
 namespace files {
 
@@ -19,12 +17,12 @@ class CatalogueFileImport : public QObject {
 public:
     explicit CatalogueFileImport(QString databasePath, QObject* parent = nullptr);
     // A run still going is stopped and waited for; it stores nothing.
-    ~CatalogueFileImport() override;
+    ~CatalogueFileImport() override = default;
 
     // False while a run goes.
     bool start(const QString& filePath);
     void stop();
-    bool isRunning() const { return run_ != nullptr; }
+    bool isRunning() const { return job_.isRunning(); }
 
 Q_SIGNALS:
     // Thousandths of the whole work.
@@ -32,14 +30,8 @@ Q_SIGNALS:
     void finished(const files::FileImportResult& result);
 
 private:
-    struct Run {
-        std::atomic<bool> stop{false};
-        std::thread thread;
-    };
-    void finish(Run* run, const FileImportResult& result);
-
     QString databasePath_;
-    std::unique_ptr<Run> run_;
+    platform::BackgroundJob job_;
 };
 
 }  // namespace files

@@ -3,11 +3,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <memory>
-#include <thread>
 
 #include "db/Backup.h"
+#include "platform/BackgroundJob.h"
 
 namespace settings {
 
@@ -19,11 +17,11 @@ class DailyBackup : public QObject {
 public:
     explicit DailyBackup(QString databasePath, QObject* parent = nullptr);
     // Waits for a copy being made; it is whole or gone.
-    ~DailyBackup() override;
+    ~DailyBackup() override = default;
 
     // Starts the copy for the day of `now` unless that day has one (or one is being made).
     void startIfDue(const QDateTime& now);
-    bool isRunning() const { return worker_.joinable(); }
+    bool isRunning() const { return worker_.isRunning(); }
 
 Q_SIGNALS:
     // A copy was looked at: written, nothing to keep, already there for the day, or failed.
@@ -31,7 +29,7 @@ Q_SIGNALS:
 
 private:
     QString databasePath_;
-    std::thread worker_;
+    platform::BackgroundJob worker_;
 };
 
 }  // namespace settings
