@@ -41,11 +41,6 @@
 #include "search/CatalogueSearch.h"
 #include "search/SearchSnapshot.h"
 
-#if __has_include("search/SnapshotCache.h")
-#include "search/SnapshotCache.h"
-#define LANZHOU_HAS_CACHE 1
-#endif
-
 #ifdef __linux__
 #include <sched.h>
 #include <unistd.h>
@@ -81,12 +76,7 @@ int envInt(const char* name, int fallback) {
 }
 
 QString cacheFileOf(const QString& databasePath) {
-#ifdef LANZHOU_HAS_CACHE
-    return search::snapshotCachePath(databasePath);
-#else
-    Q_UNUSED(databasePath);
-    return {};
-#endif
+    return search::CatalogueSearch::cacheFilePath(databasePath);
 }
 
 void removeCache(const QString& databasePath) {

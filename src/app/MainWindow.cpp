@@ -16,7 +16,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowPlacement.h"
-#include "search/SnapshotCache.h"
+#include "search/CatalogueSearch.h"
 
 namespace {
 // A drag moves the window hundreds of times a second; the position is written once it rests.
@@ -106,7 +106,7 @@ bool MainWindow::OnMainWindowCreated() {
     if (options_.singleInstance && !options_.singleInstance->acquire()) return false;
     // What a killed run left of the program's temporary files goes, now that this is the one copy
     // that could be using them.
-    db::RemoveLeftovers(options_.databasePath, {search::snapshotCachePath(options_.databasePath)});
+    db::RemoveLeftovers(options_.databasePath, {search::CatalogueSearch::cacheFilePath(options_.databasePath)});
     // 4. The tray icon shows the window's icon.
     托盘图标->setIcon(windowIcon());
     托盘图标->setToolTip(QStringLiteral("欢迎使用--") + caption() + QStringLiteral("！"));

@@ -21,6 +21,7 @@
 #include "search/ScanScheduler.h"
 #include "search/SearchScan.h"
 #include "search/SearchSnapshot.h"
+#include "search/SnapshotCache.h"
 
 namespace search {
 
@@ -267,6 +268,10 @@ CatalogueSearch::CatalogueSearch(QString databasePath, db::Database& connection,
 CatalogueSearch::~CatalogueSearch() {
     // Cancels and waits for running work while this object is still whole.
     impl_.reset();
+}
+
+QString CatalogueSearch::cacheFilePath(const QString& databasePath) {
+    return snapshotCachePath(databasePath);
 }
 
 void CatalogueSearch::startLoading() {

@@ -83,6 +83,10 @@ public:
     CatalogueSearch(QString databasePath, db::Database& connection, QObject* parent = nullptr);
     ~CatalogueSearch() override;
 
+    // The file beside the database where a copy is kept between runs (a cache: it may be
+    // deleted at any time).
+    static QString cacheFilePath(const QString& databasePath);
+
     void startLoading();
     // Whether a search now would be answered from the copy (as far as the last look at the
     // change log knows).
