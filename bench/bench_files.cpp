@@ -14,7 +14,7 @@
 #include "db/Schema.h"
 #include "files/CatalogueFile.h"
 #include "files/WorkbookExport.h"
-#include "import/PageText.h"
+#include "text/Encoding.h"
 #include "search/CatalogueSearch.h"
 #include "text/PinyinKey.h"
 
@@ -108,7 +108,7 @@ void BM_ImportFile100k(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("商品.csv"));
     QByteArray bytes = csvOf(rows);
-    if (state.range(0) == 1) bytes = importer::EncodeGbk(QString::fromUtf8(bytes.mid(3)));
+    if (state.range(0) == 1) bytes = texts::EncodeGbk(QString::fromUtf8(bytes.mid(3)));
     if (bytes.isEmpty() || !writeFile(file, bytes)) {
         state.SkipWithError("file not written");
         return;

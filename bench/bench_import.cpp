@@ -12,7 +12,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "import/PageText.h"
+#include "net/PageText.h"
 #include "import/ShopPages.h"
 #include "support/FakeShop.h"
 
@@ -34,7 +34,7 @@ void BM_ParseAndStorePage40(benchmark::State& state) {
     QSet<QString> runLinks;
     int stored = 0;
     for (auto _ : state) {
-        const QString text = importer::DecodePage(body, "text/html");
+        const QString text = net::DecodePage(body, "text/html");
         const auto items = reader.ReadItems(text);
         if (!items || items->size() != 40) {
             state.SkipWithError("page not read");
@@ -54,7 +54,7 @@ BENCHMARK(BM_ParseAndStorePage40)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // The expressions alone on the same page.
 void BM_ReadItemsPage40(benchmark::State& state) {
     const QString text =
-        importer::DecodePage(testsupport::fixture(QStringLiteral("shop/bench-page40.html")), {});
+        net::DecodePage(testsupport::fixture(QStringLiteral("shop/bench-page40.html")), {});
     importer::ShopPageReader reader;
     for (auto _ : state) {
         const auto items = reader.ReadItems(text);
@@ -67,7 +67,7 @@ void BM_HostilePage5MB(benchmark::State& state) {
     const QByteArray body = testsupport::hostileShopPage(5 * 1024 * 1024);
     importer::ShopPageReader reader;
     for (auto _ : state) {
-        const QString text = importer::DecodePage(body, "text/html");
+        const QString text = net::DecodePage(body, "text/html");
         const auto items = reader.ReadItems(text);
         if (items) {
             state.SkipWithError("hostile page was not reported unreadable");
@@ -87,7 +87,7 @@ void BM_HostileItemRegions5MB(benchmark::State& state) {
     for (int i = 0; i < repeats; ++i) region += "&\" class=\"permalink\">";
     QByteArray body = "<meta charset=\"utf-8\">";
     while (body.size() < 5 * 1024 * 1024) body += region;
-    const QString text = importer::DecodePage(body, "text/html");
+    const QString text = net::DecodePage(body, "text/html");
     importer::ShopPageReader reader;
     for (auto _ : state) {
         const auto items = reader.ReadItems(text);
@@ -106,7 +106,7 @@ void BM_LongTailPage5MB(benchmark::State& state) {
         testsupport::fixture(QStringLiteral("shop/bench-page40.html")), 5 * 1024 * 1024);
     importer::ShopPageReader reader;
     for (auto _ : state) {
-        const QString text = importer::DecodePage(body, "text/html");
+        const QString text = net::DecodePage(body, "text/html");
         const auto items = reader.ReadItems(text);
         if (!items || items->size() != 40) {
             state.SkipWithError("long tail page not read");

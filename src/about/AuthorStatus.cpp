@@ -19,11 +19,11 @@ void AuthorStatus::CheckAuthorOnline() {
         Q_EMIT answered(false);
         return;
     }
-    importer::FetchRequest request;
+    net::FetchRequest request;
     request.url = url_;
     request.timeoutMs = timeoutMs_;
     deadline_.start(timeoutMs_);
-    fetch_ = importer::FetchPageWinInet(request, [this](const importer::FetchResult& result) {
+    fetch_ = net::FetchPageWinInet(request, [this](const net::FetchResult& result) {
         finish(result.ok && result.status >= 200 && result.status < 300 &&
                AnswerSaysOnline(result.body));
     });

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "import/Fetch.h"
+#include "net/Fetch.h"
 
 namespace about {
 
@@ -36,7 +36,7 @@ private:
 
     QString url_;
     int timeoutMs_;
-    importer::FetchHandle fetch_;
+    net::FetchHandle fetch_;
     // The fetch's own time-out restarts with every byte; this one bounds the whole check.
     QTimer deadline_;
 };

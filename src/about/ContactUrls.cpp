@@ -1,6 +1,6 @@
 #include "about/ContactUrls.h"
 
-#include "import/Fetch.h"
+#include "net/Fetch.h"
 
 namespace about {
 
@@ -46,7 +46,7 @@ QString ChatUrl(const QString& account) {
 QString StatusQueryUrl(const Contact& contact) {
     if (contact.imStatusUrl.isEmpty() || contact.authorImAccount.isEmpty()) return {};
     if (!contact.imStatusUrl.startsWith(u"http://", Qt::CaseInsensitive)) return {};
-    return contact.imStatusUrl + importer::UrlEncodeText(contact.authorImAccount);
+    return contact.imStatusUrl + net::UrlEncodeText(contact.authorImAccount);
 }
 
 bool AnswerSaysOnline(const QByteArray& body) { return body.contains("online[0]=1"); }

@@ -1,20 +1,16 @@
 #include "files/CatalogueFileText.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
 #include <QStringDecoder>
 #include <limits>
-#include <memory>
 #include <optional>
+
+#include "text/Encoding.h"
 
 namespace files {
 
 namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
 
 bool startsWith(QByteArrayView bytes, std::initializer_list<unsigned char> prefix) {
     if (bytes.size() < static_cast<qsizetype>(prefix.size())) return false;
@@ -77,23 +73,6 @@ Utf8Scan scanUtf8(QByteArrayView bytes) {
     return scan;
 }
 
-// Strictly: any byte sequence GB18030 does not define fails the whole text.
-std::optional<QString> decodeGb18030(QByteArrayView bytes) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, ConverterCloser> conv(ucnv_open("GB18030", &status));
-    if (U_FAILURE(status)) return std::nullopt;
-    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    // One byte gives at most one UTF-16 unit: two-byte characters give one, four-byte ones two.
-    QString out(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()),
-                                    static_cast<int32_t>(out.size()), bytes.data(),
-                                    static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    out.truncate(n);
-    return out;
-}
-
 DecodedText finish(QString text) {
     DecodedText result;
     result.status = text.trimmed().isEmpty() ? DecodedText::Status::Empty : DecodedText::Status::Ok;
@@ -137,7 +116,9 @@ DecodedText DecodeCatalogueBytes(QByteArrayView bytes) {
         mixed.otherLine = scan.firstOtherLine;
         return mixed;
     }
-    if (std::optional<QString> text = decodeGb18030(body)) return finish(std::move(*text));
+    // Strictly: any byte sequence GB18030 does not define fails the whole text.
+    if (std::optional<QString> text = texts::DecodeTextStrictly(body, "gb18030"))
+        return finish(std::move(*text));
     return withStatus(Status::Unknown);
 }
 

@@ -106,7 +106,7 @@ bool ImportJob::start(const QString& shopName) {
     lockAttempts_ = 0;
     lockWait_.invalidate();
     pagesStarted_ = false;
-    refusal_ = FetchFailure::None;
+    refusal_ = net::FetchFailure::None;
     lastWrite_ = {};
     pending_.clear();
     runLinks_.clear();
@@ -138,20 +138,20 @@ void ImportJob::clearFailures() {
 }
 
 void ImportJob::fetchFirstPage() {
-    FetchRequest request;
+    net::FetchRequest request;
     request.url = shopUrl();
     request.timeoutMs = fetchTimeoutMs_;
-    fetch_ = FetchPageWinInet(request, [this](const FetchResult& r) { onFirstPage(r); });
+    fetch_ = net::FetchPageWinInet(request, [this](const net::FetchResult& r) { onFirstPage(r); });
 }
 
-bool ImportJob::accept(const FetchResult& result, State expected) {
+bool ImportJob::accept(const net::FetchResult& result, State expected) {
     if (state_ != expected) return false;  // stopped meanwhile
     if (!result.ok) {
-        if (IsPermanent(result.failure)) {
+        if (net::IsPermanent(result.failure)) {
             refusal_ = result.failure;
             end(Outcome::FetchRefused);
         } else {
-            retryLater(result.failure == FetchFailure::BrokenTransfer ? RetryReason::BrokenTransfer
+            retryLater(result.failure == net::FetchFailure::BrokenTransfer ? RetryReason::BrokenTransfer
                                                                       : RetryReason::NoAnswer,
                        0);
         }
@@ -170,7 +170,7 @@ bool ImportJob::accept(const FetchResult& result, State expected) {
     return true;
 }
 
-void ImportJob::onFirstPage(const FetchResult& result) {
+void ImportJob::onFirstPage(const net::FetchResult& result) {
     if (!accept(result, State::FirstPage)) return;
     const std::optional<QString> title = reader_.ReadShopTitle(result.text);
     const std::optional<int> total =
@@ -243,11 +243,11 @@ void ImportJob::nextPage() {
 }
 
 void ImportJob::fetchPage() {
-    fetch_ = FetchPageXmlHttp(
-        pageUrl(pageNumber_), [this](const FetchResult& r) { onPage(r); }, fetchTimeoutMs_);
+    fetch_ = net::FetchPageXmlHttp(
+        pageUrl(pageNumber_), [this](const net::FetchResult& r) { onPage(r); }, fetchTimeoutMs_);
 }
 
-void ImportJob::onPage(const FetchResult& result) {
+void ImportJob::onPage(const net::FetchResult& result) {
     if (!accept(result, State::Pages)) return;
     std::optional<std::vector<ShopItem>> items = reader_.ReadItems(result.text);
     if (!items) {

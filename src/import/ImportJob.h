@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "import/Fetch.h"
+#include "net/Fetch.h"
 #include "import/ShopPages.h"
 
 namespace importer {
@@ -48,7 +48,7 @@ struct ImportSummary {
     int skipped = 0;    // products left out because their link was met before
     bool fresh = false;
     bool pagesStarted = false;  // the catalogue was readied and result pages were being read
-    FetchFailure fetchFailure = FetchFailure::None;  // for Outcome::FetchRefused
+    net::FetchFailure fetchFailure = net::FetchFailure::None;  // for Outcome::FetchRefused
     bool databaseFull = false;  // the write failed for want of room (disk or size limit)
     QString databaseError;      // SQLite's message, for the database outcomes
     QString backupError;        // why the copy before the emptying failed, for BackupFailed
@@ -144,14 +144,14 @@ private:
     enum class State { Idle, FirstPage, Asking, Preparing, Pages, Storing };
 
     void fetchFirstPage();
-    void onFirstPage(const FetchResult& result);
+    void onFirstPage(const net::FetchResult& result);
     void prepare();
     void fetchPage();
-    void onPage(const FetchResult& result);
+    void onPage(const net::FetchResult& result);
     void storePage();
     // Whether `result` answers what the job in `expected` asked for. A useless answer is
     // asked again after a pause; one that asking again cannot mend ends the run.
-    bool accept(const FetchResult& result, State expected);
+    bool accept(const net::FetchResult& result, State expected);
     void nextPage();
     void retryLater(RetryReason reason, int status);
     void clearFailures();
@@ -165,7 +165,7 @@ private:
     db::Database db_;
     QString suffix_;
     ShopPageReader reader_;
-    FetchHandle fetch_;
+    net::FetchHandle fetch_;
     QTimer pause_;
     State state_ = State::Idle;
     QString shopName_;
@@ -179,9 +179,9 @@ private:
     int lockAttempts_ = 0;
     QElapsedTimer lockWait_;
     int lockWaitLimitMs_ = kLockWaitLimitMs;
-    int fetchTimeoutMs_ = kFetchTimeoutMs;
+    int fetchTimeoutMs_ = net::kFetchTimeoutMs;
     bool pagesStarted_ = false;
-    FetchFailure refusal_ = FetchFailure::None;
+    net::FetchFailure refusal_ = net::FetchFailure::None;
     WriteOutcome lastWrite_;
     std::vector<ShopItem> pending_;  // the page being stored
     QSet<QString> runLinks_;

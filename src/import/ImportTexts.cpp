@@ -21,20 +21,20 @@ QStringList databaseLines(const ImportSummary& summary) {
     return {u"数据库信息：" % summary.databaseError};
 }
 
-QString refusalText(FetchFailure failure) {
+QString refusalText(net::FetchFailure failure) {
     switch (failure) {
-        case FetchFailure::ProxyAuthentication:
+        case net::FetchFailure::ProxyAuthentication:
             return QStringLiteral("代理服务器要求输入用户名和密码，无法读取网店页面，导入已中止！");
-        case FetchFailure::RedirectRefused:
+        case net::FetchFailure::RedirectRefused:
             return QStringLiteral("网店页面转向了非网页地址，已拒绝转向，导入已中止！");
-        case FetchFailure::RedirectLoop:
+        case net::FetchFailure::RedirectLoop:
             return QStringLiteral("网店页面转向次数过多（循环转向），已拒绝转向，导入已中止！");
-        case FetchFailure::TooLarge:
+        case net::FetchFailure::TooLarge:
             return QStringLiteral("网店页面过大（超过32MB），无法读取，导入已中止！");
-        case FetchFailure::BadAddress:
-        case FetchFailure::None:
-        case FetchFailure::NoAnswer:
-        case FetchFailure::BrokenTransfer:
+        case net::FetchFailure::BadAddress:
+        case net::FetchFailure::None:
+        case net::FetchFailure::NoAnswer:
+        case net::FetchFailure::BrokenTransfer:
             break;
     }
     return QStringLiteral("网店网址无法访问，导入已中止！");

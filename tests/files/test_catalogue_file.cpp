@@ -17,7 +17,7 @@
 #include "files/CatalogueFileImport.h"
 #include "files/CatalogueFileTexts.h"
 #include "files/Workbook.h"
-#include "import/PageText.h"
+#include "text/Encoding.h"
 #include "search/CatalogueSearch.h"
 #include "text/PinyinKey.h"
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
         const QList<Row> two = {{QStringLiteral("中国结"), link(1)},
                                 {QStringLiteral("爱心抱枕"), link(2)}};
         QTest::newRow("GBK with a Chinese header")
-            << importer::EncodeGbk(u"商品名称,商品网址\r\n中国结," % link(1) % u"\r\n爱心抱枕," %
+            << texts::EncodeGbk(u"商品名称,商品网址\r\n中国结," % link(1) % u"\r\n爱心抱枕," %
                                    link(2) % u"\r\n")
             << two << QList<int>{};
         QTest::newRow("spreadsheet CSV with a byte-order mark and CRLF, extra columns")
@@ -382,7 +382,7 @@ private Q_SLOTS:
             << QStringLiteral("中国结\n爱心抱枕\n").toUtf8() << Status::NoLinkColumn << kNoLinks;
         QTest::newRow("mixed encodings")
             << QStringLiteral("商品名称,商品网址\n中国结,%1\n").arg(link(1)).toUtf8() +
-                   importer::EncodeGbk(u"爱心抱枕," % link(2) % u"\n")
+                   texts::EncodeGbk(u"爱心抱枕," % link(2) % u"\n")
             << Status::MixedEncoding
             << QStringLiteral(
                    "文件中混用了不同的文字编码（第1行是 UTF-8 编码，第3行不是），"

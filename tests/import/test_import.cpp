@@ -12,7 +12,6 @@
 #include "db/Schema.h"
 #include "import/ImportJob.h"
 #include "import/ImportTexts.h"
-#include "import/PageText.h"
 #include "import/ShopPages.h"
 #include "import/ui/ImportPage.h"
 #include "support/FakeShop.h"
@@ -724,7 +723,7 @@ private Q_SLOTS:
                                            "http://lanzhou.shop.test" + pagePath(2), 307));
         } else if (fault == u"large") {
             server_.route(pagePath(2),
-                          HttpServer::Response::html(QByteArray(importer::kMaxPageBytes + 1, 'x')));
+                          HttpServer::Response::html(QByteArray(net::kMaxPageBytes + 1, 'x')));
         } else if (fault == u"proxy") {
             server_.setHandler([](const HttpServer::Request&) {
                 return HttpServer::Response::proxyAuthenticationRequired();
@@ -748,7 +747,7 @@ private Q_SLOTS:
         // and the run is idle (verifyIdle), so nothing comes after.
         if (!fault.startsWith(u"lock") && fault != u"refuse delete" && fault != u"full") {
             QCOMPARE(server_.requestedPaths().count(faultPath),
-                     fault == u"loop" ? 1 + importer::kMaxRedirects : 1);
+                     fault == u"loop" ? 1 + net::kMaxRedirects : 1);
             QCOMPARE(server_.requestedPaths().last(), faultPath);
         }
         QCOMPARE(retries, 0);

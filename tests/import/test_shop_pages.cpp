@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "import/ImportJob.h"
-#include "import/PageText.h"
+#include "net/PageText.h"
 #include "import/Pcre.h"
 #include "import/ShopPages.h"
 #include "support/FakeShop.h"
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         for (const char* name :
              {"page1.html", "page2.html", "page3.html", "bench-page40.html", "new-layout.html"})
-            QTest::newRow(name) << importer::DecodePage(
+            QTest::newRow(name) << net::DecodePage(
                 fixture(u"shop/" + QString::fromLatin1(name)), "text/html");
         QTest::newRow("generated") << QString::fromUtf8(testsupport::generatedShopPage(1, 50));
         QTest::newRow("text between the items") << QStringLiteral(

@@ -2,13 +2,12 @@
 #include <QTest>
 #include <optional>
 
-#include "import/Fetch.h"
-#include "import/PageText.h"
+#include "net/Fetch.h"
 #include "support/HttpServer.h"
 
-using importer::FetchHandle;
-using importer::FetchRequest;
-using importer::FetchResult;
+using net::FetchHandle;
+using net::FetchRequest;
+using net::FetchResult;
 using testsupport::HttpServer;
 
 namespace {
@@ -22,7 +21,7 @@ T fetched(const char* column) {
 // Runs one fetch to its end through the event loop.
 class Outcome {
 public:
-    importer::FetchCallback callback() {
+    net::FetchCallback callback() {
         return [this](const FetchResult& r) {
             result = r;
             ++calls;
@@ -74,9 +73,9 @@ private Q_SLOTS:
     }
     void urlParts() {
         QFETCH(QString, url);
-        QCOMPARE(importer::UrlHost(url), fetched<QString>("host"));
-        QCOMPARE(importer::UrlPort(url), fetched<int>("port"));
-        QCOMPARE(importer::UrlPath(url), fetched<QString>("path"));
+        QCOMPARE(net::UrlHost(url), fetched<QString>("host"));
+        QCOMPARE(net::UrlPort(url), fetched<int>("port"));
+        QCOMPARE(net::UrlPath(url), fetched<QString>("path"));
     }
 
     void urlEncodeText_data() {
@@ -99,11 +98,11 @@ private Q_SLOTS:
     }
     void urlEncodeText() {
         QFETCH(QString, text);
-        QCOMPARE(importer::UrlEncodeText(text), fetched<QString>("encoded"));
+        QCOMPARE(net::UrlEncodeText(text), fetched<QString>("encoded"));
     }
 
     void headerCompletion_data() {
-        const QString accept = QString::fromLatin1(importer::kDefaultAccept);
+        const QString accept = QString::fromLatin1(net::kDefaultAccept);
         const QString url = QStringLiteral("http://s.test/");
         const QString standard =
             u"Accept: " % accept % u"\r\nReferer: " % url % u"\r\nAccept-Language: zh-cn\r\n";
@@ -144,7 +143,7 @@ private Q_SLOTS:
         QFETCH(QString, method);
         QFETCH(QByteArray, data);
         QCOMPARE(
-            importer::CompleteRequestHeaders(extra, QStringLiteral("http://s.test/"), method, data),
+            net::CompleteRequestHeaders(extra, QStringLiteral("http://s.test/"), method, data),
             fetched<QString>("expected"));
     }
 
@@ -156,7 +155,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("sentMethod");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("accept");
-        const QByteArray accept(importer::kDefaultAccept);
+        const QByteArray accept(net::kDefaultAccept);
         QTest::newRow("plain get")
             << "" << QByteArray() << "" << QByteArray("GET") << QByteArray() << accept;
         QTest::newRow("post in lower case")
@@ -182,7 +181,7 @@ private Q_SLOTS:
         request.method = method;
         request.postData = data;
         request.extraHeaders = fetched<QString>("extra");
-        FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
+        FetchHandle handle = net::FetchPageWinInet(request, outcome.callback());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         QVERIFY2(outcome.result->ok, qPrintable(outcome.result->error));
         QCOMPARE(outcome.result->method, QString::fromLatin1(sentMethod));
@@ -194,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(seen.host, QStringLiteral("wire.shop.test"));
         QCOMPARE(seen.target, QByteArray("http://wire.shop.test:8080/wire?x=1"));
         QCOMPARE(seen.method, sentMethod);
-        QCOMPARE(seen.header("User-Agent"), QByteArray(importer::kAgentString));
+        QCOMPARE(seen.header("User-Agent"), QByteArray(net::kAgentString));
         QCOMPARE(seen.header("Accept"), fetched<QByteArray>("accept"));
         QCOMPARE(seen.header("Referer"), QByteArray("http://Wire.Shop.Test:8080/wire?x=1"));
         QCOMPARE(seen.header("Accept-Language"), QByteArray("zh-cn"));
@@ -213,7 +212,7 @@ private Q_SLOTS:
         server_.route("/p?n=1", HttpServer::Response::html("page"));
         for (int i = 0; i < 2; ++i) {
             Outcome outcome;
-            FetchHandle handle = importer::FetchPageXmlHttp(
+            FetchHandle handle = net::FetchPageXmlHttp(
                 QStringLiteral("http://x.shop.test/p?n=1"), outcome.callback());
             QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
             QVERIFY(outcome.result->ok);
@@ -223,7 +222,7 @@ private Q_SLOTS:
         for (const HttpServer::Request& seen : server_.requests()) {
             QCOMPARE(seen.method, QByteArray("GET"));
             QCOMPARE(seen.host, QStringLiteral("x.shop.test"));
-            QCOMPARE(seen.header("User-Agent"), QByteArray(importer::kAgentString));
+            QCOMPARE(seen.header("User-Agent"), QByteArray(net::kAgentString));
             QCOMPARE(seen.header("Referer"), QByteArray());
             QCOMPARE(seen.header("Cache-Control"), QByteArray("no-cache"));
         }
@@ -236,7 +235,7 @@ private Q_SLOTS:
         request.url = QStringLiteral("http://far.shop.test/via");
         request.proxy = QStringLiteral("127.0.0.1:%1").arg(server_.port());
         Outcome outcome;
-        FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
+        FetchHandle handle = net::FetchPageWinInet(request, outcome.callback());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         qputenv("http_proxy", server_.proxyUrl().toLatin1());
         QVERIFY(outcome.result->ok);
@@ -249,7 +248,7 @@ private Q_SLOTS:
         qputenv("no_proxy", "127.0.0.1");
         Outcome outcome;
         FetchHandle handle =
-            importer::FetchPageXmlHttp(server_.baseUrl() + u"/direct", outcome.callback());
+            net::FetchPageXmlHttp(server_.baseUrl() + u"/direct", outcome.callback());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         qunsetenv("no_proxy");
         QVERIFY(outcome.result->ok);
@@ -267,7 +266,7 @@ private Q_SLOTS:
             request.url = QStringLiteral("http://h.shop.test/h");
             request.wantResponseHeaders = want;
             Outcome outcome;
-            FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
+            FetchHandle handle = net::FetchPageWinInet(request, outcome.callback());
             QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
             const QString headers = outcome.result->responseHeaders;
             if (want) {
@@ -330,7 +329,7 @@ private Q_SLOTS:
         server_.route("/d", response);
         Outcome outcome;
         FetchHandle handle =
-            importer::FetchPageXmlHttp(QStringLiteral("http://d.shop.test/d"), outcome.callback());
+            net::FetchPageXmlHttp(QStringLiteral("http://d.shop.test/d"), outcome.callback());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         QVERIFY(outcome.result->ok);
         QCOMPARE(outcome.result->body, body);
@@ -344,7 +343,7 @@ private Q_SLOTS:
         FetchRequest request;
         request.url = QStringLiteral("http://e.shop.test/gone");
         Outcome outcome;
-        FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
+        FetchHandle handle = net::FetchPageWinInet(request, outcome.callback());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         QVERIFY(outcome.result->ok);
         QCOMPARE(outcome.result->status, 404);
@@ -352,7 +351,7 @@ private Q_SLOTS:
     }
 
     void failures_data() {
-        using F = importer::FetchFailure;
+        using F = net::FetchFailure;
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<int>("failure");
@@ -378,7 +377,7 @@ private Q_SLOTS:
     }
     void failures() {
         QFETCH(QString, url);
-        const QByteArray big(importer::kMaxPageBytes + 1, 'x');
+        const QByteArray big(net::kMaxPageBytes + 1, 'x');
         server_.route("/big", HttpServer::Response::html(big));
         HttpServer::Response stream = HttpServer::Response::html(big);
         stream.closeToEnd = true;
@@ -406,7 +405,7 @@ private Q_SLOTS:
         FetchRequest request;
         request.url = url;
         request.timeoutMs = fetched<int>("timeoutMs");
-        FetchHandle handle = importer::FetchPageWinInet(request, outcome.callback());
+        FetchHandle handle = net::FetchPageWinInet(request, outcome.callback());
         QCOMPARE(outcome.calls, 0);  // never answered from inside the call
         QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
         qunsetenv("no_proxy");
@@ -431,8 +430,8 @@ private Q_SLOTS:
             FetchRequest request;
             request.url = QStringLiteral("http://r.shop.test/old");
             FetchHandle handle = general
-                                     ? importer::FetchPageWinInet(request, outcome.callback())
-                                     : importer::FetchPageXmlHttp(request.url, outcome.callback());
+                                     ? net::FetchPageWinInet(request, outcome.callback())
+                                     : net::FetchPageXmlHttp(request.url, outcome.callback());
             QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
             QVERIFY2(outcome.result->ok, qPrintable(outcome.result->error));
             QCOMPARE(outcome.result->status, 200);
@@ -444,7 +443,7 @@ private Q_SLOTS:
     void abortedRequestNeverCallsBack() {
         server_.route("/hang", HttpServer::Response::never());
         Outcome outcome;
-        std::optional<FetchHandle> handle = importer::FetchPageXmlHttp(
+        std::optional<FetchHandle> handle = net::FetchPageXmlHttp(
             QStringLiteral("http://a.shop.test/hang"), outcome.callback());
         QTRY_COMPARE_WITH_TIMEOUT(server_.requests().size(), 1, 60000);
         QVERIFY(handle->pending());

@@ -1,4 +1,4 @@
-#include "import/Fetch.h"
+#include "net/Fetch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -9,10 +9,11 @@
 #include <optional>
 #include <utility>
 
-#include "import/PageText.h"
+#include "net/PageText.h"
+#include "text/Encoding.h"
 #include "platform/SystemProxy.h"
 
-namespace importer {
+namespace net {
 
 namespace {
 
@@ -75,7 +76,7 @@ QString UrlPath(const QString& url) {
 
 QString UrlEncodeText(const QString& text) {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = EncodeGbk(text);
+    const QByteArray bytes = texts::EncodeGbk(text);
     QString out;
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {
@@ -345,4 +346,4 @@ FetchHandle FetchPageXmlHttp(const QString& url, FetchCallback done, int timeout
     return FetchHandle(task);
 }
 
-}  // namespace importer
+}  // namespace net

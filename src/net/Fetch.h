@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-namespace importer {
+namespace net {
 
 inline constexpr char kAgentString[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 inline constexpr char kDefaultAccept[] =
@@ -112,4 +112,4 @@ private:
 [[nodiscard]] FetchHandle FetchPageXmlHttp(const QString& url, FetchCallback done,
                                            int timeoutMs = kFetchTimeoutMs);
 
-}  // namespace importer
+}  // namespace net
