@@ -29,8 +29,7 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
     : QWidget(parent),
       services_(services),
       options_(std::move(options)),
-      settings_(外部数据库),
-      clockSettings_(外部数据库) {
+      settings_(外部数据库) {
     initResources();
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(caption());
@@ -39,8 +38,7 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
     f.setPixelSize(options_.fontPixels);
     setFont(f);
     context_ = std::make_unique<feature::Context>(
-        feature::Context{services_, 外部数据库, options_.databasePath, settings_, clockSettings_,
-                         *this, options_.shopHostSuffix});
+        feature::Context{services_, 外部数据库, options_.databasePath, settings_, *this});
     托盘图标 = new QSystemTrayIcon(this);
     托盘图标->setObjectName(QStringLiteral("托盘图标"));
     buildFrame();
@@ -62,37 +60,28 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildFeatures() {
-    features_ = app::CreateFeatures(*context_);
+    features_ = app::CreateFeatures(*context_, {options_.shopHostSuffix});
     选择夹 = new QStackedWidget(this);
     选择夹->setObjectName(QStringLiteral("选择夹"));
-    std::array<QWidget*, feature::kPageCount> pages{};
-    std::vector<std::pair<int, feature::Feature*>> onBand;
+    // The pages and the buttons in the feature list's order.
     for (const auto& f : features_) {
-        if (const std::optional<feature::Page> page = f->page()) {
-            const auto i = static_cast<size_t>(*page);
-            pageOwners_[i] = f.get();
-            pages[i] = f->createPage(选择夹);
+        if (QWidget* page = f->createPage(选择夹)) {
+            选择夹->addWidget(page);
+            pageOwners_.push_back(f.get());
         }
-        if (const std::optional<feature::Navigation> nav = f->navigation())
-            onBand.push_back({nav->order, f.get()});
-    }
-    // A page no feature gives yet stays empty, so the pages keep their places.
-    for (QWidget* page : pages) 选择夹->addWidget(page ? page : new QWidget(选择夹));
-
-    std::sort(onBand.begin(), onBand.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [order, f] : onBand) {
-        const feature::Navigation nav = *f->navigation();
-        auto* b = new app::NavButton(nav.caption, nav.glyph, this);
-        b->setObjectName(nav.unitName);
-        b->setToolTip(nav.tooltip);
+        const std::optional<feature::Navigation> nav = f->navigation();
+        if (!nav) continue;
+        auto* b = new app::NavButton(nav->caption, nav->glyph, this);
+        b->setObjectName(nav->unitName);
+        b->setToolTip(nav->tooltip);
         b->setCurrent(false);
         // The buttons act when they go down, not on a click: the left mouse button going down,
         // Space, Enter (with autoDefault) and a screen reader's press all emit `pressed`.
         b->setAutoDefault(true);
-        connect(b, &QPushButton::pressed, this, [this, f] { OnNavigationPressed(*f); });
-        connect(b, &QPushButton::released, this, [this, f] { OnNavigationReleased(*f); });
-        buttons_[f] = b;
+        feature::Feature* owner = f.get();
+        connect(b, &QPushButton::pressed, this, [this, owner] { OnNavigationPressed(*owner); });
+        connect(b, &QPushButton::released, this, [this, owner] { OnNavigationReleased(*owner); });
+        buttons_[owner] = b;
     }
 }
 
@@ -147,7 +136,6 @@ bool MainWindow::OnMainWindowCreated() {
     // 8. The settings rows, the window's place, the hot keys, always on top; then each feature
     // reads what it keeps (the check boxes, the clock's start-up choice, the copy history).
     settings_.load();
-    clockSettings_.load();
     savedX_ = settings_.windowLeft();
     savedY_ = settings_.windowTop();
     // A position stored on a larger screen, or on a monitor since unplugged, would put the window
@@ -222,27 +210,36 @@ void MainWindow::OnHotKey() {
     showPage(feature::Page::Finder, feature::ShowReason::HotKey);
 }
 
-feature::Page MainWindow::currentPage() const {
-    return static_cast<feature::Page>(std::max(0, 选择夹->currentIndex()));
+std::optional<feature::Page> MainWindow::currentPage() const {
+    const int i = 选择夹->currentIndex();
+    if (i < 0 || i >= static_cast<int>(pageOwners_.size())) return std::nullopt;
+    return pageOwners_[static_cast<size_t>(i)]->page();
 }
 
 feature::Feature* MainWindow::featureOf(feature::Page page) const {
-    return pageOwners_[static_cast<size_t>(page)];
+    for (feature::Feature* owner : pageOwners_)
+        if (owner->page() == page) return owner;
+    return nullptr;
 }
 
-app::NavButton* MainWindow::buttonFor(feature::Page page) const {
-    feature::Feature* owner = featureOf(page);
+app::NavButton* MainWindow::buttonFor(const feature::Feature* owner) const {
     const std::optional<feature::Page> as = owner ? owner->colouredAs() : std::nullopt;
-    feature::Feature* coloured = as ? featureOf(*as) : nullptr;
+    const feature::Feature* coloured = as ? featureOf(*as) : owner;
     const auto it = buttons_.find(coloured);
     return it == buttons_.end() ? nullptr : it->second;
 }
 
 void MainWindow::selectPage(feature::Page page, feature::ShowReason reason) {
-    选择夹->setCurrentIndex(static_cast<int>(page));
-    setCurrentNavigation(buttonFor(page));
-    if (feature::Feature* owner = featureOf(page)) owner->shown(reason);
-    Q_EMIT pageShown(page, reason);
+    if (feature::Feature* owner = featureOf(page)) selectPageOf(*owner, reason);
+}
+
+void MainWindow::selectPageOf(feature::Feature& owner, feature::ShowReason reason) {
+    const auto at = std::find(pageOwners_.begin(), pageOwners_.end(), &owner);
+    if (at == pageOwners_.end()) return;  // a feature without a page (修改)
+    选择夹->setCurrentIndex(static_cast<int>(at - pageOwners_.begin()));
+    setCurrentNavigation(buttonFor(&owner));
+    owner.shown(reason);
+    if (const std::optional<feature::Page> page = owner.page()) Q_EMIT pageShown(*page, reason);
 }
 
 void MainWindow::showPage(feature::Page page, feature::ShowReason reason) {
@@ -255,7 +252,11 @@ void MainWindow::showPage(feature::Page page, feature::ShowReason reason) {
     selectPage(page, reason);
 }
 
-void MainWindow::colourCurrentPage() { setCurrentNavigation(buttonFor(currentPage())); }
+void MainWindow::colourCurrentPage() {
+    const int i = 选择夹->currentIndex();
+    if (i >= 0 && i < static_cast<int>(pageOwners_.size()))
+        setCurrentNavigation(buttonFor(pageOwners_[static_cast<size_t>(i)]));
+}
 
 void MainWindow::setAlwaysOnTop(bool onTop) {
     const bool wasVisible = isVisible();

@@ -5,10 +5,11 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "db/Database.h"
 #include "db/Settings.h"
@@ -72,11 +73,14 @@ public:
     void flushPosition();
     // The tray balloon's text when the close button hides the window.
     QString minimisedBalloonText() const;
-    // The tray tip shows the welcome text again; every sound stops (the mouse is on the icon).
+    // The tray tip shows the welcome text again, and the features are told that the pointer is
+    // on the icon (the alarms stop their sounds).
     void RefreshTrayTip();
     db::Database& database() { return 外部数据库; }
-    QString pendingReminderText() const { return PendingReminderText; }
-    feature::Page currentPage() const;
+    // The page showing now, when it has a name.
+    std::optional<feature::Page> currentPage() const;
+    // For tests: the features, in the feature list's order.
+    const feature::FeatureList& features() const { return features_; }
 
     // feature::Shell
     QWidget* mainWindow() override { return this; }
@@ -89,7 +93,7 @@ public:
     void hideWindow() override { hideToTray(); }
     void showTrayMessage(const QString& title, const QString& text, int msecs) override;
     QRect trayIconGeometry() const override;
-    QString appendReminder(const QString& line) override;
+    void databaseRestored() override;
 
 Q_SIGNALS:
     // The process is to end with code 0.
@@ -113,12 +117,13 @@ private:
     void buildFeatures();
     void buildTray();
     void selectPage(feature::Page page, feature::ShowReason reason);
+    void selectPageOf(feature::Feature& owner, feature::ShowReason reason);
     void OnNavigationPressed(feature::Feature& feature);
     void OnNavigationReleased(feature::Feature& feature);
     void OnCloseButtonClicked();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void setCurrentNavigation(app::NavButton* current);
-    app::NavButton* buttonFor(feature::Page page) const;
+    app::NavButton* buttonFor(const feature::Feature* owner) const;
     feature::Feature* featureOf(feature::Page page) const;
     bool trayAvailable() const;
     // Hides the window where something can bring it back (tray icon or hot key); otherwise
@@ -130,12 +135,10 @@ private:
     Options options_;
     db::Database 外部数据库;
     db::GeneralSettings settings_;
-    db::ClockSettings clockSettings_;
     std::unique_ptr<feature::Context> context_;
     feature::FeatureList features_;
-    std::map<feature::Feature*, app::NavButton*> buttons_;  // each button held once
-    std::array<feature::Feature*, feature::kPageCount> pageOwners_{};
-    QString PendingReminderText;
+    std::map<const feature::Feature*, app::NavButton*> buttons_;  // each button held once
+    std::vector<feature::Feature*> pageOwners_;  // whose page each page of 选择夹 is
 
     app::PictureBox* 窗口图标;
     QLabel* 窗口标题;

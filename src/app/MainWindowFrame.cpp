@@ -122,11 +122,12 @@ void MainWindow::fitFrame() {
     左边框边线->setGeometry(0, 1, 1, h - 1);
     右边框边线->setGeometry(w - 1, 1, 1, h - 1);
     下边框边线->setGeometry(0, h - 1, w, 1);
+    // The buttons in the feature list's order, from the left.
+    int place = 0;
     for (const auto& f : features_) {
         const auto it = buttons_.find(f.get());
         if (it == buttons_.end()) continue;
-        const int place = f->navigation()->order;
-        it->second->setGeometry(app::kNavLeft + place * app::kNavButtonStep, app::kNavTop,
+        it->second->setGeometry(app::kNavLeft + place++ * app::kNavButtonStep, app::kNavTop,
                                 app::kNavButtonWidth, app::kNavButtonHeight);
     }
     选择夹->setGeometry(1, app::kPagesTop, w - 2, h - app::kPagesTop - 1);
@@ -158,8 +159,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::OnNavigationPressed(feature::Feature& f) {
-    if (const std::optional<feature::Page> page = f.page())
-        selectPage(*page, feature::ShowReason::Navigation);
+    selectPageOf(f, feature::ShowReason::Navigation);
     // The pressed button is red even when it opens a window rather than a page.
     setCurrentNavigation(buttons_.at(&f));
     f.pressed();
@@ -213,9 +213,8 @@ void MainWindow::OnCloseButtonClicked() {
 }
 
 void MainWindow::RefreshTrayTip() {
-    services_.sound->stopAll();
     托盘图标->setToolTip(QStringLiteral("欢迎使用--") + windowTitle() + QStringLiteral("！"));
-    PendingReminderText.clear();
+    for (const auto& f : features_) f->trayPointedAt();
 }
 
 void MainWindow::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
@@ -239,10 +238,8 @@ QRect MainWindow::trayIconGeometry() const {
     return trayAvailable() && 托盘图标->isVisible() ? 托盘图标->geometry() : QRect();
 }
 
-QString MainWindow::appendReminder(const QString& line) {
-    PendingReminderText =
-        PendingReminderText.isEmpty() ? line : PendingReminderText + QStringLiteral("\r\n") + line;
-    return PendingReminderText;
+void MainWindow::databaseRestored() {
+    for (const auto& f : features_) f->databaseRestored();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

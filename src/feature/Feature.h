@@ -15,7 +15,6 @@ class QWidget;
 namespace db {
 class Database;
 class GeneralSettings;
-class ClockSettings;
 }  // namespace db
 namespace platform {
 struct Services;
@@ -23,20 +22,21 @@ struct Services;
 
 // What the main window and the features it hosts agree on. The main window is a shell: frame,
 // navigation, tray, hot key, position and start-up order. Everything else is a feature, made
-// from one Context, and listed once (src/app/FeatureList.cpp).
+// from one Context, and listed once (src/app/FeatureList.cpp), in the order of the band and of
+// the pages.
 namespace feature {
 
-// The pages of the main window, in their order.
+// The pages others show by name: the shell (at start-up, from the tray, by the hot key) and one
+// feature another's (the settings page opens the clock's). A page nobody else shows needs none.
 enum class Page { Finder, Import, ClockSettings, Settings, Alarms, About };
-inline constexpr int kPageCount = 6;
 
 // Why a page is being shown; some features do more on some ways in (the hot key selects the
 // search text, the navigation button refreshes the alarm list).
 enum class ShowReason { Navigation, HotKey, Tray, Program };
 
-// A feature's button on the navigation band.
+// A feature's button on the navigation band, which holds the buttons in the order of the
+// feature list (src/app/FeatureList.cpp).
 struct Navigation {
-    int order;         // its place on the band, from the left: 0 寻找 … 5 关于
     QString unitName;  // the unit's name, also its objectName: 按钮寻找
     QString caption;   // under the glyph: 寻找
     QString tooltip;   // 寻找链接
@@ -71,12 +71,12 @@ public:
     virtual void showTrayMessage(const QString& title, const QString& text, int msecs) = 0;
     // Where the tray icon is on the screen; empty when there is none.
     virtual QRect trayIconGeometry() const = 0;
-    // Alarm lines pile up in the reminder text until the pointer passes over the tray icon.
-    // Appends `line` and returns the whole text.
-    virtual QString appendReminder(const QString& line) = 0;
+    // A backup was restored over the database: every feature reads again what it holds of it.
+    virtual void databaseRestored() = 0;
 };
 
-// Everything a feature is made from.
+// Everything every feature is made from; what one feature alone needs it makes itself, or is
+// given where the feature list makes it.
 struct Context {
     platform::Services& services;
     // The main window's connection, open for the life of the process. Windows of their own open
@@ -84,10 +84,7 @@ struct Context {
     db::Database& connection;
     QString databasePath;
     db::GeneralSettings& settings;
-    db::ClockSettings& clockSettings;
     Shell& shell;
-    // The marketplace's shop host suffix, shown behind the shop name (".taobao.com").
-    QString shopHostSuffix;
 };
 
 class Feature : public QObject {
@@ -96,15 +93,15 @@ public:
     // Its button on the navigation band, if it has one (the clock settings page is reached
     // from the settings page).
     virtual std::optional<Navigation> navigation() const { return std::nullopt; }
-    // Its page of the main window, if it has one (修改 opens a window instead).
-    virtual std::optional<Page> page() const { return std::nullopt; }
-    // The page whose button is coloured while this feature's page shows.
-    virtual std::optional<Page> colouredAs() const { return page(); }
-    // Makes the page; called once, when page() has a value.
+    // Makes its page of the main window, once; null when it has none (修改 opens a window).
     virtual QWidget* createPage(QWidget* parent) {
         Q_UNUSED(parent);
         return nullptr;
     }
+    // The name others show its page by, if it has one.
+    virtual std::optional<Page> page() const { return std::nullopt; }
+    // The page whose button is coloured while this feature's page shows; empty: its own.
+    virtual std::optional<Page> colouredAs() const { return std::nullopt; }
     // Reads what the feature keeps in the database into its units, once the database is open.
     virtual void loadState() {}
     // Its navigation button went down: the shell has shown its page (if any) already.
@@ -113,6 +110,10 @@ public:
     virtual void released() {}
     // Its page was shown (through the shell, for `reason`).
     virtual void shown(ShowReason reason) { Q_UNUSED(reason); }
+    // The pointer is on the tray icon (it rests there, or clicked it): the user has seen it.
+    virtual void trayPointedAt() {}
+    // A backup was restored over the database (Shell::databaseRestored).
+    virtual void databaseRestored() {}
     // The program is about to end: anything pending is written now.
     virtual void aboutToExit() {}
 };

@@ -57,6 +57,9 @@ struct AlarmHarness {
                          [this](const alarms::AlarmFiring& f) { rung << f.line; });
     }
 
+    alarms::AlarmAnnouncer& announcer() {
+        return *feature->findChild<alarms::AlarmAnnouncer*>(QStringLiteral("闹钟提醒"));
+    }
     alarms::AlarmScheduler& scheduler() {
         return *feature->findChild<alarms::AlarmScheduler*>(QStringLiteral("闹钟调度"));
     }

@@ -291,7 +291,7 @@ private Q_SLOTS:
         texts << AlarmHarness::alarmBalloonText();
         QCOMPARE(texts, (QStringList{QStringLiteral("每天提醒：甲"),
                                      QStringLiteral("每天提醒：甲\r\n每天提醒：乙")}));
-        h.fx.shell.reminder.clear();  // what the shell does when the pointer is on the icon
+        h.feature->trayPointedAt();  // what the shell tells when the pointer is on the icon
         h.tickAt(at(2011, 10, 5, 10, 0, 30));
         QCOMPARE(AlarmHarness::alarmBalloonText(), QStringLiteral("每天提醒：丙"));
     }
@@ -309,7 +309,7 @@ private Q_SLOTS:
         const QString text = AlarmHarness::alarmBalloonText();
         QCOMPARE(text,
                  QStringLiteral("每天提醒：2") + long1 + QStringLiteral("\r\n每天提醒：3") + long1);
-        QCOMPARE(h.fx.shell.reminder.count(QStringLiteral("\r\n")), 3);  // nothing is lost
+        QCOMPARE(h.announcer().pendingReminder().count(QStringLiteral("\r\n")), 3);  // none lost
     }
 
     void theRingIsTheChosenFileOrTheBuiltInOne() {

@@ -23,6 +23,7 @@
 #include <QTreeView>
 #include <optional>
 
+#include "alarms/ui/AlarmAnnouncer.h"
 #include "app/AppFixture.h"
 #include "app/FrameSkin.h"
 #include "app/Translations.h"
@@ -606,7 +607,12 @@ private Q_SLOTS:
         startShown(app);
         MainWindow& w = *app.window;
         auto& sound = static_cast<platform::SilentSound&>(*app.services.sound);
-        w.appendReminder(QStringLiteral("08:00 开会"));
+        alarms::AlarmAnnouncer* announcer = nullptr;
+        for (const auto& f : w.features())
+            if (auto* a = f->findChild<alarms::AlarmAnnouncer*>(QStringLiteral("闹钟提醒")))
+                announcer = a;
+        QVERIFY(announcer);
+        announcer->pileReminder(QStringLiteral("08:00 开会"));
         testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")
             ->setToolTip(QStringLiteral("澜舟提醒您！"));
         const int stopsBefore = sound.stopCount;
@@ -615,7 +621,7 @@ private Q_SLOTS:
         QCOMPARE(sound.stopCount, stopsBefore + 1);
         QCOMPARE(testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")->toolTip(),
                  QStringLiteral("欢迎使用-- 澜舟 3.2（正式版）！"));
-        QVERIFY(w.pendingReminderText().isEmpty());
+        QVERIFY(announcer->pendingReminder().isEmpty());
     }
 
     void switchesStoreTheirStateWhenClicked_data() {

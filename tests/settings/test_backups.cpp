@@ -193,6 +193,9 @@ private Q_SLOTS:
         QCOMPARE(log.texts().last(), QStringLiteral("恢复成功！现在的商品数量：2"));
         QCOMPARE(log.shown().last().icon, platform::Icon::Information);
         QCOMPARE(restored.count(), 1);
+        // Every feature is told, so that what it holds of the database (the clock's row) is read
+        // again.
+        QCOMPARE(fx_->shell.restorations, 1);
         QCOMPARE(products(), 2);
         const search::SearchResult found = search.RunSearch(QStringLiteral("中国"));
         QCOMPARE(found.size(), 1);

@@ -17,9 +17,8 @@ FeatureFixture::FeatureFixture() {
     clockSettings = std::make_unique<db::ClockSettings>(connection);
     settings->load();
     clockSettings->load();
-    context_ = std::make_unique<feature::Context>(feature::Context{services, connection, dbPath,
-                                                                   *settings, *clockSettings, shell,
-                                                                   QStringLiteral(".taobao.com")});
+    context_ = std::make_unique<feature::Context>(
+        feature::Context{services, connection, dbPath, *settings, shell});
 }
 
 platform::FakeHotKey& FeatureFixture::hotKey() {

@@ -36,10 +36,7 @@ public:
         trayMessages.push_back({title, text, msecs});
     }
     QRect trayIconGeometry() const override { return trayIcon; }
-    QString appendReminder(const QString& line) override {
-        reminder = reminder.isEmpty() ? line : reminder + QStringLiteral("\r\n") + line;
-        return reminder;
-    }
+    void databaseRestored() override { ++restorations; }
 
     struct Shown {
         feature::Page page;
@@ -60,11 +57,12 @@ public:
     int hidings = 0;
     QList<TrayMessage> trayMessages;
     QRect trayIcon{700, 560, 24, 24};
-    QString reminder;
+    int restorations = 0;
 };
 
 // A database made from the template in a fresh folder, its typed settings loaded, fake OS
-// services and a TestShell: what a feature is made from, without the main window.
+// services and a TestShell: what a feature is made from, without the main window. The clock's
+// settings row is the test's own view of 显示时间 (the clock feature keeps one of its own).
 struct FeatureFixture {
     FeatureFixture();
     feature::Context& context() { return *context_; }

@@ -12,7 +12,7 @@ public:
     explicit AboutFeature(AboutOptions options) : options_(std::move(options)) {}
 
     std::optional<feature::Navigation> navigation() const override {
-        return feature::Navigation{5, QStringLiteral("按钮关于"), QStringLiteral("关于"),
+        return feature::Navigation{QStringLiteral("按钮关于"), QStringLiteral("关于"),
                                    QStringLiteral("关于"), QStringLiteral(":/skin/nav_about.svg")};
     }
     std::optional<feature::Page> page() const override { return feature::Page::About; }

@@ -29,6 +29,7 @@ AlarmAnnouncer::AlarmAnnouncer(feature::Context& context, AlarmScheduler& schedu
       balloons_(std::make_unique<BalloonStack>()),
       气球提示框整点报时(std::make_unique<BalloonTip>(true)),
       气球提示框闹铃(std::make_unique<BalloonTip>(true)) {
+    setObjectName(QStringLiteral("闹钟提醒"));
     气球提示框整点报时->setObjectName(QStringLiteral("气球提示框整点报时"));
     气球提示框闹铃->setObjectName(QStringLiteral("气球提示框闹铃"));
     connect(&scheduler_, &AlarmScheduler::chimeDue, this, &AlarmAnnouncer::Chime);
@@ -60,8 +61,19 @@ void AlarmAnnouncer::showAlarmBalloon(const QString& text) {
                     balloonPoint(), newestBox_ ? 0 : kAlarmBalloonMs);
 }
 
+QString AlarmAnnouncer::pileReminder(const QString& line) {
+    pendingReminder_ =
+        pendingReminder_.isEmpty() ? line : pendingReminder_ + QStringLiteral("\r\n") + line;
+    return pendingReminder_;
+}
+
+void AlarmAnnouncer::TrayPointedAt() {
+    context_.services.sound->stopAll();
+    pendingReminder_.clear();
+}
+
 void AlarmAnnouncer::Announce(const AlarmFiring& firing) {
-    const QString pending = context_.shell.appendReminder(firing.line);
+    const QString pending = pileReminder(firing.line);
     const QString ring = context_.settings.ringFilePath();
     ringFile_ = ring;
     if (ring.isEmpty()) {

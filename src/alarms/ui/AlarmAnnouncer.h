@@ -20,7 +20,8 @@ class BalloonTip;
 
 // Makes the scheduler's chimes and alarms seen and heard: the chime balloon and the alarm
 // balloon at the tray icon, one beside the other; the alarm's ring and its box. The newest alarm
-// owns the ring and the alarm balloon: closing its box (or the last box open) ends both.
+// owns the ring and the alarm balloon: closing its box (or the last box open) ends both. Its
+// objectName is 闹钟提醒.
 class AlarmAnnouncer : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +34,13 @@ public:
 
     void Chime();
     void Announce(const AlarmFiring& firing);
+    // Alarm lines pile up in the reminder text until the pointer passes over the tray icon:
+    // appends `line` and returns the whole text.
+    QString pileReminder(const QString& line);
+    QString pendingReminder() const { return pendingReminder_; }
+    // The pointer is on the tray icon: the user has seen it, every sound stops and the pile of
+    // lines starts afresh.
+    void TrayPointedAt();
 
     BalloonTip& chimeBalloon() { return *气球提示框整点报时; }
     BalloonTip& alarmBalloon() { return *气球提示框闹铃; }
@@ -59,6 +67,7 @@ private:
     int ringTicket_ = 0;
     QString ringFile_;
     QString balloonText_;
+    QString pendingReminder_;
 };
 
 }  // namespace alarms

@@ -22,7 +22,7 @@ public:
           announcer_(context, scheduler_, this) {}
 
     std::optional<feature::Navigation> navigation() const override {
-        return feature::Navigation{4, QStringLiteral("按钮闹钟"), QStringLiteral("闹钟"),
+        return feature::Navigation{QStringLiteral("按钮闹钟"), QStringLiteral("闹钟"),
                                    QStringLiteral("闹钟"), QStringLiteral(":/skin/nav_alarm.svg")};
     }
     std::optional<feature::Page> page() const override { return feature::Page::Alarms; }
@@ -48,6 +48,7 @@ public:
     void shown(feature::ShowReason) override {
         if (page_) page_->OnTabEntry();
     }
+    void trayPointedAt() override { announcer_.TrayPointedAt(); }
 
 private:
     feature::Context& context_;

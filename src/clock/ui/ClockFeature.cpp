@@ -16,7 +16,7 @@ namespace {
 class ClockFeature : public feature::Feature {
 public:
     ClockFeature(feature::Context& context, NetworkTimeOptions networkTime)
-        : context_(context), networkTime_(std::move(networkTime)) {}
+        : context_(context), settings_(context.connection), networkTime_(std::move(networkTime)) {}
     ~ClockFeature() override {
         // The page belongs to the main window and may outlive the feature.
         if (page_) page_->detach();
@@ -28,7 +28,7 @@ public:
     QWidget* createPage(QWidget* parent) override {
         page_ =
             new ClockPage({*context_.services.clock, context_.services.clockSetter.get(),
-                           context_.clockSettings, networkTime_, [this] { return window_.get(); }},
+                           settings_, networkTime_, [this] { return window_.get(); }},
                           parent);
         connect(page_, &ClockPage::startChosen, this, [this](bool on) { StartChosen(on); });
         showState();
@@ -36,8 +36,9 @@ public:
     }
 
     void loadState() override {
+        settings_.load();
         if (page_) page_->showStoredTimeServer();
-        startChoice_ = context_.clockSettings.startWithProgram();
+        startChoice_ = settings_.startWithProgram();
         if (startChoice_) openClock();
         showState();
     }
@@ -50,6 +51,9 @@ public:
         showState();
         page_->showSystemTime();
     }
+
+    // The rows are the ones held now; reading them keeps every later write in step.
+    void databaseRestored() override { settings_.load(); }
 
     void aboutToExit() override {
         if (window_) window_->storePendingPosition();
@@ -71,12 +75,12 @@ private:
                 platform::MessageBox::defaultCaption(), platform::Buttons::YesNo,
                 platform::Answer::Yes) != platform::Answer::Yes)
             return;
-        if (context_.clockSettings.setLook(window_->look())) {
+        if (settings_.setLook(window_->look())) {
             window_->markLookSaved();
             return;
         }
         platform::MessageBox::show(QStringLiteral("保存当前设置失败，时钟的外观没有保存：") +
-                                       context_.clockSettings.lastError(),
+                                       settings_.lastError(),
                                    platform::MessageBox::defaultCaption(), platform::Icon::Warning);
     }
 
@@ -126,15 +130,16 @@ private:
             closeClock();
         }
         showState();
-        if (!context_.clockSettings.setStartWithProgram(on)) {
+        if (!settings_.setStartWithProgram(on)) {
             platform::MessageBox::show(
                 QStringLiteral("“是否随软件启动”没有保存，下次启动时不会生效：") +
-                    context_.clockSettings.lastError(),
+                    settings_.lastError(),
                 platform::MessageBox::defaultCaption(), platform::Icon::Warning);
         }
     }
 
     feature::Context& context_;
+    db::ClockSettings settings_;  // the 显示时间 row
     NetworkTimeOptions networkTime_;
     QPointer<ClockPage> page_;
     std::unique_ptr<ClockWindow> window_;

@@ -16,7 +16,7 @@ public:
     explicit FinderFeature(feature::Context& context) : context_(context) {}
 
     std::optional<feature::Navigation> navigation() const override {
-        return feature::Navigation{0, QStringLiteral("按钮寻找"), QStringLiteral("寻找"),
+        return feature::Navigation{QStringLiteral("按钮寻找"), QStringLiteral("寻找"),
                                    QStringLiteral("寻找链接"),
                                    QStringLiteral(":/skin/nav_search.svg")};
     }
@@ -55,7 +55,7 @@ public:
     }
 
     std::optional<feature::Navigation> navigation() const override {
-        return feature::Navigation{2, QStringLiteral("按钮修改"), QStringLiteral("修改"),
+        return feature::Navigation{QStringLiteral("按钮修改"), QStringLiteral("修改"),
                                    QStringLiteral("修改链接"),
                                    QStringLiteral(":/skin/nav_edit.svg")};
     }
@@ -89,13 +89,10 @@ private:
 
 }  // namespace
 
-feature::FeatureList createFeatures(feature::Context& context) {
-    feature::FeatureList features;
+Features createFeatures(feature::Context& context) {
     auto finder = std::make_unique<FinderFeature>(context);
     auto editor = std::make_unique<EditorFeature>(context, *finder);
-    features.push_back(std::move(finder));
-    features.push_back(std::move(editor));
-    return features;
+    return {std::move(finder), std::move(editor)};
 }
 
 }  // namespace finder

@@ -6,7 +6,8 @@
 
 namespace importer {
 
-// The 添加链接 page: importing the shop.
-std::unique_ptr<feature::Feature> createFeature(feature::Context& context);
+// The 添加链接 page: importing the shop whose host ends in `shopHostSuffix` (".taobao.com").
+std::unique_ptr<feature::Feature> createFeature(feature::Context& context,
+                                                const QString& shopHostSuffix);
 
 }  // namespace importer

@@ -136,7 +136,7 @@ void RestoreDialog::RestoreSelected() {
         case db::RestoreResult::Status::Restored:
             // The rows are the ones held now; reading them keeps every later write in step.
             context_.settings.load();
-            context_.clockSettings.load();
+            context_.shell.databaseRestored();
             MessageBox::show(QStringLiteral("恢复成功！现在的商品数量：%1").arg(result.products),
                              kCaption, platform::Icon::Information);
             Q_EMIT restored(result.products);

@@ -26,7 +26,7 @@ public:
     }
 
     std::optional<feature::Navigation> navigation() const override {
-        return feature::Navigation{3, QStringLiteral("按钮设置"), QStringLiteral("设置"),
+        return feature::Navigation{QStringLiteral("按钮设置"), QStringLiteral("设置"),
                                    QStringLiteral("软件设置"),
                                    QStringLiteral(":/skin/nav_settings.svg")};
     }
