@@ -12,16 +12,12 @@
 #include "db/FileProblems.h"
 #include "db/Leftovers.h"
 #include "db/Schema.h"
+#include "platform/PositionKeeper.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowPlacement.h"
 #include "search/CatalogueSearch.h"
-
-namespace {
-// A drag moves the window hundreds of times a second; the position is written once it rests.
-constexpr int kPositionSaveDelayMs = 400;
-}  // namespace
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
@@ -29,7 +25,10 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
     : QWidget(parent),
       services_(services),
       options_(std::move(options)),
-      settings_(外部数据库) {
+      settings_(外部数据库),
+      // A drag moves the window hundreds of times a second; the position is written once it
+      // rests.
+      keeper_(*services_.clock, [this](QPoint) { return storePosition(); }, this) {
     initResources();
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(caption());
@@ -45,9 +44,6 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
     buildFeatures();
     buildTray();
 
-    positionTimer_.setSingleShot(true);
-    positionTimer_.setInterval(kPositionSaveDelayMs);
-    connect(&positionTimer_, &QTimer::timeout, this, &MainWindow::flushPosition);
     connect(services_.hotKey.get(), &platform::HotKeyService::activated, this,
             &MainWindow::OnHotKey);
 }
@@ -144,7 +140,7 @@ bool MainWindow::OnMainWindowCreated() {
                                          static_cast<int>(db::leadingNumber(savedY_))},
                                         frameGeometry().size());
     move(placedAt_);
-    positionTimer_.stop();  // placing the window is not a move of the user's
+    keeper_.forget();  // placing the window is not a move of the user's
     registerStartupHotKeys();
     setWindowFlag(Qt::WindowStaysOnTopHint, settings_.alwaysOnTop());
     for (const auto& f : features_) f->loadState();
@@ -280,12 +276,16 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 }
 
 void MainWindow::OnMainWindowMoved() {
-    if (外部数据库.isOpen()) positionTimer_.start();
+    if (外部数据库.isOpen()) keeper_.moved(frameGeometry().topLeft());
 }
 
 void MainWindow::flushPosition() {
-    if (!外部数据库.isOpen()) return;
-    positionTimer_.stop();
+    if (外部数据库.isOpen()) keeper_.flush();
+}
+
+platform::PositionKeeper::Write MainWindow::storePosition() {
+    using Write = platform::PositionKeeper::Write;
+    // The frame where it stands now (its decoration may have come since the move).
     const QRect frame = frameGeometry();
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QSize area = s ? s->geometry().size() : QSize(frame.right() + 1, frame.bottom() + 1);
@@ -295,12 +295,12 @@ void MainWindow::flushPosition() {
     if (frame.top() < 0) y = QStringLiteral("0");
     if (frame.left() - (area.width() - frame.width()) > 0) x = QStringLiteral("0");
     if (frame.top() - (area.height() - frame.height()) > 0) y = QStringLiteral("0");
-    if (x == savedX_ && y == savedY_) return;
+    if (x == savedX_ && y == savedY_) return Write::NotNeeded;
     // Still where start-up put it, perhaps not where it was stored (that screen is gone for now):
     // the stored place stays for when it comes back.
-    if (frame.topLeft() == placedAt_) return;
-    if (settings_.setWindowPosition(x, y)) {
-        savedX_ = x;
-        savedY_ = y;
-    }
+    if (frame.topLeft() == placedAt_) return Write::NotNeeded;
+    if (!settings_.setWindowPosition(x, y)) return Write::Failed;
+    savedX_ = x;
+    savedY_ = y;
+    return Write::Written;
 }

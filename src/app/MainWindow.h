@@ -14,6 +14,7 @@
 #include "db/Database.h"
 #include "db/Settings.h"
 #include "feature/Feature.h"
+#include "platform/PositionKeeper.h"
 
 class QAction;
 class QLabel;
@@ -110,6 +111,7 @@ protected:
 
 private:
     void OnMainWindowMoved();
+    platform::PositionKeeper::Write storePosition();
     void registerStartupHotKeys();
     void buildFrame();
     // The size and the frame units laid out again for what the pages need now.
@@ -154,7 +156,7 @@ private:
     QAction* 关于软件;
     QAction* 关闭软件;
 
-    QTimer positionTimer_;
+    platform::PositionKeeper keeper_;
     QString savedX_, savedY_;
     QPoint placedAt_;
     QStringList activeHotKeys_;

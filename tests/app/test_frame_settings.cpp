@@ -34,6 +34,7 @@
 #include "platform/ui/MessageBox.h"
 #include "settings/HotKeyChoice.h"
 #include "settings/ui/SettingsPage.h"
+#include "platform/PositionKeeper.h"
 #include "support/KeptRunValue.h"
 #include "support/MessageLog.h"
 
@@ -183,6 +184,8 @@ private Q_SLOTS:
         QTest::mouseMove(grip, QPoint(70, 20));
         QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(70, 20));
         QCOMPARE(w.pos(), start + QPoint(30, 20));
+        // The window rests, by the program's clock.
+        app.clock().time = app.clock().time.addMSecs(platform::PositionKeeper::kRestMs);
         QTRY_COMPARE_WITH_TIMEOUT(setting(app.dbPath, QStringLiteral("窗口横坐标")),
                                   QString::number(start.x() + 30), 60000);
         QCOMPARE(setting(app.dbPath, QStringLiteral("窗口竖坐标")),

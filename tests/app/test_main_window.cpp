@@ -20,6 +20,7 @@
 #include "finder/ui/ResultModel.h"
 #include "platform/SingleInstance.h"
 #include "settings/ui/SettingsPage.h"
+#include "platform/PositionKeeper.h"
 #include "support/MessageLog.h"
 
 using testsupport::AppFixture;
@@ -662,6 +663,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (int x = 100; x < 140; ++x) w.move(x, 50);
         QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口横坐标")), QStringLiteral("220"));
+        // The window rests, by the program's clock.
+        app.clock().time = app.clock().time.addMSecs(platform::PositionKeeper::kRestMs);
         QTRY_COMPARE_WITH_TIMEOUT(settingText(app.dbPath, QStringLiteral("窗口横坐标")),
                                   QStringLiteral("139"), 60000);
         QCOMPARE(settingText(app.dbPath, QStringLiteral("窗口竖坐标")), QStringLiteral("50"));

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <climits>
 
-#include "clock/PositionKeeper.h"
+#include "platform/PositionKeeper.h"
 #include "clock/ui/ClockWindow.h"
 #include "clock/ui/EffectLabel.h"
 #include "platform/ui/WindowPlacement.h"
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(w->geometry()));
         // Placing the window is not a move of the user's.
         QCoreApplication::processEvents();
-        QVERIFY(!w->findChild<deskclock::PositionKeeper*>()->hasPending());
+        QVERIFY(!w->findChild<platform::PositionKeeper*>()->hasPending());
     }
 
     void appliesTheRow() {
@@ -267,8 +267,8 @@ private Q_SLOTS:
         setRow(u"当前横向位置='20', 当前竖向位置='30'"_s);
         auto w = makeWindow();
         QCOMPARE(w->pos(), QPoint(20, 30));
-        auto* keeper = w->findChild<deskclock::PositionKeeper*>();
-        QSignalSpy writes(keeper, &deskclock::PositionKeeper::stored);
+        auto* keeper = w->findChild<platform::PositionKeeper*>();
+        QSignalSpy writes(keeper, &platform::PositionKeeper::stored);
         const QPoint grab(30, 40);  // 10, 10 into the window
         sendMouse(w.get(), QEvent::MouseButtonPress, Qt::LeftButton, grab, Qt::LeftButton);
         for (int i = 1; i <= 50; ++i)
@@ -293,15 +293,17 @@ private Q_SLOTS:
 
     void anotherMoveIsStoredOnceTheWindowRests() {
         auto w = makeWindow();
-        auto* keeper = w->findChild<deskclock::PositionKeeper*>();
-        QSignalSpy writes(keeper, &deskclock::PositionKeeper::stored);
+        auto* keeper = w->findChild<platform::PositionKeeper*>();
+        QSignalSpy writes(keeper, &platform::PositionKeeper::stored);
         // The window manager moving it (Alt and drag) in steps.
         for (int x = 100; x <= 140; x += 10) {
             w->move(x, 50);
             QCoreApplication::processEvents();
         }
+        // However long the moves took, the program's clock says the window never rested.
         QVERIFY(keeper->hasPending());
         QCOMPARE(writes.size(), 0);
+        fx_->clock().time = fx_->clock().time.addMSecs(platform::PositionKeeper::kRestMs);
         QVERIFY(writes.wait(60000));
         QCOMPARE(writes.size(), 1);
         QCOMPARE(writes[0][0].toPoint(), QPoint(140, 50));

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "clock/ClockLook.h"
-#include "clock/PositionKeeper.h"
+#include "platform/PositionKeeper.h"
 #include "db/Database.h"
 #include "db/Settings.h"
 
@@ -87,7 +87,7 @@ private:
     db::Database 外部数据库;
     db::ClockSettings settings_;
     const platform::Clock& clock_;
-    PositionKeeper keeper_;
+    platform::PositionKeeper keeper_;
     EffectLabel* 标签时间;
     EffectLabel* 透明标签星期;
     EffectLabel* 透明标签农历;
