@@ -21,7 +21,8 @@ struct WorkbookProblem;
 // Files larger than this are refused before they are read: a product list of this size holds
 // some 400,000 products, and reading it whole costs about three times its size in memory.
 inline constexpr qint64 kMaxCatalogueFileBytes = 64 * 1024 * 1024;
-// A product name longer than this is no name (the original catalogue's column held 255).
+// A product name longer than this is no name: a shop's titles are a few dozen characters, and a
+// cell of hundreds is a file read in the wrong columns.
 inline constexpr int kMaxNameLength = 255;
 inline constexpr int kMaxLinkLength = 2048;
 

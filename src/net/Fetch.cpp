@@ -117,8 +117,8 @@ QString CompleteRequestHeaders(const QString& extraHeaders, const QString& url,
 namespace detail {
 
 // One request and everything it holds; deletes itself once it has answered or was cancelled.
-// Each request gets its own access manager, as each WinINet call opened its own session, so a
-// per-request proxy never leaks into other requests.
+// Each request gets an access manager of its own, so that one request's proxy never reaches
+// another request.
 class FetchTask : public QObject {
 public:
     FetchTask(FetchCallback done, QString method, bool wantHeaders)
@@ -152,8 +152,9 @@ public:
         // now and then would hold the request for ever; the deadline bounds it as a whole.
         request.setTransferTimeout(timeoutMs);
         deadline_.start(timeoutMs);
-        // As WinINet did, follow redirects; but only to web addresses and never round in a
-        // loop. Qt refuses the rest with an error that onFinished names.
+        // A shop's pages move (http to https, an old address to a new one): redirects are
+        // followed, but only to web addresses and never round in a loop. Qt refuses the rest
+        // with an error that onFinished names.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setMaximumRedirectsAllowed(kMaxRedirects);
@@ -204,8 +205,8 @@ private:
         if (!done_) return;
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = reply_->error();
-        // An error page is still the server's answer, as it was for WinINet; only a transfer
-        // that did not come back whole is a failure.
+        // An error page is still the server's answer, which the caller reads (a shop that is
+        // gone says so on it); only a transfer that did not come back whole is a failure.
         const bool answered = status.isValid() && (error == QNetworkReply::NoError ||
                                                    (error >= QNetworkReply::ContentAccessDenied &&
                                                     error <= QNetworkReply::UnknownContentError) ||
@@ -319,8 +320,9 @@ FetchHandle FetchPageWinInet(const FetchRequest& request, FetchCallback done) {
         headers.push_back({name, line.mid(colon + 1).trimmed().toUtf8()});
     }
 
-    // WinINet connected to UrlHost:UrlPort and asked for UrlPath; the address is rebuilt from
-    // those same parts so that "Shop:8080" means what it meant there. Port 0 is the default.
+    // The address is rebuilt from UrlHost, UrlPort and UrlPath, the parts the import names a shop
+    // by, so that a typed "Shop:8080" (no scheme, any case) reaches that host and port. Port 0
+    // is the default.
     QUrl url(u"http://placeholder" % UrlPath(request.url), QUrl::TolerantMode);
     url.setHost(UrlHost(request.url), QUrl::StrictMode);
     const int port = UrlPort(request.url);

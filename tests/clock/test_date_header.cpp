@@ -9,9 +9,9 @@ using deskclock::TimeFromDateHeader;
 
 Q_DECLARE_METATYPE(DateHeaderStatus)
 
-// The Date header as the clock reads it, in China's time zone (where the old program's fixed
-// eight hours were right), in a zone with summer time, and in the system's zone, which the
-// test run sets (TZ=Asia/Shanghai, and once TZ=Europe/Berlin).
+// The Date header as the clock reads it, in China's time zone (where a fixed eight hours from
+// UTC would also be right), in a zone with summer time (where it would not), and in the system's
+// zone, which the test run sets (TZ=Asia/Shanghai, and once TZ=Europe/Berlin).
 class TestDateHeader : public QObject {
     Q_OBJECT
 private Q_SLOTS:
