@@ -72,6 +72,12 @@ public:
         ReadingCode length;
     };
     static constexpr int kMaxRanges = 4;
+    // How many ranges each test gets at most: where a reading starts (the letter's codes and
+    // those of the hanzi whose readings start with different letters), what follows it, and the
+    // characters that take the whole query.
+    static constexpr int kStartRanges = 2;
+    static constexpr int kNextRanges = 4;
+    static constexpr int kWholeRanges = 3;
     struct Ranges {
         Range range[kMaxRanges];
         int count = 0;

@@ -183,6 +183,105 @@ QByteArray newCacheMark() {
     return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
 }
 
+namespace {
+
+// Where each section goes in a cache file of `snapshot`: after the header, in key order (where a
+// scan reads the rows best), each aligned. Returns the file's size.
+std::size_t layOutSections(FileHeader& h, const CatalogueSnapshot& snapshot) {
+    std::size_t at = kHeaderBytes;
+    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
+        const std::size_t bytes = snapshot.sectionBytesByKey(static_cast<Snapshot::Section>(k));
+        h.sections[k] = {at, bytes};
+        at = alignUp(at + bytes);
+    }
+    const FileSection& last = h.sections[Snapshot::kSectionCount - 1];
+    return last.offset + last.bytes;
+}
+
+// The bytes of a cache file as they are written: to the file, when one may be written, and to a
+// copy of this process's own, when one is asked for; each section hashed a piece at a time as
+// its pieces come. Writing goes on while either still takes the bytes.
+class CacheWriter {
+public:
+    CacheWriter(QSaveFile* file, PrivateCopy* own) : file_(file), own_(own) {}
+
+    // Room for the header, then every section of `snapshot` in key order at its offset, with
+    // zeros up to each next one; false when it stopped (cancelled, or nothing took the bytes).
+    bool writeAll(const CatalogueSnapshot& snapshot, std::size_t fileBytes,
+                  const std::atomic<bool>& cancel) {
+        if (!write(zeros_.data(), kHeaderBytes)) return false;
+        written_ = kHeaderBytes;
+        return snapshot.sectionsByKey(
+                   [&](Snapshot::Section k, const unsigned char* data, std::size_t bytes) {
+                       if (cancel.load(std::memory_order_relaxed) || !endSectionsBefore(k))
+                           return false;
+                       // Only a section's last piece may be short, or a load would hash other
+                       // pieces.
+                       if (inSection_ % kHashPiece != 0 || bytes > kHashPiece) return false;
+                       hash_ = chained(hash_, hashOfPiece(data, bytes));
+                       inSection_ += bytes;
+                       written_ += bytes;
+                       return write(data, bytes);
+                   }) &&
+               endSectionsBefore(Snapshot::kSectionCount) && written_ == fileBytes;
+    }
+    uint64_t hash() const { return hash_; }
+    bool fileWhole() const { return fileOk_; }
+    bool ownWhole() const { return ownOk_; }
+
+private:
+    bool write(const void* data, std::size_t bytes) {
+        if (ownOk_ && !own_->write(data, bytes)) ownOk_ = false;
+        fileOk_ = fileOk_ && file_->write(static_cast<const char*>(data),
+                                          static_cast<qint64>(bytes)) == static_cast<qint64>(bytes);
+        return fileOk_ || ownOk_;
+    }
+    bool endSectionsBefore(uint32_t next) {
+        for (; section_ < next; ++section_, inSection_ = 0) {
+            const std::size_t pad = alignUp(written_) - written_;
+            if (section_ + 1 < Snapshot::kSectionCount && pad) {
+                if (!write(zeros_.data(), pad)) return false;
+                written_ += pad;
+            }
+        }
+        return true;
+    }
+
+    QSaveFile* file_;
+    PrivateCopy* own_;
+    bool fileOk_ = file_ != nullptr;
+    bool ownOk_ = own_ != nullptr;
+    const std::vector<char> zeros_ = std::vector<char>(kHeaderBytes, 0);
+    uint64_t hash_ = kHashSeed;
+    uint32_t section_ = 0;
+    std::size_t inSection_ = 0;  // bytes of the section being written so far
+    std::size_t written_ = 0;
+};
+
+// The header, hashes and all, at the start of the written file; then the database is given the
+// new cache's mark (`claim`) and the file takes the old one's place. A file that cannot be
+// finished takes the old cache with it; refused, the old cache is left: the database still holds
+// its mark.
+bool commitCacheFile(QSaveFile& file, const QString& cachePath, FileHeader& h,
+                     const std::atomic<bool>& cancel, const std::function<bool()>& claim) {
+    const auto failed = [&cachePath] {
+        platform::removeMappedFile(cachePath);
+        return false;
+    };
+    h.headerHash = hashOfHeader(h);
+    std::vector<char> header(kHeaderBytes, 0);
+    std::memcpy(header.data(), &h, sizeof h);
+    if (!file.seek(0) || file.write(header.data(), static_cast<qint64>(kHeaderBytes)) !=
+                             static_cast<qint64>(kHeaderBytes))
+        return failed();
+    if (cancel.load(std::memory_order_relaxed) || !claim()) return false;
+    // The old cache may be held open by another program (on Windows it cannot be replaced then).
+    if (!platform::makeWayForReplacing(cachePath) || !file.commit()) return failed();
+    return true;
+}
+
+}  // namespace
+
 bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snapshot,
                         const CacheStamp& stamp, const std::atomic<bool>& cancel,
                         const std::function<bool()>& claim,
@@ -191,15 +290,7 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     FileHeader h{};
     stampHeader(h, stamp.owner, stamp.position);
     h.rows = snapshot.size();
-    // The rows go to the file in key order, where a scan reads them best.
-    std::size_t at = kHeaderBytes;
-    for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k) {
-        const std::size_t bytes = snapshot.sectionBytesByKey(static_cast<Snapshot::Section>(k));
-        h.sections[k] = {at, bytes};
-        at = alignUp(at + bytes);
-    }
-    const FileSection& last = h.sections[Snapshot::kSectionCount - 1];
-    const std::size_t fileBytes = last.offset + last.bytes;
+    const std::size_t fileBytes = layOutSections(h, snapshot);
     platform::removeFilesMovedAside(cachePath);
     // QSaveFile writes beside the target and renames only on a whole write: a cache is either
     // the old one, the new one, or none, never a part. A rename into place would replace
@@ -214,77 +305,28 @@ bool writeSnapshotCache(const QString& cachePath, const CatalogueSnapshot& snaps
     // `snapshot`: the file may be changed by anyone, at any time.
     std::unique_ptr<PrivateCopy> own =
         keyOrdered ? std::make_unique<PrivateCopy>(cachePath, fileBytes) : nullptr;
-    bool fileWritten = file.has_value();
-    const auto write = [&](const void* data, std::size_t bytes) {
-        if (own && !own->write(data, bytes)) own.reset();
-        fileWritten = fileWritten &&
-                      file->write(static_cast<const char*>(data), static_cast<qint64>(bytes)) ==
-                          static_cast<qint64>(bytes);
-        return fileWritten || own;
-    };
-    std::vector<char> header(kHeaderBytes, 0);
-    // Each section's bytes, hashed a piece at a time as they come, then the zeros up to the next.
-    uint64_t hash = kHashSeed;
-    uint32_t section = 0;
-    std::size_t inSection = 0;  // bytes of it so far
-    std::size_t written = 0;
-    const auto endSectionsBefore = [&](uint32_t next) {
-        for (; section < next; ++section, inSection = 0) {
-            const std::size_t pad = alignUp(written) - written;
-            if (section + 1 < Snapshot::kSectionCount && pad) {
-                if (!write(header.data(), pad)) return false;
-                written += pad;
-            }
-        }
-        return true;
-    };
     if (!file && !own) return false;
-    bool whole = write(header.data(), kHeaderBytes);
-    written = kHeaderBytes;
-    whole = whole &&
-            snapshot.sectionsByKey(
-                [&](Snapshot::Section k, const unsigned char* data, std::size_t bytes) {
-                    if (cancel.load(std::memory_order_relaxed) || !endSectionsBefore(k))
-                        return false;
-                    // Only a section's last piece may be short, or a load would hash other pieces.
-                    if (inSection % kHashPiece != 0 || bytes > kHashPiece) return false;
-                    hash = chained(hash, hashOfPiece(data, bytes));
-                    inSection += bytes;
-                    written += bytes;
-                    return write(data, bytes);
-                }) &&
-            endSectionsBefore(Snapshot::kSectionCount) && written == fileBytes;
+    CacheWriter out(file ? &*file : nullptr, own.get());
+    const bool whole = out.writeAll(snapshot, fileBytes, cancel);
     if (cancel.load(std::memory_order_relaxed)) return false;  // the temporary goes
-    if (whole && own && own->finish()) {
+    if (whole && out.ownWhole() && own->finish()) {
         Snapshot::SectionView views[Snapshot::kSectionCount];
         for (uint32_t k = 0; k < Snapshot::kSectionCount; ++k)
             views[k] = {own->data() + h.sections[k].offset,
                         static_cast<std::size_t>(h.sections[k].bytes)};
         // Written from a copy that holds together, by this process, into bytes no one else
         // reaches: its sizes are all there is to look at.
-        const uint32_t rows = snapshot.size();
-        *keyOrdered =
-            CatalogueSnapshot::fromSections(rows, views, std::shared_ptr<void>(std::move(own)),
-                                            CatalogueSnapshot::Check::SizesOnly);
+        *keyOrdered = CatalogueSnapshot::fromSections(snapshot.size(), views,
+                                                      std::shared_ptr<void>(std::move(own)),
+                                                      CatalogueSnapshot::Check::SizesOnly);
     }
     if (!file) return false;
-    // A cache that cannot be written anew takes the old one with it.
-    const auto failed = [&cachePath] {
-        platform::removeMappedFile(cachePath);
+    if (!whole || !out.fileWhole()) {
+        platform::removeMappedFile(cachePath);  // a cache that cannot be written anew goes
         return false;
-    };
-    if (!whole || !fileWritten) return failed();
-    h.contentHash = hash;
-    h.headerHash = hashOfHeader(h);
-    std::memcpy(header.data(), &h, sizeof h);
-    if (!file->seek(0) || file->write(header.data(), static_cast<qint64>(kHeaderBytes)) !=
-                              static_cast<qint64>(kHeaderBytes))
-        return failed();
-    // Refused, the old cache is left: the database still holds its mark.
-    if (cancel.load(std::memory_order_relaxed) || !claim()) return false;
-    // The old cache may be held open by another program (on Windows it cannot be replaced then).
-    if (!platform::makeWayForReplacing(cachePath) || !file->commit()) return failed();
-    return true;
+    }
+    h.contentHash = out.hash();
+    return commitCacheFile(*file, cachePath, h, cancel, claim);
 }
 
 namespace {
