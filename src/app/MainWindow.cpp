@@ -21,6 +21,8 @@
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
+namespace app {
+
 MainWindow::MainWindow(platform::Services& services, Options options, QWidget* parent)
     : QWidget(parent),
       services_(services),
@@ -56,7 +58,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildFeatures() {
-    features_ = app::CreateFeatures(*context_, {options_.shopHostSuffix});
+    features_ = CreateFeatures(*context_, {options_.shopHostSuffix});
     选择夹 = new QStackedWidget(this);
     选择夹->setObjectName(QStringLiteral("选择夹"));
     // The pages and the buttons in the feature list's order.
@@ -67,7 +69,7 @@ void MainWindow::buildFeatures() {
         }
         const std::optional<feature::Navigation> nav = f->navigation();
         if (!nav) continue;
-        auto* b = new app::NavButton(nav->caption, nav->glyph, this);
+        auto* b = new NavButton(nav->caption, nav->glyph, this);
         b->setObjectName(nav->unitName);
         b->setToolTip(nav->tooltip);
         b->setCurrent(false);
@@ -218,7 +220,7 @@ feature::Feature* MainWindow::featureOf(feature::Page page) const {
     return nullptr;
 }
 
-app::NavButton* MainWindow::buttonFor(const feature::Feature* owner) const {
+NavButton* MainWindow::buttonFor(const feature::Feature* owner) const {
     const std::optional<feature::Page> as = owner ? owner->colouredAs() : std::nullopt;
     const feature::Feature* coloured = as ? featureOf(*as) : owner;
     const auto it = buttons_.find(coloured);
@@ -304,3 +306,5 @@ platform::PositionKeeper::Write MainWindow::storePosition() {
     savedY_ = y;
     return Write::Written;
 }
+
+}  // namespace app

@@ -26,10 +26,10 @@ struct Services;
 class SingleInstance;
 }  // namespace platform
 namespace app {
+
 class ImageButton;
 class NavButton;
 class PictureBox;
-}  // namespace app
 
 // The main window: a shell of its own frame, the navigation band, the tray icon, the hot key,
 // its place on the screen and the start-up order. Every page and every window behind a button
@@ -124,8 +124,8 @@ private:
     void OnNavigationReleased(feature::Feature& feature);
     void OnCloseButtonClicked();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
-    void setCurrentNavigation(app::NavButton* current);
-    app::NavButton* buttonFor(const feature::Feature* owner) const;
+    void setCurrentNavigation(NavButton* current);
+    NavButton* buttonFor(const feature::Feature* owner) const;
     feature::Feature* featureOf(feature::Page page) const;
     bool trayAvailable() const;
     // Hides the window where something can bring it back (tray icon or hot key); otherwise
@@ -139,12 +139,12 @@ private:
     db::GeneralSettings settings_;
     std::unique_ptr<feature::Context> context_;
     feature::FeatureList features_;
-    std::map<const feature::Feature*, app::NavButton*> buttons_;  // each button held once
+    std::map<const feature::Feature*, NavButton*> buttons_;  // each button held once
     std::vector<feature::Feature*> pageOwners_;  // whose page each page of 选择夹 is
 
-    app::PictureBox* 窗口图标;
+    PictureBox* 窗口图标;
     QLabel* 窗口标题;
-    app::ImageButton* 关闭控制按钮;
+    ImageButton* 关闭控制按钮;
     QLabel* 上边框边线;
     QLabel* 左边框边线;
     QLabel* 右边框边线;
@@ -163,3 +163,5 @@ private:
     bool toldAboutTray_ = false;
     bool ended_ = false;  // ExitProgram ran
 };
+
+}  // namespace app

@@ -15,6 +15,8 @@
 #include "platform/ui/WindowPlacement.h"
 #include "settings/ui/SettingsPage.h"
 
+namespace app {
+
 namespace {
 const QColor kBorderColour(0x0f, 0x45, 0x88);
 
@@ -30,17 +32,17 @@ QLabel* borderLine(const char* name, QWidget* parent) {
 }  // namespace
 
 void MainWindow::buildFrame() {
-    窗口图标 = new app::PictureBox(this);
+    窗口图标 = new PictureBox(this);
     窗口图标->setObjectName(QStringLiteral("窗口图标"));
     窗口图标->setToolTip(QStringLiteral("双击关闭软件"));
-    connect(窗口图标, &app::PictureBox::doubleClicked, this, &MainWindow::ExitProgram);
+    connect(窗口图标, &PictureBox::doubleClicked, this, &MainWindow::ExitProgram);
 
     窗口标题 = new QLabel(this);
     窗口标题->setObjectName(QStringLiteral("窗口标题"));
     窗口标题->setStyleSheet(QStringLiteral("color: #ffffff; font-weight: bold;"));
     窗口标题->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    关闭控制按钮 = new app::ImageButton(QStringLiteral(":/skin/close_normal.svg"),
+    关闭控制按钮 = new ImageButton(QStringLiteral(":/skin/close_normal.svg"),
                                         QStringLiteral(":/skin/close_hover.svg"),
                                         QStringLiteral(":/skin/close_pressed.svg"), this);
     关闭控制按钮->setObjectName(QStringLiteral("关闭控制按钮"));
@@ -52,7 +54,7 @@ void MainWindow::buildFrame() {
     右边框边线 = borderLine("右边框边线", this);
     下边框边线 = borderLine("下边框边线", this);
 
-    auto* dragger = new app::WindowDragger(this);
+    auto* dragger = new WindowDragger(this);
     窗口标题->installEventFilter(dragger);
     上边框边线->installEventFilter(dragger);
 }
@@ -91,10 +93,10 @@ void MainWindow::ApplyFrameSkin() {
 QSize MainWindow::neededSize() const {
     // Each page's least size at the fonts in use; a page whose lines wrap as tall as they wrap
     // to at the width it gets.
-    int width = app::kWindowWidth;
+    int width = kWindowWidth;
     for (int i = 0; i < 选择夹->count(); ++i)
         width = std::max(width, 选择夹->widget(i)->minimumSizeHint().width() + 2);
-    int height = app::kWindowHeight - app::kPagesTop - 1;
+    int height = kWindowHeight - kPagesTop - 1;
     for (int i = 0; i < 选择夹->count(); ++i) {
         const QWidget* page = 选择夹->widget(i);
         int least = page->minimumSizeHint().height();
@@ -102,14 +104,14 @@ QSize MainWindow::neededSize() const {
             least = std::max(least, layout->totalMinimumHeightForWidth(width - 2));
         height = std::max(height, least);
     }
-    return {width, app::kPagesTop + height + 1};
+    return {width, kPagesTop + height + 1};
 }
 
 void MainWindow::fitFrame() {
     // The window's own size, or more where its pages need more room at the fonts in use (a
     // larger font, or a CJK font whose lines are taller): a page is never squeezed.
     setFixedSize(neededSize());
-    setMask(app::roundedWindowRegion(size()));
+    setMask(roundedWindowRegion(size()));
 
     const int w = width();
     const int h = height();
@@ -127,10 +129,10 @@ void MainWindow::fitFrame() {
     for (const auto& f : features_) {
         const auto it = buttons_.find(f.get());
         if (it == buttons_.end()) continue;
-        it->second->setGeometry(app::kNavLeft + place++ * app::kNavButtonStep, app::kNavTop,
-                                app::kNavButtonWidth, app::kNavButtonHeight);
+        it->second->setGeometry(kNavLeft + place++ * kNavButtonStep, kNavTop,
+                                kNavButtonWidth, kNavButtonHeight);
     }
-    选择夹->setGeometry(1, app::kPagesTop, w - 2, h - app::kPagesTop - 1);
+    选择夹->setGeometry(1, kPagesTop, w - 2, h - kPagesTop - 1);
     for (QLabel* line : {上边框边线, 左边框边线, 右边框边线, 下边框边线}) line->raise();
 }
 
@@ -143,10 +145,10 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    app::paintFrameBackground(p, size());
+    paintFrameBackground(p, size());
 }
 
-void MainWindow::setCurrentNavigation(app::NavButton* current) {
+void MainWindow::setCurrentNavigation(NavButton* current) {
     for (const auto& [f, b] : buttons_) b->setCurrent(b == current);
 }
 
@@ -246,3 +248,5 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     hideToTray();
     event->ignore();
 }
+
+}  // namespace app

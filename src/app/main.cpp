@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
 
     platform::Services services = platform::Services::system();
     platform::SingleInstance instance;
-    MainWindow window(services, {db::databasePath(), QStringLiteral(".taobao.com"), &instance});
+    app::MainWindow window(services, {db::databasePath(), QStringLiteral(".taobao.com"), &instance});
     // Starting the program again brings this copy forward, on the search page.
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &window,
-                     &MainWindow::BringToFront);
+                     &app::MainWindow::BringToFront);
     // From the first event loop on (the first-run hint's box, a failure's box), a request to end
     // from the session or the system ends the program cleanly.
     platform::onTerminationRequest([&window] { window.ExitProgram(); });

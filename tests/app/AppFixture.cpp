@@ -8,6 +8,8 @@
 #include "finder/ui/ProductEditor.h"
 #include "settings/ui/SettingsPage.h"
 
+using app::MainWindow;
+
 namespace testsupport {
 
 FinderView finderOf(const QWidget& window) {

@@ -87,7 +87,7 @@ struct AppFixture {
     QString dbPath;
     QString shopHostSuffix = QStringLiteral(".taobao.com");
     platform::Services services;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<app::MainWindow> window;
 };
 
 }  // namespace testsupport

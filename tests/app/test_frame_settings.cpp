@@ -38,6 +38,8 @@
 #include "support/KeptRunValue.h"
 #include "support/MessageLog.h"
 
+using app::MainWindow;
+
 using platform::FakeHotKey;
 using testsupport::AppFixture;
 using testsupport::MessageLog;

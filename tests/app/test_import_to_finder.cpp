@@ -13,6 +13,8 @@
 #include "support/HttpServer.h"
 #include "support/MessageLog.h"
 
+using app::MainWindow;
+
 using testsupport::AppFixture;
 using testsupport::HttpServer;
 using testsupport::MessageLog;

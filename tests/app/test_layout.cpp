@@ -24,6 +24,8 @@
 #include "settings/ui/SettingsPage.h"
 #include "support/MessageLog.h"
 
+using app::MainWindow;
+
 using testsupport::AppFixture;
 using testsupport::MessageLog;
 

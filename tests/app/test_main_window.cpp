@@ -23,6 +23,8 @@
 #include "platform/PositionKeeper.h"
 #include "support/MessageLog.h"
 
+using app::MainWindow;
+
 using testsupport::AppFixture;
 using testsupport::MessageLog;
 

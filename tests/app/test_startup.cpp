@@ -18,6 +18,8 @@
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
+
+using app::MainWindow;
 #endif
 
 using testsupport::AppFixture;
