@@ -131,7 +131,7 @@ inline bool writeCatalogue(const QString& path, int rows, unsigned seed = 4242) 
     for (int i = 0; i < rows; ++i) {
         const QString name = productName(r);
         const QByteArray nameUtf8 = name.toUtf8();
-        const QByteArray key = r() % 20 ? texts::PinyinKeyForName(name).toUtf8() : QByteArray();
+        const QByteArray key = r() % 20 ? text::PinyinKeyForName(name).toUtf8() : QByteArray();
         const QByteArray link = productLink(r, i);
         sqlite3_bind_text(stmt.get(), 1, nameUtf8.constData(), int(nameUtf8.size()), SQLITE_STATIC);
         if (key.isNull())

@@ -42,7 +42,7 @@ std::vector<search::ProductRow> shopRows() {
         search::ProductRow row;
         row.id = i + 1;
         row.name = name;
-        row.key = texts::PinyinKeyForName(name);
+        row.key = text::PinyinKeyForName(name);
         row.link = QStringLiteral("https://item.taobao.com/item.htm?id=%1").arg(600000000000LL + i);
         rows.push_back(std::move(row));
     }
@@ -108,7 +108,7 @@ void BM_ImportFile100k(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("商品.csv"));
     QByteArray bytes = csvOf(rows);
-    if (state.range(0) == 1) bytes = texts::EncodeGbk(QString::fromUtf8(bytes.mid(3)));
+    if (state.range(0) == 1) bytes = text::EncodeGbk(QString::fromUtf8(bytes.mid(3)));
     if (bytes.isEmpty() || !writeFile(file, bytes)) {
         state.SkipWithError("file not written");
         return;

@@ -140,7 +140,7 @@ public:
         const qint64 id = 1 + static_cast<qint64>(random_() % static_cast<unsigned>(maxId_));
         const QString name = shopbench::productName(random_) + QStringLiteral(" 改");
         if (!db_.ExecuteSql(QStringLiteral("update 找链接 set 商品名称=?, 拼音=? where ID=?"),
-                            {name, texts::PinyinKeyForName(name), id}))
+                            {name, text::PinyinKeyForName(name), id}))
             qFatal("update failed");
     }
     // A shop page of 40 new products in one transaction, as the import stores it.
@@ -150,7 +150,7 @@ public:
             const QString name = shopbench::productName(random_);
             db_.ExecuteSql(
                 QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
-                {name, texts::PinyinKeyForName(name),
+                {name, text::PinyinKeyForName(name),
                  QString::fromLatin1(shopbench::productLink(random_, i))});
         }
         if (!tx.commit()) qFatal("import failed");

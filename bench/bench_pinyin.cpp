@@ -26,7 +26,7 @@ void BM_MakePinyinKey(benchmark::State& state) {
     const std::vector<QString> names = TypicalNames();
     size_t i = 0;
     for (auto _ : state) {
-        QString key = texts::MakePinyinKey(names[i]);
+        QString key = text::MakePinyinKey(names[i]);
         benchmark::DoNotOptimize(key);
         i = (i + 1) % names.size();
     }
@@ -43,7 +43,7 @@ void BM_MakePinyinKeyCatalogue(benchmark::State& state) {
         names.push_back(typical[n % typical.size()] + QString::number(n));
     std::vector<QString> keys(names.size());
     for (auto _ : state) {
-        for (size_t n = 0; n < names.size(); ++n) keys[n] = texts::MakePinyinKey(names[n]);
+        for (size_t n = 0; n < names.size(); ++n) keys[n] = text::MakePinyinKey(names[n]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(names.size()));

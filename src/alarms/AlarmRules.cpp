@@ -11,7 +11,7 @@ namespace alarms {
 namespace {
 
 bool timeMatches(const AlarmEntry& alarm, const QDateTime& at) {
-    return alarm.time == texts::FormatTimeText(at);
+    return alarm.time == text::FormatTimeText(at);
 }
 
 bool isMonthly(const AlarmEntry& alarm) { return alarm.type == kMonthly; }
@@ -30,7 +30,7 @@ int smallNumber(const QString& text) {
 }  // namespace
 
 bool MatchesOneTime(const AlarmEntry& alarm, const QDateTime& at) {
-    return timeMatches(alarm, at) && alarm.date == texts::FormatDateText(at);
+    return timeMatches(alarm, at) && alarm.date == text::FormatDateText(at);
 }
 
 bool MatchesDaily(const AlarmEntry& alarm, const QDateTime& at) {
@@ -94,8 +94,8 @@ QString ReminderLine(AlarmKind kind, const AlarmEntry& alarm) {
 }
 
 QString LateReminderLine(AlarmKind kind, const AlarmEntry& alarm, const QDateTime& due) {
-    return ReminderLine(kind, alarm) + QStringLiteral("（原定") + texts::FormatDateText(due) +
-           u' ' + texts::FormatTimeText(due) + QStringLiteral("）");
+    return ReminderLine(kind, alarm) + QStringLiteral("（原定") + text::FormatDateText(due) + u' ' +
+           text::FormatTimeText(due) + QStringLiteral("）");
 }
 
 QString AlarmBoxText(AlarmKind kind, const AlarmEntry& alarm) {
@@ -104,13 +104,13 @@ QString AlarmBoxText(AlarmKind kind, const AlarmEntry& alarm) {
     return lead + ShownContent(alarm.content) + QStringLiteral("！");
 }
 
-bool IsChimeTime(const QDateTime& at) { return texts::FormatTimeText(at).mid(3) == u"00:00"; }
+bool IsChimeTime(const QDateTime& at) { return text::FormatTimeText(at).mid(3) == u"00:00"; }
 
 QString ChimeBalloonText(const QDateTime& now) {
     return QStringLiteral(
                " *****整点报时****\r\n\r\n<font color=blue>现在时间：</font><b><font "
                "color=red>") +
-           texts::FormatTimeText(now);
+           text::FormatTimeText(now);
 }
 
 }  // namespace alarms

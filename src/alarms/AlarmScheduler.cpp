@@ -24,7 +24,7 @@ QDateTime wholeSecond(const QDateTime& t) { return t.addMSecs(-t.time().msec());
 // The time of day an alarm's time text stands for, when it is one the time text can show.
 std::optional<QTime> timeOf(const AlarmEntry& alarm) {
     const QTime t = QTime::fromString(alarm.time, QStringLiteral("HH:mm:ss"));
-    if (!t.isValid() || texts::FormatTimeText(t) != alarm.time) return std::nullopt;
+    if (!t.isValid() || text::FormatTimeText(t) != alarm.time) return std::nullopt;
     return t;
 }
 
@@ -79,8 +79,8 @@ void AlarmScheduler::start() {
     for (const AlarmEntry& alarm : cache_) {
         if (alarm.told) continue;
         const std::optional<QTime> t = timeOf(alarm);
-        const QDateTime day = texts::DateTimeFromText(alarm.date);
-        if (!t || day == texts::InvalidDateTime() || texts::FormatDateText(day) != alarm.date)
+        const QDateTime day = text::DateTimeFromText(alarm.date);
+        if (!t || day == text::InvalidDateTime() || text::FormatDateText(day) != alarm.date)
             continue;
         const QDateTime due(day.date(), *t);
         if (due.isValid() && due <= last_) missed_.push_back(alarm);
@@ -107,7 +107,7 @@ void AlarmScheduler::cancelRepeats(const QString& content) {
 }
 
 bool AlarmScheduler::remember(const QDateTime& due, const QString& key) {
-    const QString id = texts::FormatDateText(due) + u' ' + texts::FormatTimeText(due) + u'\n' + key;
+    const QString id = text::FormatDateText(due) + u' ' + text::FormatTimeText(due) + u'\n' + key;
     if (rung_.contains(id)) return false;
     const QDateTime horizon = highWater_.addDays(-kRememberDays);
     for (auto it = rung_.begin(); it != rung_.end();)

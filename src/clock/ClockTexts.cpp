@@ -12,7 +12,7 @@ QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QCh
 }  // namespace
 
 QString LunarDateText(const QDateTime& now) {
-    const std::optional<texts::LunarDay> day = texts::LunarDate(now);
+    const std::optional<text::LunarDay> day = text::LunarDate(now);
     if (!day) return QString::fromUtf16(kLunarPrefix) + QString::fromUtf16(kNoLunarDate);
     // A leap month repeats the number of the month before it; 闰 tells the two apart.
     return QString::fromUtf16(kLunarPrefix) + QString::number(day->year) + u'年' +
@@ -21,7 +21,7 @@ QString LunarDateText(const QDateTime& now) {
 }
 
 ClockTexts MakeClockTexts(const QDateTime& now) {
-    return {texts::FormatTimeText(now), texts::WeekDayName(now) + u' ' + texts::FormatDateText(now),
+    return {text::FormatTimeText(now), text::WeekDayName(now) + u' ' + text::FormatDateText(now),
             LunarDateText(now)};
 }
 

@@ -69,7 +69,7 @@ QString NetworkErrorText(QNetworkReply::NetworkError error, const TimeServer& se
 }  // namespace
 
 QString DateTimeText(const QDateTime& t) {
-    return texts::FormatDateText(t) + u' ' + texts::FormatTimeText(t);
+    return text::FormatDateText(t) + u' ' + text::FormatTimeText(t);
 }
 
 QDateTime EarliestNetworkTime() { return QDateTime(BuildDay(), QTime(0, 0), Qt::UTC); }

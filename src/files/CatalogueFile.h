@@ -171,7 +171,7 @@ struct FileImportResult {
 // an .xls is refused. Only a regular file is read, and only when it holds the same bytes
 // from the start of the read to its end: a file that another program cuts, extends or rewrites
 // meanwhile (a spreadsheet saving over it, a sync tool) would give a cut link or half of two
-// versions. Each gets its key from texts::PinyinKeyForName; a product whose link is
+// versions. Each gets its key from text::PinyinKeyForName; a product whose link is
 // stored already is left out (for a link made from an item number, also its http form). Meant for a
 // worker thread: `stop` ends it at the next few hundred lines, `progress` gets thousandths of the
 // whole work.

@@ -117,7 +117,7 @@ DecodedText DecodeCatalogueBytes(QByteArrayView bytes) {
         return mixed;
     }
     // Strictly: any byte sequence GB18030 does not define fails the whole text.
-    if (std::optional<QString> text = texts::DecodeTextStrictly(body, "gb18030"))
+    if (std::optional<QString> text = text::DecodeTextStrictly(body, "gb18030"))
         return finish(std::move(*text));
     return withStatus(Status::Unknown);
 }

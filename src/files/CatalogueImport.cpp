@@ -126,7 +126,7 @@ FileImportResult storeProducts(FileImportResult result, RecordSource& source,
     const auto store = [&](const FileProduct& product) {
         sqlite3_stmt* stmt = product.fromId ? insertItem.get() : insert.get();
         const QByteArray name = product.name.toUtf8();
-        const QByteArray key = texts::PinyinKeyForName(product.name).toUtf8();
+        const QByteArray key = text::PinyinKeyForName(product.name).toUtf8();
         const QByteArray link = product.link.toUtf8();
         sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
         sqlite3_bind_text(stmt, 2, key.constData(), static_cast<int>(key.size()), SQLITE_STATIC);

@@ -28,7 +28,7 @@ search::ProductRow cleaned(qint64 id, const QString& name, const QString& link) 
     row.id = id;
     row.name = name.trimmed();
     row.link = link.trimmed();
-    row.key = texts::PinyinKeyForName(row.name);
+    row.key = text::PinyinKeyForName(row.name);
     return row;
 }
 

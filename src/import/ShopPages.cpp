@@ -202,7 +202,7 @@ StoredPage StorePageItems(db::Database& db, const std::vector<ShopItem>& items, 
             rs.CloseRecordSet();
             if (known) continue;
         }
-        const QString key = texts::PinyinKeyForName(item.name);
+        const QString key = text::PinyinKeyForName(item.name);
         if (!db.ExecuteSql(
                 QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
                 {item.name, key, item.link})) {

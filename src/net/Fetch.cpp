@@ -76,7 +76,7 @@ QString UrlPath(const QString& url) {
 
 QString UrlEncodeText(const QString& text) {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = texts::EncodeGbk(text);
+    const QByteArray bytes = text::EncodeGbk(text);
     QString out;
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {

@@ -67,11 +67,11 @@ QString DecodePage(QByteArrayView body, QByteArrayView contentTypeHeader) {
                                    QByteArray("gbk")};
     for (const QByteArray& charset : declared) {
         if (charset.isEmpty()) continue;
-        if (std::optional<QString> text = texts::DecodeTextStrictly(body, charset)) return *text;
+        if (std::optional<QString> text = text::DecodeTextStrictly(body, charset)) return *text;
     }
     // Nothing reads every byte: a page with a few broken bytes, read as it says it is.
     for (const QByteArray& charset : declared)
-        if (!charset.isEmpty()) return texts::DecodeText(body, charset);
+        if (!charset.isEmpty()) return text::DecodeText(body, charset);
     return {};
 }
 

@@ -45,13 +45,13 @@ struct CodeBook {
     ReadingCode codeOf(char32_t ch) const {
         if (ch < 128) return ascii[ch];
         if (ch >= kHanziFirst && ch <= kHanziLast) return block[ch - kHanziFirst];
-        return texts::IsSkippedWhenRead(ch) ? kSkip : otherCode(ch);
+        return text::IsSkippedWhenRead(ch) ? kSkip : otherCode(ch);
     }
 };
 
 CodeBook buildCodeBook() {
     CodeBook book;
-    const std::span<const std::string_view> syllables = texts::PinyinSyllables();
+    const std::span<const std::string_view> syllables = text::PinyinSyllables();
     const auto letterOf = [](std::string_view s) { return s[0] - 'a'; };
 
     // Each distinct set of readings gets one code; one reading sets are indexed by syllable.
@@ -59,7 +59,7 @@ CodeBook buildCodeBook() {
     std::vector<std::vector<uint16_t>> sameLetter[kLetters];
     std::vector<std::vector<uint16_t>> mixed;
     for (char32_t ch = kHanziFirst; ch <= kHanziLast; ++ch) {
-        std::span<const uint16_t> r = texts::PinyinReadingsOf(ch);
+        std::span<const uint16_t> r = text::PinyinReadingsOf(ch);
         if (r.size() < 2) continue;
         std::vector<uint16_t> set(r.begin(), r.end());
         std::sort(set.begin(), set.end());
@@ -90,7 +90,7 @@ CodeBook buildCodeBook() {
             book.ascii[c] = book.letterBegin[c - 'a'];
         else if (c >= 'A' && c <= 'Z')
             book.ascii[c] = book.letterBegin[c - 'A'];
-        else if (texts::IsSkippedWhenRead(char32_t(c)))
+        else if (text::IsSkippedWhenRead(char32_t(c)))
             book.ascii[c] = CodeBook::kSkip;
         else
             book.ascii[c] = add({});
@@ -101,7 +101,7 @@ CodeBook buildCodeBook() {
 
     book.block.resize(kHanziLast - kHanziFirst + 1);
     for (char32_t ch = kHanziFirst; ch <= kHanziLast; ++ch) {
-        std::span<const uint16_t> r = texts::PinyinReadingsOf(ch);
+        std::span<const uint16_t> r = text::PinyinReadingsOf(ch);
         std::vector<uint16_t> set(r.begin(), r.end());
         std::sort(set.begin(), set.end());
         book.block[ch - kHanziFirst] = set.empty()       ? book.otherCode(ch)
@@ -226,7 +226,7 @@ std::size_t writeReadingCodes(const unsigned char* utf8, std::size_t length, Rea
     const QString name =
         QString::fromUtf8(reinterpret_cast<const char*>(utf8), static_cast<qsizetype>(length));
     ReadingCode* o = out;
-    texts::ForEachCodePoint(name, [&](char32_t ch) {
+    text::ForEachCodePoint(name, [&](char32_t ch) {
         const ReadingCode code = book.codeOf(ch);
         if (code != CodeBook::kSkip) *o++ = code;
     });
@@ -266,11 +266,11 @@ NameCodes writeNameCodes(const unsigned char* utf8, std::size_t length, ReadingC
 ReadingNeedle::ReadingNeedle(const QString& query) : query_(query) {
     const CodeBook& book = codeBook();
     std::vector<char32_t> q;
-    texts::ForEachCodePoint(query, [&](char32_t c) { q.push_back(texts::FoldAscii(c)); });
+    text::ForEachCodePoint(query, [&](char32_t c) { q.push_back(text::FoldAscii(c)); });
     m_ = q.size();
     possible_ = m_ > 0;
     for (const char32_t c : q) {
-        if (texts::IsSkippedWhenRead(c) || !texts::PinyinReadingsOf(c).empty()) possible_ = false;
+        if (text::IsSkippedWhenRead(c) || !text::PinyinReadingsOf(c).empty()) possible_ = false;
         if (c >= 128) needsName_ = true;
     }
     if (!possible_) return;
@@ -278,7 +278,7 @@ ReadingNeedle::ReadingNeedle(const QString& query) : query_(query) {
 
     // Pieces are at most six letters, so a longer query needs only its head for the filter.
     const std::size_t stride = std::min(m_, kMaxCodeQuery);
-    const std::span<const std::string_view> syllables = texts::PinyinSyllables();
+    const std::span<const std::string_view> syllables = text::PinyinSyllables();
     std::vector<uint8_t> syllableLcp(syllables.size() * stride, 0);
     for (std::size_t s = 0; s < syllables.size(); ++s) {
         const std::string_view syl = syllables[s];
@@ -350,7 +350,7 @@ bool ReadingNeedle::readsFrom(const ReadingCode* codes, std::size_t at) const {
     }
 }
 
-bool ReadingNeedle::readsName(const QString& name) const { return texts::ReadsAs(name, query_); }
+bool ReadingNeedle::readsName(const QString& name) const { return text::ReadsAs(name, query_); }
 
 bool ReadingNeedle::matchesName(const unsigned char* utf8, std::size_t length) const {
     if (!possible_) return false;

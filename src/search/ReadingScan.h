@@ -11,7 +11,7 @@ namespace search {
 
 class CatalogueSnapshot;
 
-// The finder's second rule (texts::ReadsAs: a name read through the pinyin of its hanzi, 银行卡套
+// The finder's second rule (text::ReadsAs: a name read through the pinyin of its hanzi, 银行卡套
 // as yhkt, 无线网卡 as wxwangka), fast enough to run over the whole catalogue on every keystroke.
 //
 // Every character of a name becomes one 16-bit reading code, its blanks left out: a hanzi the

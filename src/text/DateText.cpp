@@ -5,7 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace texts {
+namespace text {
 namespace {
 
 constexpr int kFirstYear = 100;  // no date-time before the invalid value exists
@@ -92,4 +92,4 @@ QDateTime DateTimeFromText(const QString& text) {
     return result;
 }
 
-}  // namespace texts
+}  // namespace text

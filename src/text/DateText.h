@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTime>
 
-namespace texts {
+namespace text {
 
 // The one date-time that stands for "no date": 0100-01-01 00:00 local time. A text that is not a
 // date converts to it, and it formats like any other value (100年01月01日, 00:00:00), so callers
@@ -34,4 +34,4 @@ QString WeekDayName(const QDateTime& dateTime);
 // does not exist (2011/02/29, 2011/10/01 24:00:00) or a year before 100 gives InvalidDateTime().
 QDateTime DateTimeFromText(const QString& text);
 
-}  // namespace texts
+}  // namespace text

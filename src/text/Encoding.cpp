@@ -5,7 +5,7 @@
 #include <QStringDecoder>
 #include <memory>
 
-namespace texts {
+namespace text {
 
 namespace {
 
@@ -107,4 +107,4 @@ QByteArray EncodeGbk(const QString& text) {
     return out;
 }
 
-}  // namespace texts
+}  // namespace text

@@ -7,7 +7,7 @@
 
 // Text in the legacy encodings it crosses the program's edge in (shop pages, catalogue files),
 // through ICU's converters on every platform; the one place the program decodes or encodes GBK.
-namespace texts {
+namespace text {
 
 // Decodes `bytes` in `charset`. GBK-family labels, an unknown label and no label at all are
 // read as GB18030, the superset of GBK, so every GBK page decodes whatever it claims. Bytes
@@ -21,4 +21,4 @@ std::optional<QString> DecodeTextStrictly(QByteArrayView bytes, QByteArrayView c
 // The GBK bytes of a text; a character GBK lacks takes its GB18030 four-byte form.
 QByteArray EncodeGbk(const QString& text);
 
-}  // namespace texts
+}  // namespace text

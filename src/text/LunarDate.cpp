@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-namespace texts {
+namespace text {
 namespace {
 
 // One lunar year of the generated table: where it begins, which month it repeats, and which of
@@ -86,4 +86,4 @@ std::optional<LunarDay> LunarDate(const QDate& date) {
 
 std::optional<LunarDay> LunarDate(const QDateTime& dateTime) { return LunarDate(dateTime.date()); }
 
-}  // namespace texts
+}  // namespace text

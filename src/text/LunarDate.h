@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <optional>
 
-namespace texts {
+namespace text {
 
 // A day of the Chinese lunisolar calendar. The year is the Gregorian year in which its month 1
 // begins, so the last days of a lunar year (its months 11 and 12) fall in January or February
@@ -29,4 +29,4 @@ std::optional<LunarDay> LunarDate(const QDate& date);
 // The lunar day of the local calendar day of a date-time.
 std::optional<LunarDay> LunarDate(const QDateTime& dateTime);
 
-}  // namespace texts
+}  // namespace text

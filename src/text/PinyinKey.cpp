@@ -1,6 +1,6 @@
 #include "text/PinyinKey.h"
 
-namespace texts {
+namespace text {
 namespace {
 
 #include "text/PinyinTable.inc"
@@ -53,4 +53,4 @@ QString PinyinKeyForName(QString name) {
     return MakePinyinKey(name);
 }
 
-}  // namespace texts
+}  // namespace text

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-namespace texts {
+namespace text {
 
 // The search key stored with a product (column 拼音): every GB2312 hanzi with a pinyin initial
 // becomes the lower-case first letter of that initial (中国 → zg; zh, ch and sh give z, c, s),
@@ -22,4 +22,4 @@ QString PinyinKeyForName(QString name);
 // character.
 std::optional<char> PinyinInitialOf(char16_t ch);
 
-}  // namespace texts
+}  // namespace text

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace texts {
+namespace text {
 namespace {
 
 #include "text/PinyinReadings.inc"
@@ -109,4 +109,4 @@ bool ReadsAs(QStringView name, QStringView query) {
     return false;
 }
 
-}  // namespace texts
+}  // namespace text

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace texts {
+namespace text {
 
 // The common readings of the hanzi (a generated table covering U+4E00..U+9FFF, at least the
 // 6,763 of GB2312): toneless full pinyin, ü written v (绿 lv), readings too rare to be typed left
@@ -51,4 +51,4 @@ void ForEachCodePoint(QStringView text, F&& f) {
     }
 }
 
-}  // namespace texts
+}  // namespace text

@@ -396,7 +396,7 @@ private Q_SLOTS:
             QCOMPARE(text,
                      QStringLiteral(" *****整点报时****\r\n\r\n<font color=blue>现在时间：</font>"
                                     "<b><font color=red>") +
-                         texts::FormatTimeText(seenAt));
+                         text::FormatTimeText(seenAt));
         QVERIFY(h.rung.isEmpty());  // the chime is no alarm
     }
 
@@ -593,7 +593,7 @@ private Q_SLOTS:
             for (int i = 0; i < 3000; ++i)
                 h.store(oneTime(QStringLiteral("错过的提醒第%1条").arg(i),
                                 QStringLiteral("2011年10月04日"),
-                                texts::FormatTimeText(QTime(0, 0).addSecs(i * 7))));
+                                text::FormatTimeText(QTime(0, 0).addSecs(i * 7))));
             QVERIFY(t.commit());
         }
         h.start(at(2011, 10, 5, 8, 0, 0));

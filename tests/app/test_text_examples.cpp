@@ -68,7 +68,7 @@ private Q_SLOTS:
         int n = 0;
         for (const char16_t* name : kCatalogue) {
             const QString text = QString::fromUtf16(name);
-            rows.push_back({text, texts::PinyinKeyForName(text),
+            rows.push_back({text, text::PinyinKeyForName(text),
                             QStringLiteral("https://item.taobao.com/item.htm?id=%1").arg(++n)});
         }
         db::createFromTemplate(app_->dbPath);

@@ -121,8 +121,8 @@ void TestDateHeader::readsHeader() {
     // A header that gives no time gives nothing to show, not a made-up time.
     QCOMPARE(t.shown.isValid(), status == DateHeaderStatus::Ok);
     if (t.shown.isValid()) {
-        QCOMPARE(texts::FormatDateText(t.shown), date);
-        QCOMPARE(texts::FormatTimeText(t.shown), time);
+        QCOMPARE(text::FormatDateText(t.shown), date);
+        QCOMPARE(text::FormatTimeText(t.shown), time);
     }
     QCOMPARE(t.utc.isValid(), status == DateHeaderStatus::Ok);
     if (status == DateHeaderStatus::Ok) QCOMPARE(t.utc.timeSpec(), Qt::UTC);
@@ -162,8 +162,8 @@ void TestDateHeader::usesTheSystemZone() {
     QFETCH(QString, time);
     const deskclock::DateHeaderTime t = TimeFromDateHeader(header);
     QCOMPARE(t.status, DateHeaderStatus::Ok);
-    QCOMPARE(texts::FormatDateText(t.shown), date);
-    QCOMPARE(texts::FormatTimeText(t.shown), time);
+    QCOMPARE(text::FormatDateText(t.shown), date);
+    QCOMPARE(text::FormatTimeText(t.shown), time);
 }
 
 void TestDateHeader::failuresShowNothingInEveryZone() {

@@ -420,11 +420,11 @@ void TestNetworkTime::webAnswers_data() {
     const QDateTime built = deskclock::EarliestNetworkTime();
     QTest::newRow("the day this program was built")
         << dateHeader(built) << 200 << QByteArray() << true
-        << texts::FormatDateText(built.toLocalTime()) << texts::FormatTimeText(built.toLocalTime());
+        << text::FormatDateText(built.toLocalTime()) << text::FormatTimeText(built.toLocalTime());
     QTest::newRow("a second before")
         << dateHeader(built.addSecs(-1)) << 200 << QByteArray() << false
-        << lead + u" 给出的时间（"_s + texts::FormatDateText(built.addSecs(-1).toLocalTime()) +
-               u' ' + texts::FormatTimeText(built.addSecs(-1).toLocalTime()) +
+        << lead + u" 给出的时间（"_s + text::FormatDateText(built.addSecs(-1).toLocalTime()) +
+               u' ' + text::FormatTimeText(built.addSecs(-1).toLocalTime()) +
                u"）不可信，没有采用"_s
         << QString();
     QTest::newRow("small letters")
@@ -459,8 +459,8 @@ void TestNetworkTime::webAnswers() {
         QCOMPARE(deskclock::NetworkTimeFailureText(r), date);
         return;
     }
-    QCOMPARE(texts::FormatDateText(r.networkAtAnswer()), date);
-    QCOMPARE(texts::FormatTimeText(r.networkAtAnswer()), time);
+    QCOMPARE(text::FormatDateText(r.networkAtAnswer()), date);
+    QCOMPARE(text::FormatTimeText(r.networkAtAnswer()), time);
     QCOMPARE(r.localAtAnswer, clock_.time);
 }
 
@@ -494,7 +494,7 @@ void TestNetworkTime::readsTheHeadersOnly() {
     web_.route("/slow", r);
     const NetworkTimeResult result = ask({webServer("/slow")});
     QVERIFY(result.ok);
-    QCOMPARE(texts::FormatTimeText(result.networkAtAnswer()), u"08:30:15"_s);
+    QCOMPARE(text::FormatTimeText(result.networkAtAnswer()), u"08:30:15"_s);
 }
 
 void TestNetworkTime::offsetFromTheDateHeader() {

@@ -79,7 +79,7 @@ private:
         for (db::RecordSet rs = db_.OpenRecordSet(QStringLiteral("select * from 找链接"));
              !rs.IsEof(); rs.MoveNext())
             if (rs.ReadText(QStringLiteral("拼音")) !=
-                texts::PinyinKeyForName(rs.ReadText(QStringLiteral("商品名称"))))
+                text::PinyinKeyForName(rs.ReadText(QStringLiteral("商品名称"))))
                 return false;
         return true;
     }
@@ -120,7 +120,7 @@ private Q_SLOTS:
             QStringLiteral("（促销）Ｔ恤"),
         };
         for (int i = 0; i < names.size(); ++i)
-            addRow(names[i], texts::PinyinKeyForName(names[i]), link(i));
+            addRow(names[i], text::PinyinKeyForName(names[i]), link(i));
         addRow(QStringLiteral("手工添加的"), QVariant(), link(99));  // no key: added by hand
         const std::vector<search::ProductRow> all = search::allProductsByName(db_);
         const QByteArray csv = files::CatalogueCsv(
@@ -153,8 +153,8 @@ private Q_SLOTS:
         const QList<Row> two = {{QStringLiteral("中国结"), link(1)},
                                 {QStringLiteral("爱心抱枕"), link(2)}};
         QTest::newRow("GBK with a Chinese header")
-            << texts::EncodeGbk(u"商品名称,商品网址\r\n中国结," % link(1) % u"\r\n爱心抱枕," %
-                                   link(2) % u"\r\n")
+            << text::EncodeGbk(u"商品名称,商品网址\r\n中国结," % link(1) % u"\r\n爱心抱枕," %
+                               link(2) % u"\r\n")
             << two << QList<int>{};
         QTest::newRow("spreadsheet CSV with a byte-order mark and CRLF, extra columns")
             << kBom + (u"宝贝名称,价格,宝贝链接,库存\r\n中国结,9.90," % link(1) %
@@ -382,7 +382,7 @@ private Q_SLOTS:
             << QStringLiteral("中国结\n爱心抱枕\n").toUtf8() << Status::NoLinkColumn << kNoLinks;
         QTest::newRow("mixed encodings")
             << QStringLiteral("商品名称,商品网址\n中国结,%1\n").arg(link(1)).toUtf8() +
-                   texts::EncodeGbk(u"爱心抱枕," % link(2) % u"\n")
+                   text::EncodeGbk(u"爱心抱枕," % link(2) % u"\n")
             << Status::MixedEncoding
             << QStringLiteral(
                    "文件中混用了不同的文字编码（第1行是 UTF-8 编码，第3行不是），"

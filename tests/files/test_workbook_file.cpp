@@ -77,7 +77,7 @@ private:
     void addRow(const QString& name, const QString& link) {
         QVERIFY(db_.ExecuteSql(
             QStringLiteral("insert into 找链接 (商品名称, 拼音, 商品网址) values (?, ?, ?)"),
-            {name, texts::PinyinKeyForName(name), link}));
+            {name, text::PinyinKeyForName(name), link}));
     }
     FileImportResult import(const QString& path) {
         const std::atomic<bool> stop{false};
@@ -91,7 +91,7 @@ private:
             search::ProductRow p;
             p.name = QStringLiteral("宝贝%1 男士加绒衬衫 %2号").arg(i).arg(i * 7919 % 10007);
             p.link = item(600000000000LL + i);
-            p.key = texts::PinyinKeyForName(p.name);
+            p.key = text::PinyinKeyForName(p.name);
             products.push_back(p);
         }
         QString error;
@@ -296,7 +296,7 @@ private Q_SLOTS:
             search::ProductRow p;
             p.name = names[i];
             p.link = item(666928944700LL + i);
-            p.key = i == 0 ? QString() : texts::PinyinKeyForName(names[i]);  // added by hand
+            p.key = i == 0 ? QString() : text::PinyinKeyForName(names[i]);  // added by hand
             products.push_back(p);
         }
         QString error;

@@ -637,7 +637,7 @@ private Q_SLOTS:
         QCOMPARE(found.size(), size_t{1});
         QCOMPARE(found[0].id, shown.id);
         // It has its key at once, as an imported product does: its initials find it.
-        QCOMPARE(found[0].key, texts::PinyinKeyForName(name));
+        QCOMPARE(found[0].key, text::PinyinKeyForName(name));
         QCOMPARE(shown.key, found[0].key);
         const auto byInitials = search::searchWithSql(check_, QStringLiteral("st"));
         QCOMPARE(byInitials.size(), size_t{1});

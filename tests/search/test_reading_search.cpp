@@ -60,21 +60,21 @@ QString randomName(std::mt19937& random) {
 // A text that reads along part of `name` (so it usually finds it), sometimes spoiled.
 QString readingOf(const QString& name, std::mt19937& random) {
     std::vector<char32_t> chars;
-    texts::ForEachCodePoint(name, [&](char32_t c) {
-        if (!texts::IsSkippedWhenRead(c)) chars.push_back(c);
+    text::ForEachCodePoint(name, [&](char32_t c) {
+        if (!text::IsSkippedWhenRead(c)) chars.push_back(c);
     });
     if (chars.empty()) return QStringLiteral("a");
     const std::size_t from = random() % chars.size();
     const std::size_t count = 1 + random() % std::min<std::size_t>(4, chars.size() - from);
     QString text;
     for (std::size_t i = from; i < from + count; ++i) {
-        const auto readings = texts::PinyinReadingsOf(chars[i]);
+        const auto readings = text::PinyinReadingsOf(chars[i]);
         if (readings.empty()) {
             const char32_t c = chars[i];
             text += QString::fromUcs4(&c, 1);
             continue;
         }
-        const std::string_view s = texts::PinyinSyllables()[readings[random() % readings.size()]];
+        const std::string_view s = text::PinyinSyllables()[readings[random() % readings.size()]];
         const std::size_t take = random() % 2 ? 1 : 1 + random() % s.size();
         text += QString::fromLatin1(s.data(), static_cast<qsizetype>(take));
     }
@@ -117,9 +117,9 @@ void TestReadingSearch::fastPathEqualsReferenceOnRandomCatalogues() {
             names.push_back(name);
             // Keys as the import makes them, missing (added by hand) or stale (name edited
             // outside the program).
-            QVariant key = texts::MakePinyinKey(QString(name).remove(u' '));
+            QVariant key = text::MakePinyinKey(QString(name).remove(u' '));
             if (i % 9 == 4) key = QVariant();
-            if (i % 13 == 7) key = texts::MakePinyinKey(randomName(random));
+            if (i % 13 == 7) key = text::MakePinyinKey(randomName(random));
             rows.emplace_back(name, key);
         }
         const QString path = makeCatalogue(rows);
@@ -137,12 +137,12 @@ void TestReadingSearch::fastPathEqualsReferenceOnRandomCatalogues() {
         // Readings of a long name, longer than 63 letters.
         for (std::size_t i = 0; i < names.size(); i += 50) {
             QString full;
-            texts::ForEachCodePoint(names[i], [&](char32_t c) {
-                const auto readings = texts::PinyinReadingsOf(c);
+            text::ForEachCodePoint(names[i], [&](char32_t c) {
+                const auto readings = text::PinyinReadingsOf(c);
                 if (!readings.empty()) {
-                    const std::string_view s = texts::PinyinSyllables()[readings[0]];
+                    const std::string_view s = text::PinyinSyllables()[readings[0]];
                     full += QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-                } else if (!texts::IsSkippedWhenRead(c)) {
+                } else if (!text::IsSkippedWhenRead(c)) {
                     full += QString::fromUcs4(&c, 1);
                 }
             });
@@ -263,7 +263,7 @@ void TestReadingSearch::namesAreFoundTheWayTheyAreSpelt() {
     QFETCH(bool, found);
     // The name among others, with the key the import gives it.
     const QString path = makeCatalogue({{QStringLiteral("蓝牙耳机"), QStringLiteral("lyej")},
-                                        {name, texts::MakePinyinKey(name)},
+                                        {name, text::MakePinyinKey(name)},
                                         {QStringLiteral("手机壳"), QStringLiteral("sjk")}});
     QVERIFY(!path.isEmpty());
     db::Database db;

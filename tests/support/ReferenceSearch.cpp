@@ -36,7 +36,7 @@ std::vector<search::ProductRow> withReadingRows(std::vector<search::ProductRow> 
     std::unordered_set<qint64> found;
     for (const search::ProductRow& row : first) found.insert(row.id);
     for (const search::ProductRow& row : byKey)
-        if (!found.count(row.id) && texts::ReadsAs(row.name, text)) first.push_back(row);
+        if (!found.count(row.id) && text::ReadsAs(row.name, text)) first.push_back(row);
     return first;
 }
 

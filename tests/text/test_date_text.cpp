@@ -4,11 +4,11 @@
 #include "text/DateText.h"
 
 using namespace Qt::StringLiterals;
-using texts::DateTimeFromText;
-using texts::FormatDateText;
-using texts::FormatTimeText;
-using texts::InvalidDateTime;
-using texts::WeekDayName;
+using text::DateTimeFromText;
+using text::FormatDateText;
+using text::FormatTimeText;
+using text::InvalidDateTime;
+using text::WeekDayName;
 
 namespace {
 

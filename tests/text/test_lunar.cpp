@@ -3,10 +3,10 @@
 
 #include "text/LunarDate.h"
 
-using texts::FirstLunarTableDate;
-using texts::LastLunarTableDate;
-using texts::LunarDate;
-using texts::LunarDay;
+using text::FirstLunarTableDate;
+using text::LastLunarTableDate;
+using text::LunarDate;
+using text::LunarDay;
 
 Q_DECLARE_METATYPE(LunarDay)
 

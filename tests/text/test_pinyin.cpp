@@ -9,8 +9,8 @@
 #include "text/PinyinKey.h"
 
 using namespace Qt::StringLiterals;
-using texts::MakePinyinKey;
-using texts::PinyinInitialOf;
+using text::MakePinyinKey;
+using text::PinyinInitialOf;
 
 namespace {
 

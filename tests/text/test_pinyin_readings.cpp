@@ -5,9 +5,9 @@
 #include "text/PinyinReadings.h"
 
 using namespace Qt::StringLiterals;
-using texts::PinyinReadingsOf;
-using texts::PinyinSyllables;
-using texts::ReadsAs;
+using text::PinyinReadingsOf;
+using text::PinyinSyllables;
+using text::ReadsAs;
 
 namespace {
 
@@ -95,7 +95,7 @@ void TestPinyinReadings::everyGb2312HanziHasItsKeyReadingFirst() {
     // second rule always reads a name at least the way its key spells it.
     int hanzi = 0;
     for (char32_t ch = 0x4E00; ch <= 0x9FFF; ++ch) {
-        const std::optional<char> initial = texts::PinyinInitialOf(char16_t(ch));
+        const std::optional<char> initial = text::PinyinInitialOf(char16_t(ch));
         if (!initial) continue;
         ++hanzi;
         const QStringList readings = readingsOf(ch);

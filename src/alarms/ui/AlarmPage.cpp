@@ -251,7 +251,7 @@ void AlarmPage::OnTabEntry() {
     // a second (08:59:59 read as 08, then 00, then 00).
     const QDateTime now = context_.services.clock->now();
     showToday(now);
-    const QString time = texts::FormatTimeText(now);
+    const QString time = text::FormatTimeText(now);
     组合框时->setCurrentIndex(组合框时->findText(time.left(2)));
     组合框分->setCurrentIndex(组合框分->findText(time.mid(3, 2)));
     组合框秒->setCurrentIndex(组合框秒->findText(time.right(2)));
@@ -260,7 +260,7 @@ void AlarmPage::OnTabEntry() {
 }
 
 void AlarmPage::showToday(const QDateTime& now) {
-    透明标签今天日期->setText(QStringLiteral("今天:") + texts::FormatDateText(now));
+    透明标签今天日期->setText(QStringLiteral("今天:") + text::FormatDateText(now));
 }
 
 void AlarmPage::showInRingBox(const QString& text) {
@@ -342,7 +342,7 @@ void AlarmPage::AddAlarm() {
                 tell(QStringLiteral("提醒时间已经过去了，请选择以后的日期和时间！"));
                 return;
             }
-            row = AlarmEntry{type, content, texts::FormatDateText(date), time};
+            row = AlarmEntry{type, content, text::FormatDateText(date), time};
             break;
         }
         case 1:

@@ -332,8 +332,8 @@ void ClockPage::showStoredTimeServer() { 编辑框时间服务器->setText(parts
 void ClockPage::showSystemTime() {
     const QDateTime now = parts_.clock.now();
     // The date too: past midnight the date label would otherwise show the day before.
-    标签系统日期->setText(texts::FormatDateText(now));
-    标签系统时间->setText(texts::FormatTimeText(now));
+    标签系统日期->setText(text::FormatDateText(now));
+    标签系统时间->setText(text::FormatTimeText(now));
 }
 
 void ClockPage::detach() {
@@ -408,8 +408,8 @@ void ClockPage::setNetworkBusy(bool busy) {
 }
 
 void ClockPage::showNetworkTime(const QDateTime& time) {
-    标签网络日期->setText(time.isValid() ? texts::FormatDateText(time) : QString());
-    标签网络时间->setText(time.isValid() ? texts::FormatTimeText(time) : QString());
+    标签网络日期->setText(time.isValid() ? text::FormatDateText(time) : QString());
+    标签网络时间->setText(time.isValid() ? text::FormatTimeText(time) : QString());
 }
 
 void ClockPage::FetchNetworkTime(bool thenSync) {
