@@ -14,8 +14,8 @@
 #include "db/Schema.h"
 #include "files/CatalogueFile.h"
 #include "files/WorkbookExport.h"
-#include "text/Encoding.h"
 #include "search/CatalogueSearch.h"
+#include "text/Encoding.h"
 #include "text/PinyinKey.h"
 
 #if defined(LANZHOU_BENCH_XLSXWRITER)
@@ -51,7 +51,7 @@ std::vector<search::ProductRow> shopRows() {
 
 QByteArray csvOf(const std::vector<search::ProductRow>& rows) {
     return files::CatalogueCsv(static_cast<int>(rows.size()),
-                                [&](int r) { return rows[static_cast<size_t>(r)]; });
+                               [&](int r) { return rows[static_cast<size_t>(r)]; });
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -76,7 +76,7 @@ bool fillDatabase(const QString& path, const std::vector<search::ProductRow>& ro
 // Imports `file` once per iteration into a fresh catalogue (a copy of `full` when one is given),
 // which is made outside the time taken; every row must come out added or already there.
 files::FileImportResult timeImports(benchmark::State& state, const QString& file,
-                                     const QTemporaryDir& dir, const QString& full) {
+                                    const QTemporaryDir& dir, const QString& full) {
     int n = 0;
     files::FileImportResult result;
     for (auto _ : state) {

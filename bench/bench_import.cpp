@@ -12,8 +12,8 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "net/PageText.h"
 #include "import/ShopPages.h"
+#include "net/PageText.h"
 #include "support/FakeShop.h"
 
 namespace {

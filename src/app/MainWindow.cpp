@@ -30,7 +30,8 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
       settings_(外部数据库),
       // A drag moves the window hundreds of times a second; the position is written once it
       // rests.
-      keeper_(*services_.clock, [this](QPoint) { return storePosition(); }, this) {
+      keeper_(
+          *services_.clock, [this](QPoint) { return storePosition(); }, this) {
     initResources();
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(caption());
@@ -93,7 +94,8 @@ bool MainWindow::OnMainWindowCreated() {
     if (options_.singleInstance && !options_.singleInstance->acquire()) return false;
     // What a killed run left of the program's temporary files goes, now that this is the one copy
     // that could be using them.
-    db::RemoveLeftovers(options_.databasePath, {search::CatalogueSearch::cacheFilePath(options_.databasePath)});
+    db::RemoveLeftovers(options_.databasePath,
+                        {search::CatalogueSearch::cacheFilePath(options_.databasePath)});
     // 4. The tray icon shows the window's icon.
     托盘图标->setIcon(windowIcon());
     托盘图标->setToolTip(QStringLiteral("欢迎使用--") + caption() + QStringLiteral("！"));

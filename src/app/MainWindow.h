@@ -140,7 +140,7 @@ private:
     std::unique_ptr<feature::Context> context_;
     feature::FeatureList features_;
     std::map<const feature::Feature*, NavButton*> buttons_;  // each button held once
-    std::vector<feature::Feature*> pageOwners_;  // whose page each page of 选择夹 is
+    std::vector<feature::Feature*> pageOwners_;              // whose page each page of 选择夹 is
 
     PictureBox* 窗口图标;
     QLabel* 窗口标题;

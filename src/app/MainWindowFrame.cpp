@@ -43,8 +43,8 @@ void MainWindow::buildFrame() {
     窗口标题->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     关闭控制按钮 = new ImageButton(QStringLiteral(":/skin/close_normal.svg"),
-                                        QStringLiteral(":/skin/close_hover.svg"),
-                                        QStringLiteral(":/skin/close_pressed.svg"), this);
+                                   QStringLiteral(":/skin/close_hover.svg"),
+                                   QStringLiteral(":/skin/close_pressed.svg"), this);
     关闭控制按钮->setObjectName(QStringLiteral("关闭控制按钮"));
     关闭控制按钮->setToolTip(QStringLiteral("最小化到托盘"));
     connect(关闭控制按钮, &QPushButton::clicked, this, &MainWindow::OnCloseButtonClicked);
@@ -129,8 +129,8 @@ void MainWindow::fitFrame() {
     for (const auto& f : features_) {
         const auto it = buttons_.find(f.get());
         if (it == buttons_.end()) continue;
-        it->second->setGeometry(kNavLeft + place++ * kNavButtonStep, kNavTop,
-                                kNavButtonWidth, kNavButtonHeight);
+        it->second->setGeometry(kNavLeft + place++ * kNavButtonStep, kNavTop, kNavButtonWidth,
+                                kNavButtonHeight);
     }
     选择夹->setGeometry(1, kPagesTop, w - 2, h - kPagesTop - 1);
     for (QLabel* line : {上边框边线, 左边框边线, 右边框边线, 下边框边线}) line->raise();

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
 
     platform::Services services = platform::Services::system();
     platform::SingleInstance instance;
-    app::MainWindow window(services, {db::databasePath(), QStringLiteral(".taobao.com"), &instance});
+    app::MainWindow window(services,
+                           {db::databasePath(), QStringLiteral(".taobao.com"), &instance});
     // Starting the program again brings this copy forward, on the search page.
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &window,
                      &app::MainWindow::BringToFront);

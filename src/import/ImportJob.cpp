@@ -151,8 +151,9 @@ bool ImportJob::accept(const net::FetchResult& result, State expected) {
             refusal_ = result.failure;
             end(Outcome::FetchRefused);
         } else {
-            retryLater(result.failure == net::FetchFailure::BrokenTransfer ? RetryReason::BrokenTransfer
-                                                                      : RetryReason::NoAnswer,
+            retryLater(result.failure == net::FetchFailure::BrokenTransfer
+                           ? RetryReason::BrokenTransfer
+                           : RetryReason::NoAnswer,
                        0);
         }
         return false;

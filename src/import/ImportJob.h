@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "net/Fetch.h"
 #include "import/ShopPages.h"
+#include "net/Fetch.h"
 
 namespace importer {
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "net/PageText.h"
-#include "text/Encoding.h"
 #include "platform/SystemProxy.h"
+#include "text/Encoding.h"
 
 namespace net {
 

@@ -11,8 +11,8 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "platform/Memory.h"
 #include "platform/BackgroundJob.h"
+#include "platform/Memory.h"
 #include "search/CatalogueOverlay.h"
 #include "search/CopySchedule.h"
 #include "search/CopyWork.h"
@@ -46,8 +46,8 @@ using Step = CopySchedule::Step;
 struct CatalogueSearch::Impl {
     // What the work running on the worker was started with.
     struct Started {
-        bool build = true;                  // else a fold
-        std::optional<qint64> seen;         // the change count seen as it started
+        bool build = true;                          // else a fold
+        std::optional<qint64> seen;                 // the change count seen as it started
         std::shared_ptr<const CatalogueView> from;  // the copy held as it started
     };
 

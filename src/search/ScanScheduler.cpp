@@ -65,7 +65,6 @@ private:
     std::thread thread_;
 };
 
-
 namespace {
 
 // Below one row in this many, scanning only the values the rows' letters leave is faster than
@@ -214,6 +213,5 @@ FoundRows ScanScheduler::scanPlaces(const CatalogueSnapshot& s, const Needle& ne
         found.read.insert(found.read.end(), piece.begin(), piece.end());
     return found;
 }
-
 
 }  // namespace search

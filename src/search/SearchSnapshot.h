@@ -179,7 +179,7 @@ private:
     bool layOut(ReadPart& all, bool two);
     bool encodeNames(bool two);
     template <Section k, typename T>
-    void keep(BlockArray<T>& values);  // section `k` is `values`, whose block this copy keeps
+    void keep(BlockArray<T>& values);      // section `k` is `values`, whose block this copy keeps
     unsigned char* ownSection(Section k);  // a section this copy made, while it makes it
     void point();  // sets the typed pointers from sections_
     // For fromSections: whether the texts' ends and padding hold, and the rows [from, to) with

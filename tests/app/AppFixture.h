@@ -79,7 +79,9 @@ struct AppFixture {
     platform::FakeHotKey& hotKey() {
         return *static_cast<platform::FakeHotKey*>(services.hotKey.get());
     }
-    platform::FakeClock& clock() { return *static_cast<platform::FakeClock*>(services.clock.get()); }
+    platform::FakeClock& clock() {
+        return *static_cast<platform::FakeClock*>(services.clock.get());
+    }
     // Adds catalogue rows through a separate connection, as another window or program would.
     void addProducts(const QList<QStringList>& rows);  // {name, key, link}; empty key = NULL
 

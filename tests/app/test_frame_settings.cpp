@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
@@ -13,11 +12,12 @@
 #include <QMessageBox>
 #include <QOperatingSystemVersion>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -31,10 +31,10 @@
 #include "db/Schema.h"
 #include "finder/ui/FinderPage.h"
 #include "finder/ui/ProductEditor.h"
+#include "platform/PositionKeeper.h"
 #include "platform/ui/MessageBox.h"
 #include "settings/HotKeyChoice.h"
 #include "settings/ui/SettingsPage.h"
-#include "platform/PositionKeeper.h"
 #include "support/KeptRunValue.h"
 #include "support/MessageLog.h"
 

@@ -18,9 +18,9 @@
 #include "finder/ui/FinderPage.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ResultModel.h"
+#include "platform/PositionKeeper.h"
 #include "platform/SingleInstance.h"
 #include "settings/ui/SettingsPage.h"
-#include "platform/PositionKeeper.h"
 #include "support/MessageLog.h"
 
 using app::MainWindow;

@@ -8,11 +8,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/AppFixture.h"
 #include "about/HelpPage.h"
+#include "app/AppFixture.h"
 #include "db/Schema.h"
-#include "finder/CatalogueEdits.h"
 #include "files/CatalogueFile.h"
+#include "finder/CatalogueEdits.h"
 #include "finder/ui/FinderPage.h"
 #include "support/MessageLog.h"
 #include "text/PinyinKey.h"

@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <climits>
 
-#include "platform/PositionKeeper.h"
 #include "clock/ui/ClockWindow.h"
 #include "clock/ui/EffectLabel.h"
+#include "platform/PositionKeeper.h"
 #include "platform/ui/WindowPlacement.h"
 #include "support/FeatureFixture.h"
 #include "support/MessageLog.h"

@@ -17,8 +17,8 @@
 #include "files/CatalogueFileImport.h"
 #include "files/CatalogueFileTexts.h"
 #include "files/Workbook.h"
-#include "text/Encoding.h"
 #include "search/CatalogueSearch.h"
+#include "text/Encoding.h"
 #include "text/PinyinKey.h"
 
 #if defined(Q_OS_UNIX)
@@ -547,8 +547,7 @@ private Q_SLOTS:
                 if (permille >= at) stop = true;
             });
         QCOMPARE(result.status, Status::Stopped);
-        QCOMPARE(files::FileImportText(result),
-                 QStringLiteral("已停止导入表格，未导入任何商品。"));
+        QCOMPARE(files::FileImportText(result), QStringLiteral("已停止导入表格，未导入任何商品。"));
         QCOMPARE(rows(), QList<Row>{});
     }
 

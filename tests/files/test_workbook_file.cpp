@@ -244,8 +244,7 @@ private Q_SLOTS:
                 init();
                 addRow(QStringLiteral("原有的"), item(1));
             } else {
-                QVERIFY2(!files::FileImportText(result).isEmpty(),
-                         qPrintable(QString::number(at)));
+                QVERIFY2(!files::FileImportText(result).isEmpty(), qPrintable(QString::number(at)));
                 QCOMPARE(rows(), before);
             }
         }
@@ -359,9 +358,9 @@ private Q_SLOTS:
         init();
         std::atomic<bool> stop{false};
         QCOMPARE(files::ImportCatalogueFile(path, dbPath_, stop,
-                                             [&](int permille) {
-                                                 if (permille >= 500) stop = true;
-                                             })
+                                            [&](int permille) {
+                                                if (permille >= 500) stop = true;
+                                            })
                      .status,
                  Status::Stopped);
         QCOMPARE(rows(), QList<Row>{});

@@ -2,9 +2,9 @@
 // dialogs found by their names and answered, message boxes answered from a queue, a real
 // database in a temporary folder. Under root the process gives up writing past permissions
 // first, so a read-only backup folder is read-only.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>

@@ -13,8 +13,8 @@
 #include "finder/ui/ProductGrid.h"
 #include "finder/ui/ResultModel.h"
 #include "search/CatalogueSearch.h"
-#include "support/SearchFixtures.h"
 #include "support/MessageLog.h"
+#include "support/SearchFixtures.h"
 
 using search::CatalogueSearch;
 using search::SearchResult;

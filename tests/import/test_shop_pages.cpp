@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "import/ImportJob.h"
-#include "net/PageText.h"
 #include "import/Pcre.h"
 #include "import/ShopPages.h"
+#include "net/PageText.h"
 #include "support/FakeShop.h"
 
 using testsupport::fixture;
@@ -89,8 +89,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         for (const char* name :
              {"page1.html", "page2.html", "page3.html", "bench-page40.html", "new-layout.html"})
-            QTest::newRow(name) << net::DecodePage(
-                fixture(u"shop/" + QString::fromLatin1(name)), "text/html");
+            QTest::newRow(name) << net::DecodePage(fixture(u"shop/" + QString::fromLatin1(name)),
+                                                   "text/html");
         QTest::newRow("generated") << QString::fromUtf8(testsupport::generatedShopPage(1, 50));
         QTest::newRow("text between the items") << QStringLiteral(
             "<div>x</div>head</div>a<div class=\"desc\">b<a target=\"_blank\" href=\"L1&\" "

@@ -142,9 +142,8 @@ private Q_SLOTS:
         QFETCH(QString, extra);
         QFETCH(QString, method);
         QFETCH(QByteArray, data);
-        QCOMPARE(
-            net::CompleteRequestHeaders(extra, QStringLiteral("http://s.test/"), method, data),
-            fetched<QString>("expected"));
+        QCOMPARE(net::CompleteRequestHeaders(extra, QStringLiteral("http://s.test/"), method, data),
+                 fetched<QString>("expected"));
     }
 
     // What the general fetch puts on the wire, seen by the server at the proxy's place.
@@ -212,8 +211,8 @@ private Q_SLOTS:
         server_.route("/p?n=1", HttpServer::Response::html("page"));
         for (int i = 0; i < 2; ++i) {
             Outcome outcome;
-            FetchHandle handle = net::FetchPageXmlHttp(
-                QStringLiteral("http://x.shop.test/p?n=1"), outcome.callback());
+            FetchHandle handle = net::FetchPageXmlHttp(QStringLiteral("http://x.shop.test/p?n=1"),
+                                                       outcome.callback());
             QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
             QVERIFY(outcome.result->ok);
             QCOMPARE(outcome.result->text, QStringLiteral("page"));
@@ -429,9 +428,8 @@ private Q_SLOTS:
             Outcome outcome;
             FetchRequest request;
             request.url = QStringLiteral("http://r.shop.test/old");
-            FetchHandle handle = general
-                                     ? net::FetchPageWinInet(request, outcome.callback())
-                                     : net::FetchPageXmlHttp(request.url, outcome.callback());
+            FetchHandle handle = general ? net::FetchPageWinInet(request, outcome.callback())
+                                         : net::FetchPageXmlHttp(request.url, outcome.callback());
             QTRY_VERIFY_WITH_TIMEOUT(outcome.result, 60000);
             QVERIFY2(outcome.result->ok, qPrintable(outcome.result->error));
             QCOMPARE(outcome.result->status, 200);
@@ -443,8 +441,8 @@ private Q_SLOTS:
     void abortedRequestNeverCallsBack() {
         server_.route("/hang", HttpServer::Response::never());
         Outcome outcome;
-        std::optional<FetchHandle> handle = net::FetchPageXmlHttp(
-            QStringLiteral("http://a.shop.test/hang"), outcome.callback());
+        std::optional<FetchHandle> handle =
+            net::FetchPageXmlHttp(QStringLiteral("http://a.shop.test/hang"), outcome.callback());
         QTRY_COMPARE_WITH_TIMEOUT(server_.requests().size(), 1, 60000);
         QVERIFY(handle->pending());
         handle.reset();

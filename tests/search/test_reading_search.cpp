@@ -12,9 +12,9 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "search/CatalogueSearch.h"
-#include "support/SearchFixtures.h"
 #include "search/SearchScan.h"
 #include "support/ReferenceSearch.h"
+#include "support/SearchFixtures.h"
 #include "text/PinyinKey.h"
 #include "text/PinyinReadings.h"
 

@@ -26,10 +26,9 @@ public:
     std::optional<feature::Page> colouredAs() const override { return feature::Page::Settings; }
 
     QWidget* createPage(QWidget* parent) override {
-        page_ =
-            new ClockPage({*context_.services.clock, context_.services.clockSetter.get(),
-                           settings_, networkTime_, [this] { return window_.get(); }},
-                          parent);
+        page_ = new ClockPage({*context_.services.clock, context_.services.clockSetter.get(),
+                               settings_, networkTime_, [this] { return window_.get(); }},
+                              parent);
         connect(page_, &ClockPage::startChosen, this, [this](bool on) { StartChosen(on); });
         showState();
         return page_;
@@ -79,9 +78,9 @@ private:
             window_->markLookSaved();
             return;
         }
-        platform::MessageBox::show(QStringLiteral("保存当前设置失败，时钟的外观没有保存：") +
-                                       settings_.lastError(),
-                                   platform::MessageBox::defaultCaption(), platform::Icon::Warning);
+        platform::MessageBox::show(
+            QStringLiteral("保存当前设置失败，时钟的外观没有保存：") + settings_.lastError(),
+            platform::MessageBox::defaultCaption(), platform::Icon::Warning);
     }
 
     void openClock() {

@@ -49,12 +49,13 @@ ClockWindow::ClockWindow(const QString& databasePath, const platform::Clock& clo
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       settings_(外部数据库),
       clock_(clock),
-      keeper_(clock,
-              [this](QPoint place) {
-                  return settings_.setPosition(place) ? platform::PositionKeeper::Write::Written
-                                                      : platform::PositionKeeper::Write::Failed;
-              },
-              this) {
+      keeper_(
+          clock,
+          [this](QPoint place) {
+              return settings_.setPosition(place) ? platform::PositionKeeper::Write::Written
+                                                  : platform::PositionKeeper::Write::Failed;
+          },
+          this) {
     SubstituteChineseFonts();
     setObjectName(QStringLiteral("时钟窗口"));
     setWindowTitle(QString::fromUtf16(kClockWindowTitle));

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "clock/ClockLook.h"
-#include "platform/PositionKeeper.h"
 #include "db/Database.h"
 #include "db/Settings.h"
+#include "platform/PositionKeeper.h"
 
 class QAction;
 class QMenu;

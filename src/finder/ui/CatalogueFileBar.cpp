@@ -49,8 +49,9 @@ CatalogueFileBar::CatalogueFileBar(QString databasePath, ProductGridModel* rows,
     import_ = new files::CatalogueFileImport(databasePath_, this);
     按钮导出表格 = ui::unit<QPushButton>(u"按钮导出表格", this, kExportCaption);
     按钮导出表格->setToolTip(
-        files::CanWriteWorkbooks() ? QStringLiteral("把列表中的商品保存为表格文件（CSV 或 Excel 工作簿）")
-                            : QStringLiteral("把列表中的商品保存为表格文件（CSV）"));
+        files::CanWriteWorkbooks()
+            ? QStringLiteral("把列表中的商品保存为表格文件（CSV 或 Excel 工作簿）")
+            : QStringLiteral("把列表中的商品保存为表格文件（CSV）"));
     按钮导入表格 = ui::unit<QPushButton>(u"按钮导入表格", this, kImportCaption);
     按钮导入表格->setToolTip(
         QStringLiteral("从表格文件（CSV、Excel 工作簿、制表符分隔或文本文件）添加商品，"
@@ -75,7 +76,8 @@ CatalogueFileBar::CatalogueFileBar(QString databasePath, ProductGridModel* rows,
         进度条导入表格->setFormat(QStringLiteral("正在停止…"));
         import_->stop();
     });
-    connect(import_, &files::CatalogueFileImport::progressChanged, this, &CatalogueFileBar::onProgress);
+    connect(import_, &files::CatalogueFileImport::progressChanged, this,
+            &CatalogueFileBar::onProgress);
     connect(import_, &files::CatalogueFileImport::finished, this, &CatalogueFileBar::onFinished);
 }
 
@@ -100,7 +102,7 @@ QFileDialog* CatalogueFileBar::fileDialog(const char16_t* name, bool save) {
     if (save) {
         // CSV first: every spreadsheet program and text editor reads it.
         dialog->setNameFilters(files::CanWriteWorkbooks() ? QStringList{kCsvFilter, kWorkbookFilter}
-                                                   : QStringList{kCsvFilter});
+                                                          : QStringList{kCsvFilter});
         dialog->setDefaultSuffix(QStringLiteral("csv"));
         connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
             dialog->setDefaultSuffix(filter == kWorkbookFilter ? QStringLiteral("xlsx")
@@ -137,8 +139,9 @@ void CatalogueFileBar::ExportTo(const QString& path) {
     const int count = rows_->rowCount();
     const auto row = [this](int r) { return rows_->rowAt(r); };
     QString error;
-    std::optional<QByteArray> contents =
-        isWorkbookName(path) ? files::CatalogueWorkbook(count, row, &error) : files::CatalogueCsv(count, row);
+    std::optional<QByteArray> contents = isWorkbookName(path)
+                                             ? files::CatalogueWorkbook(count, row, &error)
+                                             : files::CatalogueCsv(count, row);
     if (!contents || !files::WriteCatalogueFile(path, *contents, &error)) {
         MessageBox::show(QStringLiteral("导出失败，无法写入文件“%1”：%2")
                              .arg(QDir::toNativeSeparators(path), error),
@@ -173,9 +176,9 @@ void CatalogueFileBar::onFinished(const files::FileImportResult& result) {
     showRunning(false);
     Q_EMIT importFinished(result);
     // Lines left out are worth a second look.
-    const bool calm =
-        (result.status == files::FileImportResult::Status::Imported && result.unreadableLines.empty()) ||
-        result.status == files::FileImportResult::Status::Stopped;
+    const bool calm = (result.status == files::FileImportResult::Status::Imported &&
+                       result.unreadableLines.empty()) ||
+                      result.status == files::FileImportResult::Status::Stopped;
     MessageBox::show(files::FileImportText(result), kImportCaption,
                      calm ? platform::Icon::Information : platform::Icon::Warning);
 }

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "db/Catalogue.h"
-#include "finder/CatalogueEdits.h"
 #include "files/CatalogueFile.h"
+#include "finder/CatalogueEdits.h"
 #include "finder/ui/AddProductWindow.h"
 #include "finder/ui/CatalogueFileBar.h"
 #include "finder/ui/ProductGrid.h"

@@ -133,8 +133,8 @@ void searchEverywhere(const CatalogueSnapshot& s) {
                                         read, path);
                 search::scanReadingRows(s, reading, n / 4, n, everyOther.data(),
                                         everyOther.data() + everyOther.size(), read, path);
-                search::scanReadingRowList(s, reading, list.data(), list.data() + list.size(),
-                                           read, path);
+                search::scanReadingRowList(s, reading, list.data(), list.data() + list.size(), read,
+                                           path);
                 useRows(read);
             }
             useRows(more);
