@@ -12,7 +12,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "import/ShopPages.h"
+#include "importer/ShopPages.h"
 #include "net/PageText.h"
 #include "support/FakeShop.h"
 

@@ -4,7 +4,7 @@
 #include "alarms/ui/AlarmsFeature.h"
 #include "clock/ui/ClockFeature.h"
 #include "finder/ui/FinderFeatures.h"
-#include "import/ui/ImportFeature.h"
+#include "importer/ui/ImportFeature.h"
 #include "settings/ui/SettingsFeature.h"
 
 namespace app {

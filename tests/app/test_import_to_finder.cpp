@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/AppFixture.h"
-#include "import/ui/ImportPage.h"
+#include "importer/ui/ImportPage.h"
 #include "support/FakeShop.h"
 #include "support/HttpServer.h"
 #include "support/MessageLog.h"

@@ -1,4 +1,4 @@
-#include "import/Pcre.h"
+#include "importer/Pcre.h"
 
 namespace importer {
 

@@ -1,4 +1,4 @@
-#include "import/ImportJob.h"
+#include "importer/ImportJob.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "import/ui/ImportFeature.h"
+#include "importer/ui/ImportFeature.h"
 
 #include <QPointer>
 
 #include "db/Settings.h"
-#include "import/ui/ImportPage.h"
+#include "importer/ui/ImportPage.h"
 
 namespace importer {
 

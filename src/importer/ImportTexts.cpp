@@ -1,4 +1,4 @@
-#include "import/ImportTexts.h"
+#include "importer/ImportTexts.h"
 
 #include <QStringList>
 

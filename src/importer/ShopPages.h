@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "import/Pcre.h"
+#include "importer/Pcre.h"
 
 namespace db {
 class Database;

@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "import/ImportJob.h"
-#include "import/Pcre.h"
-#include "import/ShopPages.h"
+#include "importer/ImportJob.h"
+#include "importer/Pcre.h"
+#include "importer/ShopPages.h"
 #include "net/PageText.h"
 #include "support/FakeShop.h"
 

@@ -1,10 +1,10 @@
-#include "import/ui/ImportPage.h"
+#include "importer/ui/ImportPage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "import/ImportTexts.h"
+#include "importer/ImportTexts.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "import/ImportJob.h"
+#include "importer/ImportJob.h"
 
 namespace importer {
 

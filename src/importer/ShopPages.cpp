@@ -1,11 +1,11 @@
-#include "import/ShopPages.h"
+#include "importer/ShopPages.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "db/Backup.h"
-#include "db/Database.h"
 #include "db/Catalogue.h"
+#include "db/Database.h"
 #include "db/Settings.h"
 #include "text/PinyinKey.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "import/ShopPages.h"
+#include "importer/ShopPages.h"
 #include "net/Fetch.h"
 
 namespace importer {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "import/ImportJob.h"
+#include "importer/ImportJob.h"
 
 namespace importer {
 
