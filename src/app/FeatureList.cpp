@@ -2,7 +2,7 @@
 
 #include "about/ui/AboutFeature.h"
 #include "alarms/ui/AlarmsFeature.h"
-#include "clock/ui/ClockFeature.h"
+#include "deskclock/ui/ClockFeature.h"
 #include "finder/ui/FinderFeatures.h"
 #include "importer/ui/ImportFeature.h"
 #include "settings/ui/SettingsFeature.h"
