@@ -60,7 +60,7 @@ AboutPage::AboutPage(AboutOptions options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
       status_(StatusQueryUrl(options_.contact), options_.statusTimeoutMs, this) {
-    using ui::unit;
+    using platform::unit;
     透明标签6 = unit<QLabel>(u"透明标签6", this, QStringLiteral("版本说明"));
     QFont title = 透明标签6->font();
     title.setBold(true);

@@ -39,7 +39,7 @@ void OpenWithDesktop(const QUrl& url) {
 HelpWindow::HelpWindow(const QString& page, QWidget* parent)
     : QWidget(parent, Qt::Window), page_(page) {
     setAttribute(Qt::WA_DeleteOnClose);
-    文本框使用方法 = ui::unit<QTextBrowser>(u"文本框使用方法", this);
+    文本框使用方法 = platform::unit<QTextBrowser>(u"文本框使用方法", this);
     // Links to the web go to the browser; the page's own anchors are followed here.
     文本框使用方法->setOpenLinks(true);
     文本框使用方法->setOpenExternalLinks(false);
@@ -56,8 +56,9 @@ HelpWindow::HelpWindow(const QString& page, QWidget* parent)
     const QString title = 文本框使用方法->documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("澜舟 使用方法介绍") : title);
 
-    按钮浏览器打开 = ui::unit<QPushButton>(u"按钮浏览器打开", this, QStringLiteral("在浏览器中打开"));
-    按钮关闭帮助 = ui::unit<QPushButton>(u"按钮关闭帮助", this, QStringLiteral("关闭"));
+    按钮浏览器打开 =
+        platform::unit<QPushButton>(u"按钮浏览器打开", this, QStringLiteral("在浏览器中打开"));
+    按钮关闭帮助 = platform::unit<QPushButton>(u"按钮关闭帮助", this, QStringLiteral("关闭"));
     connect(按钮浏览器打开, &QPushButton::clicked, this, &HelpWindow::OpenInBrowser);
     connect(按钮关闭帮助, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -38,7 +38,7 @@ namespace alarms {
 
 namespace {
 
-using ui::unit;
+using platform::unit;
 
 constexpr int kDescriptionMs = 8000;
 // A chosen ring plays this long when it is tried out.

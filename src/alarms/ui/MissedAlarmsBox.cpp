@@ -17,13 +17,13 @@ MissedAlarmsBox::MissedAlarmsBox(const MissedNotice& notice, QWidget* parent)
     setObjectName(QStringLiteral("错过提醒信息框"));
     setWindowTitle(QStringLiteral("闹铃提醒。。。"));
     setModal(false);
-    标签说明 = ui::unit<QLabel>(u"标签说明", this, notice.heading);
-    列表错过提醒 = ui::unit<QPlainTextEdit>(u"列表错过提醒", this);
+    标签说明 = platform::unit<QLabel>(u"标签说明", this, notice.heading);
+    列表错过提醒 = platform::unit<QPlainTextEdit>(u"列表错过提醒", this);
     列表错过提醒->setReadOnly(true);
     列表错过提醒->setLineWrapMode(QPlainTextEdit::NoWrap);
     列表错过提醒->setPlainText(notice.lines.join(u'\n'));
-    标签结尾 = ui::unit<QLabel>(u"标签结尾", this, notice.footing);
-    按钮确定 = ui::unit<QPushButton>(u"按钮确定", this, QStringLiteral("确定"));
+    标签结尾 = platform::unit<QLabel>(u"标签结尾", this, notice.footing);
+    按钮确定 = platform::unit<QPushButton>(u"按钮确定", this, QStringLiteral("确定"));
     按钮确定->setDefault(true);
 
     图标 = LayOutNotice(*this, {标签说明, 列表错过提醒, 标签结尾}, {按钮确定}, 列表错过提醒);

@@ -13,7 +13,7 @@ namespace alarms {
 
 QLabel* LayOutNotice(QDialog& box, std::initializer_list<QWidget*> texts,
                      std::initializer_list<QPushButton*> buttons, QWidget* grows) {
-    auto* image = ui::unit<QLabel>(u"图标", &box);
+    auto* image = platform::unit<QLabel>(u"图标", &box);
     const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
     image->setPixmap(
         box.style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));

@@ -31,7 +31,7 @@ namespace deskclock {
 namespace {
 
 QComboBox* selector(const char16_t* name, QWidget* parent, const PartSelector& items) {
-    auto* box = ui::unit<QComboBox>(name, parent);
+    auto* box = platform::unit<QComboBox>(name, parent);
     box->addItems({QString::fromUtf16(items.time), QString::fromUtf16(items.other)});
     return box;
 }
@@ -115,19 +115,19 @@ ClockPage::ClockPage(Parts parts, QWidget* parent)
 }
 
 void ClockPage::buildLook(QWidget* content) {
-    分组框显示日期时间窗口 =
-        ui::unit<QGroupBox>(u"分组框显示日期时间窗口", content, QStringLiteral("显示日期时间窗口"));
+    分组框显示日期时间窗口 = platform::unit<QGroupBox>(u"分组框显示日期时间窗口", content,
+                                                       QStringLiteral("显示日期时间窗口"));
     QWidget* g = 分组框显示日期时间窗口;
     选择框是否随软件启动 =
-        ui::unit<QCheckBox>(u"选择框是否随软件启动", g, QStringLiteral("是否随软件启动"));
-    按钮保存显示 = ui::unit<QPushButton>(u"按钮保存显示", g, QStringLiteral("保存设置"));
+        platform::unit<QCheckBox>(u"选择框是否随软件启动", g, QStringLiteral("是否随软件启动"));
+    按钮保存显示 = platform::unit<QPushButton>(u"按钮保存显示", g, QStringLiteral("保存设置"));
 
     组合框1 = selector(u"组合框1", g, kBackgroundSelector);
-    颜色选择器背景 = ui::unit<ColourPicker>(u"颜色选择器背景", g, QColor());
+    颜色选择器背景 = platform::unit<ColourPicker>(u"颜色选择器背景", g, QColor());
     组合框2 = selector(u"组合框2", g, kColourSelector);
-    颜色选择器字体 = ui::unit<ColourPicker>(u"颜色选择器字体", g, QColor());
+    颜色选择器字体 = platform::unit<ColourPicker>(u"颜色选择器字体", g, QColor());
     组合框3 = selector(u"组合框3", g, kFontSelector);
-    组合框字体类型 = ui::unit<QComboBox>(u"组合框字体类型", g);
+    组合框字体类型 = platform::unit<QComboBox>(u"组合框字体类型", g);
     addFonts(组合框字体类型, FontChoices());
     // The list of a long name is as wide as it needs, whatever the box's width; the box's own
     // text may be cut, its tip is not.
@@ -135,13 +135,13 @@ void ClockPage::buildLook(QWidget* content) {
     connect(组合框字体类型, &QComboBox::currentTextChanged, 组合框字体类型,
             [box = 组合框字体类型](const QString& name) { box->setToolTip(name); });
     组合框4 = selector(u"组合框4", g, kFontSelector);
-    组合框字体效果 = ui::unit<QComboBox>(u"组合框字体效果", g);
+    组合框字体效果 = platform::unit<QComboBox>(u"组合框字体效果", g);
     组合框字体效果->addItems(EffectNames());
     组合框5 = selector(u"组合框5", g, kFontSelector);
-    组合框字体加粗 = ui::unit<QComboBox>(u"组合框字体加粗", g);
+    组合框字体加粗 = platform::unit<QComboBox>(u"组合框字体加粗", g);
     组合框字体加粗->addItems({QString::fromUtf16(kBoldYes), QString::fromUtf16(kBoldNo)});
     组合框6 = selector(u"组合框6", g, kFontSelector);
-    编辑框字体大小 = ui::unit<QLineEdit>(u"编辑框字体大小", g);
+    编辑框字体大小 = platform::unit<QLineEdit>(u"编辑框字体大小", g);
 
     QGridLayout* grid = groupGrid(分组框显示日期时间窗口);
     // Not in the value column: a button is wider than the values need, and would take the
@@ -166,7 +166,7 @@ void ClockPage::buildLook(QWidget* content) {
     };
     int row = 1;
     for (const auto& r : rows) {
-        grid->addWidget(ui::unit<QLabel>(r.name, g, QString::fromUtf8(r.caption)), row, 0);
+        grid->addWidget(platform::unit<QLabel>(r.name, g, QString::fromUtf8(r.caption)), row, 0);
         // The selectors show their whole text, and never give way; the values take what is
         // left.
         r.selector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -181,22 +181,23 @@ void ClockPage::buildLook(QWidget* content) {
 }
 
 void ClockPage::buildNetwork(QWidget* content) {
-    分组框网络时间 = ui::unit<QGroupBox>(u"分组框网络时间", content, QStringLiteral("网络时间"));
+    分组框网络时间 =
+        platform::unit<QGroupBox>(u"分组框网络时间", content, QStringLiteral("网络时间"));
     QWidget* g = 分组框网络时间;
-    标签系统日期 = ui::unit<QLabel>(u"标签系统日期", g);
-    标签系统时间 = ui::unit<QLabel>(u"标签系统时间", g);
-    标签网络日期 = ui::unit<QLabel>(u"标签网络日期", g);
-    标签网络时间 = ui::unit<QLabel>(u"标签网络时间", g);
+    标签系统日期 = platform::unit<QLabel>(u"标签系统日期", g);
+    标签系统时间 = platform::unit<QLabel>(u"标签系统时间", g);
+    标签网络日期 = platform::unit<QLabel>(u"标签网络日期", g);
+    标签网络时间 = platform::unit<QLabel>(u"标签网络时间", g);
     按钮获取网络时间 =
-        ui::unit<QPushButton>(u"按钮获取网络时间", g, QStringLiteral("获取网络时间"));
+        platform::unit<QPushButton>(u"按钮获取网络时间", g, QStringLiteral("获取网络时间"));
     按钮同步网络时间 =
-        ui::unit<QPushButton>(u"按钮同步网络时间", g, QStringLiteral("同步网络时间"));
-    标签时间差 = ui::unit<QLabel>(u"标签时间差", g);
+        platform::unit<QPushButton>(u"按钮同步网络时间", g, QStringLiteral("同步网络时间"));
+    标签时间差 = platform::unit<QLabel>(u"标签时间差", g);
     标签时间差->setWordWrap(true);
     // A long text wraps at the page's width; it never asks for a wider page (a wrapping label
     // would, by its own guess at a good width).
     标签时间差->setMinimumWidth(1);
-    编辑框时间服务器 = ui::unit<QLineEdit>(u"编辑框时间服务器", g);
+    编辑框时间服务器 = platform::unit<QLineEdit>(u"编辑框时间服务器", g);
     编辑框时间服务器->setPlaceholderText(QStringLiteral("内置服务器"));
     编辑框时间服务器->setToolTip(
         QStringLiteral("时间服务器的名称或地址（如 ntp.example.cn、192.168.1.2:123），"
@@ -206,16 +207,16 @@ void ClockPage::buildNetwork(QWidget* content) {
                      QString::fromLatin1(kSntpServers[1]) + u'、' +
                      QString::fromLatin1(kSntpServers[2]),
                  TimeServer::web(QString::fromLatin1(kTimeSourceUrl)).name()));
-    按钮保存服务器 = ui::unit<QPushButton>(u"按钮保存服务器", g, QStringLiteral("保存"));
+    按钮保存服务器 = platform::unit<QPushButton>(u"按钮保存服务器", g, QStringLiteral("保存"));
     时钟时间校正 = new SecondTicker(parts_.clock, QStringLiteral("时钟时间校正"), this);
 
     QGridLayout* grid = groupGrid(分组框网络时间);
-    grid->addWidget(ui::unit<QLabel>(u"标签当前系统时间", g, QStringLiteral("当前系统时间：")), 0,
-                    0);
+    grid->addWidget(
+        platform::unit<QLabel>(u"标签当前系统时间", g, QStringLiteral("当前系统时间：")), 0, 0);
     grid->addWidget(标签系统日期, 0, 1);
     grid->addWidget(标签系统时间, 0, 2);
-    grid->addWidget(ui::unit<QLabel>(u"标签当前网络时间", g, QStringLiteral("当前网络时间：")), 1,
-                    0);
+    grid->addWidget(
+        platform::unit<QLabel>(u"标签当前网络时间", g, QStringLiteral("当前网络时间：")), 1, 0);
     grid->addWidget(标签网络日期, 1, 1);
     grid->addWidget(标签网络时间, 1, 2);
     auto* buttons = new QHBoxLayout;
@@ -226,7 +227,7 @@ void ClockPage::buildNetwork(QWidget* content) {
     grid->addWidget(标签时间差, 3, 0, 1, 3);
     // Last, below the fold: the user's own server is set once, the buttons are used often.
     auto* server = new QHBoxLayout;
-    server->addWidget(ui::unit<QLabel>(u"标签时间服务器", g, QStringLiteral("时间服务器：")));
+    server->addWidget(platform::unit<QLabel>(u"标签时间服务器", g, QStringLiteral("时间服务器：")));
     server->addWidget(编辑框时间服务器, 1);
     server->addWidget(按钮保存服务器);
     grid->addLayout(server, 4, 0, 1, 3);

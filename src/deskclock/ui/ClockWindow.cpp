@@ -64,10 +64,10 @@ ClockWindow::ClockWindow(const QString& databasePath, const platform::Clock& clo
     setAutoFillBackground(true);
     外部数据库.OpenDatabase(databasePath);
 
-    标签时间 = ui::unit<EffectLabel>(u"标签时间", this, LookPart::Time);
+    标签时间 = platform::unit<EffectLabel>(u"标签时间", this, LookPart::Time);
     标签时间->setAlignment(Qt::AlignCenter);
-    透明标签星期 = ui::unit<EffectLabel>(u"透明标签星期", this, LookPart::Other);
-    透明标签农历 = ui::unit<EffectLabel>(u"透明标签农历", this, LookPart::Other);
+    透明标签星期 = platform::unit<EffectLabel>(u"透明标签星期", this, LookPart::Other);
+    透明标签农历 = platform::unit<EffectLabel>(u"透明标签农历", this, LookPart::Other);
     for (EffectLabel* line : {透明标签星期, 透明标签农历})
         line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The labels take no mouse: a press anywhere is the window's, for dragging and the menu.
@@ -88,11 +88,11 @@ ClockWindow::ClockWindow(const QString& databasePath, const platform::Clock& clo
 ClockWindow::~ClockWindow() { keeper_.flush(); }
 
 void ClockWindow::buildMenu() {
-    显示窗口设置 = ui::unit<QMenu>(u"显示窗口设置", this, QStringLiteral("显示窗口设置"));
-    移动解锁 = ui::unit<QAction>(u"移动解锁", this, QStringLiteral("移动解锁"));
-    移动加锁 = ui::unit<QAction>(u"移动加锁", this, QStringLiteral("移动加锁"));
-    软件设置 = ui::unit<QAction>(u"软件设置", this, QStringLiteral("软件设置"));
-    关闭时钟 = ui::unit<QAction>(u"关闭时钟", this, QStringLiteral("关闭时钟"));
+    显示窗口设置 = platform::unit<QMenu>(u"显示窗口设置", this, QStringLiteral("显示窗口设置"));
+    移动解锁 = platform::unit<QAction>(u"移动解锁", this, QStringLiteral("移动解锁"));
+    移动加锁 = platform::unit<QAction>(u"移动加锁", this, QStringLiteral("移动加锁"));
+    软件设置 = platform::unit<QAction>(u"软件设置", this, QStringLiteral("软件设置"));
+    关闭时钟 = platform::unit<QAction>(u"关闭时钟", this, QStringLiteral("关闭时钟"));
     // The item in force carries the check mark.
     auto* lock = new QActionGroup(this);
     for (QAction* a : {移动解锁, 移动加锁}) {

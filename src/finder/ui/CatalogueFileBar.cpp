@@ -47,20 +47,21 @@ CatalogueFileBar::CatalogueFileBar(QString databasePath, ProductGridModel* rows,
     : QWidget(parent), databasePath_(std::move(databasePath)), rows_(rows) {
     qRegisterMetaType<files::FileImportResult>();
     import_ = new files::CatalogueFileImport(databasePath_, this);
-    按钮导出表格 = ui::unit<QPushButton>(u"按钮导出表格", this, kExportCaption);
+    按钮导出表格 = platform::unit<QPushButton>(u"按钮导出表格", this, kExportCaption);
     按钮导出表格->setToolTip(
         files::CanWriteWorkbooks()
             ? QStringLiteral("把列表中的商品保存为表格文件（CSV 或 Excel 工作簿）")
             : QStringLiteral("把列表中的商品保存为表格文件（CSV）"));
-    按钮导入表格 = ui::unit<QPushButton>(u"按钮导入表格", this, kImportCaption);
+    按钮导入表格 = platform::unit<QPushButton>(u"按钮导入表格", this, kImportCaption);
     按钮导入表格->setToolTip(
         QStringLiteral("从表格文件（CSV、Excel 工作簿、制表符分隔或文本文件）添加商品，"
                        "已有的网址不重复添加"));
-    进度条导入表格 = ui::unit<QProgressBar>(u"进度条导入表格", this);
+    进度条导入表格 = platform::unit<QProgressBar>(u"进度条导入表格", this);
     进度条导入表格->setRange(0, 1000);
     进度条导入表格->setFormat(QStringLiteral("正在导入 %p%"));
     进度条导入表格->setMinimumWidth(120);
-    按钮停止导入表格 = ui::unit<QPushButton>(u"按钮停止导入表格", this, QStringLiteral("停止导入"));
+    按钮停止导入表格 =
+        platform::unit<QPushButton>(u"按钮停止导入表格", this, QStringLiteral("停止导入"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(按钮导出表格);

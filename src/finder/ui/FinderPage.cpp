@@ -46,10 +46,11 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, db::Genera
       db_(db),
       settings_(settings),
       search_(std::make_unique<search::CatalogueSearch>(databasePath, db)) {
-    分组框2 = ui::unit<QGroupBox>(u"分组框2", this);
-    透明标签3 = ui::unit<QLabel>(u"透明标签3", 分组框2, QStringLiteral("模糊查找："));
-    编辑框模糊查找 = ui::unit<SearchBox>(u"编辑框模糊查找", 分组框2);
-    选择框自动隐藏 = ui::unit<QCheckBox>(u"选择框自动隐藏", 分组框2, QStringLiteral("自动隐藏"));
+    分组框2 = platform::unit<QGroupBox>(u"分组框2", this);
+    透明标签3 = platform::unit<QLabel>(u"透明标签3", 分组框2, QStringLiteral("模糊查找："));
+    编辑框模糊查找 = platform::unit<SearchBox>(u"编辑框模糊查找", 分组框2);
+    选择框自动隐藏 =
+        platform::unit<QCheckBox>(u"选择框自动隐藏", 分组框2, QStringLiteral("自动隐藏"));
     auto* top = new QHBoxLayout(分组框2);
     top->setContentsMargins(6, 4, 6, 4);
     top->setSpacing(4);
@@ -58,7 +59,7 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, db::Genera
     top->addWidget(选择框自动隐藏);
 
     model_ = new ResultModel(this);
-    超级列表框查找 = ui::unit<QTableView>(u"超级列表框查找", this);
+    超级列表框查找 = platform::unit<QTableView>(u"超级列表框查找", this);
     超级列表框查找->setModel(model_);
     超级列表框查找->setSelectionBehavior(QAbstractItemView::SelectRows);
     超级列表框查找->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -80,7 +81,7 @@ FinderPage::FinderPage(db::Database& db, const QString& databasePath, db::Genera
     超级列表框查找->setItemDelegateForColumn(1, new MiddleElideDelegate(超级列表框查找));
     超级列表框查找->setColumnWidth(0, 150);
 
-    透明标签查找提示 = ui::unit<QLabel>(u"透明标签查找提示", this);
+    透明标签查找提示 = platform::unit<QLabel>(u"透明标签查找提示", this);
     透明标签查找提示->setStyleSheet(QStringLiteral("color: #1f7a1f;"));
 
     auto* layout = new QVBoxLayout(this);

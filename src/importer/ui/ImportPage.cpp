@@ -15,7 +15,7 @@ namespace {
 using platform::MessageBox;
 
 QLabel* makeLabel(QWidget* parent, const char16_t* name, const QString& text) {
-    auto* label = ui::unit<QLabel>(name, parent, text);
+    auto* label = platform::unit<QLabel>(name, parent, text);
     // Transparent labels: the page's background shows through.
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setAutoFillBackground(false);
@@ -32,13 +32,13 @@ ImportPage::ImportPage(const QString& databasePath, const QString& shopHostSuffi
     透明标签51->setWordWrap(true);
     透明标签45 = makeLabel(this, u"透明标签45", QStringLiteral("输入你的网店网址："));
     透明标签46 = makeLabel(this, u"透明标签46", QStringLiteral("http://"));
-    编辑框网店网址 = ui::unit<QLineEdit>(u"编辑框网店网址", this);
+    编辑框网店网址 = platform::unit<QLineEdit>(u"编辑框网店网址", this);
     编辑框网店网址->setMaxLength(255);
     透明标签47 = makeLabel(this, u"透明标签47", shopHostSuffix);
-    按钮开始导入 = ui::unit<QPushButton>(u"按钮开始导入", this, QStringLiteral("开始导入"));
-    按钮停止导入 = ui::unit<QPushButton>(u"按钮停止导入", this, QStringLiteral("停止导入"));
+    按钮开始导入 = platform::unit<QPushButton>(u"按钮开始导入", this, QStringLiteral("开始导入"));
+    按钮停止导入 = platform::unit<QPushButton>(u"按钮停止导入", this, QStringLiteral("停止导入"));
     按钮停止导入->setVisible(false);
-    进度条 = ui::unit<QProgressBar>(u"进度条", this);
+    进度条 = platform::unit<QProgressBar>(u"进度条", this);
     进度条->setRange(0, 100);
     进度条->setValue(0);
     进度条->setTextVisible(false);

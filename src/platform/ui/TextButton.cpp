@@ -3,7 +3,7 @@
 #include <QStyle>
 #include <algorithm>
 
-namespace ui {
+namespace platform {
 
 QSize TextButton::sizeHint() const {
     const QSize usual = QPushButton::sizeHint();
@@ -14,4 +14,4 @@ QSize TextButton::sizeHint() const {
     return {std::min(usual.width(), textWidth + margins), usual.height()};
 }
 
-}  // namespace ui
+}  // namespace platform

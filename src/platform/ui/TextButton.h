@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-namespace ui {
+namespace platform {
 
 // A push button as wide as its text needs, with the style's margins around it: Fusion makes
 // every push button at least 80 pixels wide, which a row of a 267-pixel window cannot always
@@ -15,4 +15,4 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
-}  // namespace ui
+}  // namespace platform

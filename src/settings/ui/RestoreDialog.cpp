@@ -33,10 +33,10 @@ RestoreDialog::RestoreDialog(feature::Context& context, QWidget* parent)
     : QDialog(parent), context_(context) {
     setWindowTitle(kCaption);
     resize(460, 340);
-    标签备份文件夹 = ui::unit<QLabel>(u"标签备份文件夹", this);
+    标签备份文件夹 = platform::unit<QLabel>(u"标签备份文件夹", this);
     标签备份文件夹->setWordWrap(true);
     标签备份文件夹->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    表格备份列表 = ui::unit<QTableWidget>(u"表格备份列表", this);
+    表格备份列表 = platform::unit<QTableWidget>(u"表格备份列表", this);
     表格备份列表->setColumnCount(3);
     表格备份列表->setHorizontalHeaderLabels(
         {QStringLiteral("备份时间"), QStringLiteral("商品数量"), QStringLiteral("备份原因")});
@@ -47,14 +47,14 @@ RestoreDialog::RestoreDialog(feature::Context& context, QWidget* parent)
     表格备份列表->horizontalHeader()->setStretchLastSection(true);
     表格备份列表->setColumnWidth(0, 150);
     表格备份列表->setColumnWidth(1, 80);
-    标签恢复说明 = ui::unit<QLabel>(
+    标签恢复说明 = platform::unit<QLabel>(
         u"标签恢复说明", this,
         QStringLiteral("恢复后，商品列表和复制历史回到备份时的内容；软件设置和闹钟保持不变。"
                        "恢复前，当前的商品数据会先另外备份一份。"));
     标签恢复说明->setWordWrap(true);
     按钮恢复所选备份 =
-        ui::unit<QPushButton>(u"按钮恢复所选备份", this, QStringLiteral("恢复所选备份"));
-    按钮关闭 = ui::unit<QPushButton>(u"按钮关闭", this, QStringLiteral("关闭"));
+        platform::unit<QPushButton>(u"按钮恢复所选备份", this, QStringLiteral("恢复所选备份"));
+    按钮关闭 = platform::unit<QPushButton>(u"按钮关闭", this, QStringLiteral("关闭"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

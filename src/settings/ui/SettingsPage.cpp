@@ -24,7 +24,7 @@ namespace settings {
 
 namespace {
 
-using ui::unit;
+using platform::unit;
 
 QGridLayout* groupGrid(QGroupBox* group) {
     auto* grid = new QGridLayout(group);
@@ -56,7 +56,7 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     主热键组合框->addItems(KeyItems(QString()));
     主热键组合框->setCurrentIndex(0);
     主热键组合框->setPlaceholderText(QStringLiteral("~"));
-    保存热键 = unit<ui::TextButton>(u"保存热键", 分组框快捷键, QStringLiteral("热键设置"));
+    保存热键 = unit<platform::TextButton>(u"保存热键", 分组框快捷键, QStringLiteral("热键设置"));
     // The key marked ~ is grabbed from every program (` and ~ alike); some users' work needs it.
     选择框波浪键热键 =
         unit<QCheckBox>(u"选择框波浪键热键", 分组框快捷键, QStringLiteral("启用“~”键"));
