@@ -567,6 +567,16 @@ package_program() {
     cp "$PREFIX/plugins/$plugin" "$stage/$plugin"
   done
   copy_imports "$stage"
+  # Where pkg-config finds no minizip or libxlsxwriter, CMake quietly takes the stand-ins that
+  # refuse workbooks: the Windows program ships with both, or not at all.
+  local imports dll
+  imports="$("$TRIPLE-objdump" -p "$stage/lanzhou.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr -d '\r')"
+  for dll in libminizip-1.dll libxlsxwriter.dll; do
+    if ! grep -qix "$dll" <<<"$imports"; then
+      echo "lanzhou.exe was built without $dll and would refuse workbooks (see \"Workbooks:\" in $OUT/build.log)" >&2
+      return 1
+    fi
+  done
   printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$stage/qt.conf"
   find "$stage" -type f \( -iname '*.exe' -o -iname '*.dll' \) -exec "$TRIPLE-strip" --strip-unneeded {} +
   python3 "$ROOT/scripts/windows_licenses.py" gather "$stage" "$OUT/dll-origins.tsv" "$CACHE" "$ROOT"
