@@ -58,7 +58,7 @@ NICE=(nice -n 19)
 LIB_MAP="-ffile-prefix-map=$CACHE/="
 
 # Build order; each name has a build_NAME function below.
-LIBS=(zlib pcre2 sqlite3 icu qtbase qtshadertools qtmultimedia)
+LIBS=(zlib pcre2 sqlite3 minizip libxlsxwriter icu qtbase qtshadertools qtmultimedia)
 # How the cache's libraries are built. A stamp of another form (one written before the
 # libraries named their sources relative to the cache and Qt's modules recorded their
 # third-party parts) does not count: that library is built again.
@@ -87,6 +87,8 @@ HOST_PACKAGES=(
   fonts-wine
   # The tests' offscreen platform reads its fonts from one folder: these CJK fonts.
   fonts-noto-cjk
+  # The workbook test's workbooks are made on this side, by openpyxl (tests/finder).
+  python3-openpyxl
 )
 
 install_deps() {
@@ -333,6 +335,50 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# The workbook import unpacks .xlsx files with minizip; libxlsxwriter writes the export through it.
+build_minizip() {
+  local src
+  src="$(fetch_source minizip)"
+  # Debian's patches, the fix of CVE-2023-45853 (headers too long for their fields) among them.
+  grep -qx CVE-2023-45853.patch "$src/.pc/applied-patches" ||
+    { echo "Debian's patches are not applied in $src" >&2; return 1; }
+  rm -rf "$BUILD/minizip" && mkdir -p "$BUILD/minizip" && cd "$BUILD/minizip"
+  # The tarball has no configure script (Debian's build runs autoreconf), and its library is
+  # only these sources, iowin32.c (Win32 file functions) among them on Windows as its Makefile.am
+  # has it, linked against the cache's zlib: compiled here directly. The DLL's name is the one
+  # libtool gives it; MinGW's linker exports every function of a DLL that marks none.
+  "${NICE[@]}" "$TRIPLE-gcc-posix" -O2 "$LIB_MAP" -I"$PREFIX/include" -shared \
+    -o libminizip-1.dll "$src/ioapi.c" "$src/unzip.c" "$src/zip.c" "$src/iowin32.c" \
+    -L"$PREFIX/lib" -lz -Wl,--out-implib,libminizip.dll.a
+  mkdir -p "$PREFIX/bin" "$PREFIX/lib/pkgconfig" "$PREFIX/include/minizip"
+  cp libminizip-1.dll "$PREFIX/bin/"
+  cp libminizip.dll.a "$PREFIX/lib/"
+  cp "$src"/{crypt.h,ioapi.h,unzip.h,zip.h,iowin32.h} "$PREFIX/include/minizip/"
+  local version
+  version="$(sed -n 's/^AC_INIT(\[minizip\], *\[\([^]]*\)\].*/\1/p' "$src/configure.ac")"
+  [ -n "$version" ] || { echo "no version in $src/configure.ac" >&2; return 1; }
+  cat >"$PREFIX/lib/pkgconfig/minizip.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: minizip
+Description: Minizip zip file manipulation library
+Version: $version
+Libs: -L\${libdir} -lminizip
+Libs.private: -lz
+Cflags: -I\${includedir}/minizip
+EOF
+}
+
+# Without MD5 it takes no third-party hash code (it would only find pictures added twice).
+build_libxlsxwriter() {
+  local src
+  src="$(fetch_source libxlsxwriter)"
+  cmake_cross libxlsxwriter "$src" -DBUILD_SHARED_LIBS=ON -DUSE_SYSTEM_MINIZIP=ON \
+    -DMINIZIP_ROOT="$PREFIX" -DUSE_NO_MD5=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+}
+
 build_icu() {
   local src
   src="$(fetch_source icu)"
@@ -521,6 +567,16 @@ package_program() {
     cp "$PREFIX/plugins/$plugin" "$stage/$plugin"
   done
   copy_imports "$stage"
+  # Where pkg-config finds no minizip or libxlsxwriter, CMake quietly takes the stand-ins that
+  # refuse workbooks: the Windows program ships with both, or not at all.
+  local imports dll
+  imports="$("$TRIPLE-objdump" -p "$stage/lanzhou.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr -d '\r')"
+  for dll in libminizip-1.dll libxlsxwriter.dll; do
+    if ! grep -qix "$dll" <<<"$imports"; then
+      echo "lanzhou.exe was built without $dll and would refuse workbooks (see \"Workbooks:\" in $OUT/build.log)" >&2
+      return 1
+    fi
+  done
   printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$stage/qt.conf"
   find "$stage" -type f \( -iname '*.exe' -o -iname '*.dll' \) -exec "$TRIPLE-strip" --strip-unneeded {} +
   python3 "$ROOT/scripts/windows_licenses.py" gather "$stage" "$OUT/dll-origins.tsv" "$CACHE" "$ROOT"
