@@ -1,5 +1,10 @@
 #include "text/PinyinKey.h"
 
+#include <vector>
+
+#include "text/PinyinReadings.h"
+#include "text/PinyinWords.h"
+
 namespace texts {
 namespace {
 
@@ -36,7 +41,21 @@ QString MakePinyinKey(const QString& name) {
     QString key(name.size(), Qt::Uninitialized);
     const char16_t* in = reinterpret_cast<const char16_t*>(name.constData());
     char16_t* out = reinterpret_cast<char16_t*>(key.data());
-    for (qsizetype i = 0, n = name.size(); i < n; ++i) out[i] = KeyUnit(in[i]);
+    thread_local std::vector<int> inWords;
+    FirstWordReadings(name, inWords);
+    const std::span<const std::string_view> syllables = PinyinSyllables();
+    for (qsizetype i = 0, n = name.size(); i < n; ++i) {
+        const int reading = inWords[std::size_t(i)];
+        if (reading >= 0 && TableEntry(in[i]) != kPinyinNotGb2312) {
+            // A hanzi read by its word: the initial of that reading, or the hanzi where it has
+            // none, as the key table's entries are made.
+            const char first = syllables[std::size_t(reading)][0];
+            const bool vowel = first == 'a' || first == 'e' || first == 'o';
+            out[i] = vowel ? in[i] : char16_t(first);
+        } else {
+            out[i] = KeyUnit(in[i]);
+        }
+    }
     return key;
 }
 
