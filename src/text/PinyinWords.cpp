@@ -14,10 +14,8 @@ namespace {
 constexpr char32_t kFirst = 0x4E00;  // the readings table's range, which every word lies in
 constexpr char32_t kLast = 0x9FFF;
 constexpr int kMaxWord = 4;
-constexpr int kMaxReadings = 8;
-
-// A word packed into 64 bits, 15 bits a character (its offset from kFirst, plus one), the first
-// character highest: words sharing a first character sort together, a shorter one first.
+// A word packed into 64 bits, 15 bits a character (its offset from kFirst, plus one, so that no
+// character is 0), the first character highest.
 uint64_t packedChar(char32_t ch) { return uint64_t(ch - kFirst + 1); }
 
 struct Word {
@@ -30,13 +28,22 @@ struct Word {
 struct WordTable {
     // Characters whose words give them readings of their own: PinyinReadingsOf's, then those.
     std::vector<std::pair<char32_t, std::vector<uint16_t>>> extended;
-    std::vector<Word> words;  // sorted by key
+    std::vector<Word> words;
     std::vector<ReadingMask> masks;
     std::vector<uint8_t> firsts;  // per character of a word: its first reading, an index
-    std::vector<uint32_t> startOf;  // per code point kFirst..kLast+1: its first word
-    std::array<uint8_t, kLast - kFirst + 1> charCost{};
-    // The readings a character takes on its own where that is not all of PinyinReadingsOf.
-    std::array<ReadingMask, kLast - kFirst + 1> alone{};
+    // The words by key, open addressing: a key (0 for an empty slot) and its word's index.
+    std::vector<uint64_t> slotKeys;
+    std::vector<uint32_t> slotWords;
+    int slotBits = 0;
+    // What reading a name asks of each code point, side by side so one look serves.
+    struct Char {
+        uint8_t lengths = 0;  // bit n set when a word of n characters starts with it
+        uint8_t cost = 0;     // its cost on its own
+        // The readings it takes on its own, outside any word: 0 for a code point that is no
+        // hanzi of the readings table.
+        ReadingMask alone = 0;
+    };
+    std::array<Char, kLast - kFirst + 1> chars{};
 };
 
 std::string_view nextLine(std::string_view& text) {
@@ -73,6 +80,10 @@ std::string_view vForm(std::string_view s) {
     return s;
 }
 
+std::size_t slotOf(uint64_t key, int bits) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
 WordTable buildTable();
 
 const WordTable& table() {
@@ -100,26 +111,29 @@ WordTable buildTable() {
     }
     std::sort(t.extended.begin(), t.extended.end());
 
+    for (char32_t ch = kFirst; ch <= kLast; ++ch)
+        t.chars[ch - kFirst].alone = ReadingMask((1u << PinyinReadingsOf(ch).size()) - 1);
     const std::span<const std::string_view> syllables = PinyinSyllables();
     for (std::string_view text = kAloneReadings; !text.empty();) {
         std::string_view line = nextLine(text);
         const char32_t ch = decodeHanzi(line);
         line.remove_prefix(1);
         const std::span<const uint16_t> own = PinyinReadingsOf(ch);
+        t.chars[ch - kFirst].alone = 0;
         while (!line.empty()) {
             const std::string_view s = nextField(line, ' ');
             for (std::size_t r = 0; r < own.size(); ++r)
-                if (syllables[own[r]] == s) t.alone[ch - kFirst] |= ReadingMask(1u << r);
+                if (syllables[own[r]] == s) t.chars[ch - kFirst].alone |= ReadingMask(1u << r);
         }
     }
 
-    t.charCost.fill(static_cast<uint8_t>(kWordMaxCost));
+    for (WordTable::Char& c : t.chars) c.cost = static_cast<uint8_t>(kWordMaxCost);
     for (std::string_view text = kWordCharCosts; !text.empty();) {
         std::string_view field = nextField(text, ' ');
         const char32_t ch = decodeHanzi(field);
         int cost = 0;
         for (const char c : field) cost = cost * 10 + (c - '0');
-        t.charCost[ch - kFirst] = static_cast<uint8_t>(cost);
+        t.chars[ch - kFirst].cost = static_cast<uint8_t>(cost);
     }
 
     t.words.reserve(kWordCount);
@@ -155,16 +169,24 @@ WordTable buildTable() {
         }
         t.words.push_back(w);
     }
-    std::sort(t.words.begin(), t.words.end(),
-              [](const Word& a, const Word& b) { return a.key < b.key; });
-    t.startOf.assign(kLast - kFirst + 2, 0);
-    // startOf[c + 1] counts the words starting with c, then sums up to where c's words begin.
-    for (const Word& w : t.words) ++t.startOf[w.key >> (15 * (kMaxWord - 1))];
-    for (std::size_t i = 1; i < t.startOf.size(); ++i) t.startOf[i] += t.startOf[i - 1];
+    // A table at most half full keeps the probes short.
+    while ((std::size_t{1} << t.slotBits) < 2 * t.words.size()) ++t.slotBits;
+    t.slotKeys.assign(std::size_t{1} << t.slotBits, 0);
+    t.slotWords.assign(t.slotKeys.size(), 0);
+    for (uint32_t i = 0; i < t.words.size(); ++i) {
+        const Word& w = t.words[i];
+        std::size_t at = slotOf(w.key, t.slotBits);
+        while (t.slotKeys[at] != 0) at = (at + 1) & (t.slotKeys.size() - 1);
+        t.slotKeys[at] = w.key;
+        t.slotWords[at] = i;
+        t.chars[(w.key >> (15 * (kMaxWord - 1))) - 1].lengths |= uint8_t(1u << w.length);
+    }
     return t;
 }
 
-bool inTable(char32_t ch) { return ch >= kFirst && ch <= kLast && !PinyinReadingsOf(ch).empty(); }
+bool inTable(const WordTable& t, char32_t ch) {
+    return ch >= kFirst && ch <= kLast && t.chars[ch - kFirst].alone != 0;
+}
 
 // What the reading by words settles for one character.
 struct Settled {
@@ -176,36 +198,42 @@ struct Settled {
 // Reads the run chars[0..n) of hanzi of the table: the sequence of words and single characters
 // of least cost, ties going to the longer word.
 void readRun(const WordTable& t, const char32_t* chars, std::size_t n, Settled* out) {
+    // Most runs hold no word's first character: each is read alone.
+    bool anyWord = false;
+    for (std::size_t i = 0; i + 1 < n && !anyWord; ++i) anyWord = t.chars[chars[i] - kFirst].lengths;
+    if (!anyWord) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = {t.chars[chars[i] - kFirst].alone, -1, 0};
+        return;
+    }
     thread_local std::vector<int32_t> best;
     thread_local std::vector<int32_t> choice;  // a word's index, or -1 for the single character
     best.assign(n + 1, 0);
     choice.assign(n, -1);
+    const std::size_t slotMask = t.slotKeys.size() - 1;
     for (std::size_t i = n; i-- > 0;) {
         const char32_t c = chars[i];
-        best[i] = t.charCost[c - kFirst] + best[i + 1];
-        const uint32_t begin = t.startOf[c - kFirst];
-        const uint32_t end = t.startOf[c - kFirst + 1];
-        if (begin == end) continue;
-        for (int length = std::min<int>(kMaxWord, int(n - i)); length >= 2; --length) {
-            uint64_t key = 0;
-            for (int k = 0; k < length; ++k)
-                key |= packedChar(chars[i + k]) << (15 * (kMaxWord - 1 - k));
-            const auto at = std::lower_bound(
-                t.words.begin() + begin, t.words.begin() + end, key,
-                [](const Word& w, uint64_t k) { return w.key < k; });
-            if (at == t.words.begin() + end || at->key != key) continue;
-            const int32_t cost = at->cost + best[i + length];
-            if (cost < best[i]) {
+        const WordTable::Char& info = t.chars[c - kFirst];
+        best[i] = info.cost + best[i + 1];
+        const uint8_t lengths = info.lengths;
+        if (!lengths) continue;
+        uint64_t prefix = packedChar(c) << (15 * (kMaxWord - 1));
+        for (int length = 2; length <= std::min<int>(kMaxWord, int(n - i)); ++length) {
+            prefix |= packedChar(chars[i + length - 1]) << (15 * (kMaxWord - length));
+            if (!((lengths >> length) & 1)) continue;
+            std::size_t at = slotOf(prefix, t.slotBits);
+            while (t.slotKeys[at] != 0 && t.slotKeys[at] != prefix) at = (at + 1) & slotMask;
+            if (t.slotKeys[at] == 0) continue;
+            const Word& w = t.words[t.slotWords[at]];
+            const int32_t cost = w.cost + best[i + length];
+            if (cost <= best[i]) {
                 best[i] = cost;
-                choice[i] = static_cast<int32_t>(at - t.words.begin());
+                choice[i] = static_cast<int32_t>(t.slotWords[at]);
             }
         }
     }
     for (std::size_t i = 0; i < n;) {
         if (choice[i] < 0) {
-            const ReadingMask alone = t.alone[chars[i] - kFirst];
-            const std::size_t own = PinyinReadingsOf(chars[i]).size();
-            out[i] = {alone ? alone : ReadingMask((1u << own) - 1), -1, 0};
+            out[i] = {t.chars[chars[i] - kFirst].alone, -1, 0};
             ++i;
             continue;
         }
@@ -221,12 +249,12 @@ void settle(std::span<const char32_t> chars, Settled* out) {
     const WordTable& t = table();
     const std::size_t n = chars.size();
     for (std::size_t i = 0; i < n;) {
-        if (!inTable(chars[i])) {
+        if (!inTable(t, chars[i])) {
             out[i++] = {};
             continue;
         }
         std::size_t end = i + 1;
-        while (end < n && inTable(chars[end])) ++end;
+        while (end < n && inTable(t, chars[end])) ++end;
         readRun(t, chars.data() + i, end - i, out + i);
         i = end;
     }
