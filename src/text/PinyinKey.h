@@ -19,6 +19,11 @@ QString MakePinyinKey(const QString& name);
 // and the ideographic space), so "3M 网卡" and "3M网卡" are both found by typing 3mwk.
 QString PinyinKeyForName(QString name);
 
+// The key PinyinKeyForName gave before names were read by words: every GB2312 hanzi by the key
+// table's one reading (银行卡套 → yxkt, not yhkt). Keys stored by earlier versions have this form,
+// so a stored key equal to it for its name is one to make anew with PinyinKeyForName.
+QString PinyinKeyForNameByCharacters(QString name);
+
 // The key table's entry, the key of a hanzi on its own: for one of the 6,763 GB2312 hanzi the
 // first letter of its initial ('b'..'z'), or '\0' when its reading starts with a vowel; nullopt
 // for any other character.

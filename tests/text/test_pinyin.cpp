@@ -57,6 +57,7 @@ class TestPinyin : public QObject {
 private Q_SLOTS:
     void makesKey_data();
     void makesKey();
+    void keyByCharactersIsTheFormerKey();
     void coversEveryGb2312Hanzi();
     void levelOneFollowsGb2312PinyinOrder();
 };
@@ -120,6 +121,14 @@ void TestPinyin::makesKey() {
     const QString made = MakePinyinKey(name);
     QCOMPARE(made, key);
     QVERIFY(made.size() <= name.size());
+}
+
+void TestPinyin::keyByCharactersIsTheFormerKey() {
+    // What earlier versions stored: each hanzi by its one reading, blanks left out.
+    QCOMPARE(texts::PinyinKeyForNameByCharacters(u"银行 卡套"_s), u"yxkt"_s);
+    QCOMPARE(texts::PinyinKeyForName(u"银行 卡套"_s), u"yhkt"_s);
+    QCOMPARE(texts::PinyinKeyForNameByCharacters(u"（促销）Ｔ恤　3M 网卡"_s), u"(cx)Tx3Mwk"_s);
+    QCOMPARE(texts::PinyinKeyForNameByCharacters(QString()), QString());
 }
 
 void TestPinyin::coversEveryGb2312Hanzi() {

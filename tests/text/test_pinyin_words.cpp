@@ -31,20 +31,6 @@ QStringList syllablesOf(std::span<const uint16_t> readings) {
     return out;
 }
 
-// The key the program stored before names were read by words: each GB2312 hanzi by its one
-// reading of the key table.
-QString keyByCharacters(QString name) {
-    name.remove(u' ');
-    name.remove(u'\u3000');
-    QString key = texts::MakePinyinKey(name);
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const std::optional<char> initial = texts::PinyinInitialOf(name[i].unicode());
-        if (initial && *initial) key[i] = QChar(*initial);
-        else if (initial) key[i] = name[i];
-    }
-    return key;
-}
-
 // The finder's first rule: its key or its name holds the text (ASCII letters in either case).
 bool likeFinds(const QString& key, const QString& name, const QString& query) {
     return key.contains(query, Qt::CaseInsensitive) || name.contains(query, Qt::CaseInsensitive);
@@ -64,7 +50,8 @@ int rankOf(const QString& name, const QString& query) {
 
 // Today's rule: the first rule over the key by characters, then texts::ReadsAs.
 bool foundToday(const QString& name, const QString& query) {
-    return likeFinds(keyByCharacters(name), name, query) || texts::ReadsAs(name, query);
+    return likeFinds(texts::PinyinKeyForNameByCharacters(name), name, query) ||
+           texts::ReadsAs(name, query);
 }
 
 }  // namespace
