@@ -40,9 +40,10 @@ bool ReadsAs(QStringView name, QStringView query);
 // How naturally a query spells a name, best first. Natural: read along the name through the
 // readings its characters take in their words (NaturalReadingMasks: 银行卡套 as yhkt or
 // yinhang), a hanzi of the query matching the same hanzi (银行kt, yh卡套), every other character
-// matching itself. OtherReadings: only through a character's other readings, those its word does
-// not give it (银行卡套 as yxkt, 空调 as kd, 手机壳 as sjq), or with u typed for ü after l and n
-// (luse for 绿色 lvse, nuzhuang for 女装), which ranks after the exact spelling. None: not at all.
+// matching itself. OtherReadings: only through a character's other readings, those its word (or,
+// alone, its use on its own) does not give it (银行卡套 as yxkt, 空调 as kd, 手机壳 as sjq, 差 as
+// chai), or with u typed for ü after l and n (luse for 绿色 lvse, nuzhuang for 女装), which ranks
+// after the exact spelling. None: not at all.
 enum class ReadingTier : uint8_t { None, Natural, OtherReadings };
 
 // Characters the tiered rule passes over, in names and queries alike: blanks (ASCII and the

@@ -14,8 +14,9 @@ namespace texts {
 // come from a generated table (rime's dictionary with its weights, and the words of product
 // titles it lacks), holding only words that tell something: each has a character of more than one
 // reading, or a reading of its own. A name's hanzi are read as the sequence of the table's words
-// and single characters that is most probable by those weights; characters outside any word keep
-// every reading of PinyinReadingsOf.
+// and single characters that is most probable by those weights. A character outside any word is
+// read as a word of its own: by the readings of PinyinReadingsOf it is typed with on its own (长
+// chang and zhang; 差 cha, not chai, which 出差 has).
 
 // The readings a character can take in a name: PinyinReadingsOf(ch), in its order, then those
 // only some of its words give it (卡: ka, then qia). Indices into PinyinSyllables(); at most 8.
@@ -27,8 +28,8 @@ using ReadingMask = uint8_t;
 
 // For each of `chars` (code points of a name, in order), the readings it takes in its word: those
 // the word gives it (银行: 行's hang alone; 发卡: 卡's ka and qia); for a hanzi outside any word of
-// the table every reading of PinyinReadingsOf (the mask's low bits); 0 for any character that is
-// not a hanzi of the table. Words never reach across another character (a blank, a letter, a
+// the table those of PinyinReadingsOf it takes on its own (the mask's low bits: all of them but
+// for 142 hanzi, 差 cha without chai); 0 for any character that is not a hanzi of the table. Words never reach across another character (a blank, a letter, a
 // hyphen), and never across the ends of `chars`. `out` has room for chars.size() masks.
 void NaturalReadingMasks(std::span<const char32_t> chars, std::span<ReadingMask> out);
 // The same for each code point of a name (a surrogate pair is one).
