@@ -276,8 +276,11 @@ void TestNetworkTime::sntpAnswers() {
     QFETCH(QString, text);
     answerAs(reply);
     const QDateTime sent = clock_.time;
-    // Short only for a server that never answers: an answer has all the time a busy machine needs.
-    const NetworkTimeResult r = ask({sntpServer()}, reply == Reply::Never ? 300 : 60000);
+    // Short only where the query can end by its time-out alone (nothing, or nothing it takes,
+    // comes back): an answer it takes has all the time a busy machine needs.
+    const bool endsByTimeOut = reply == Reply::Never || reply == Reply::WrongOrigin ||
+                               reply == Reply::OtherSender || reply == Reply::ClientMode;
+    const NetworkTimeResult r = ask({sntpServer()}, endsByTimeOut ? 300 : 60000);
     QCOMPARE(r.ok, ok);
     QCOMPARE(sntp_.requests().size(), 1);
     QCOMPARE(r.server, sntpServer());
