@@ -675,6 +675,16 @@ wine_vars() {
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 }
 
+# "${AS_USER[@]}" COMMAND...: COMMAND with what an ordinary user may do to files. Root reads and
+# writes past every permission; Wine's server, which opens the files for the Windows programs,
+# and those programs then run without that power (CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH out
+# of their capability bounding set), as a Linux test gives it up (tests/support/Unprivileged.h).
+AS_USER=()
+if [ "$(id -u)" -eq 0 ]; then
+  AS_USER=(setpriv --inh-caps=-dac_override,-dac_read_search
+    --bounding-set=-dac_override,-dac_read_search)
+fi
+
 # with_display COMMAND [ARGS]: runs this script's COMMAND in a fresh bash (so that set -e holds
 # in it) on a virtual X display of its own, 1280x800. Xvfb picks a free display number itself
 # (-displayfd): two checks started at the same moment cannot reach for the same number, as with
@@ -774,14 +784,15 @@ checks() {
   # zone of its TZ into the registry, where Windows programs (Qt among them) read it. Tests that
   # need another zone set their own TZ and run alone (tests/CMakeLists.txt, lanzhou_test_zone).
   export TZ=UTC
-  # One Wine server for every test program, so that each starts in a moment.
-  wineserver -p || fail "wineserver -p ended with $? for $WINEPREFIX (another server of this prefix still running?)"
+  # One Wine server for every test program, so that each starts in a moment; the tests see files
+  # as an ordinary user does (a read-only file is read-only).
+  "${AS_USER[@]}" wineserver -p || fail "wineserver -p ended with $? for $WINEPREFIX (another server of this prefix still running?)"
   trap 'wineserver -k 2>/dev/null || true' EXIT
   # Wine starts its services and its desktop with the first program that needs them, and they
   # keep that program's output open as long as the server runs: the first test's output pipe
   # never closed, and ctest waited for it until the test's time ran out. Started here, they
   # hold nothing of ctest's.
-  wine wineboot </dev/null >/dev/null 2>&1 || true
+  "${AS_USER[@]}" wine wineboot </dev/null >/dev/null 2>&1 || true
   if [ "${1:-}" != programs-only ]; then
     say "The tests under Wine"
     local start
@@ -789,7 +800,7 @@ checks() {
     # -j4: every test is a Wine process; more of them only make each slower. A test that runs
     # out of time runs once more, and fails only then: under Wine a stray process now and then
     # holds a test's output open after it has ended.
-    ctest --test-dir "$OUT" --output-on-failure --no-tests=error -j 4 --repeat after-timeout:2
+    "${AS_USER[@]}" ctest --test-dir "$OUT" --output-on-failure --no-tests=error -j 4 --repeat after-timeout:2
     echo "tests passed in $(($(date +%s) - start)) s"
   fi
   check_zip
@@ -879,9 +890,8 @@ check_zip() {
   ended "$first" || fail "the program outlived the session"
   echo "the session's end ended it"
 
-  # Where it may not write, the database goes to the user's AppData. Root writes anywhere, so
-  # this copy and the Wine server, which opens the files for it, run without that power: their
-  # capability bounding set lacks CAP_DAC_OVERRIDE.
+  # Where it may not write, the database goes to the user's AppData (AS_USER: root would write
+  # anywhere).
   appdata="$(winpath_of APPDATA)"
   [ -n "$appdata" ] || fail "no AppData folder"
   rm -rf "$appdata/lanzhou"
@@ -889,12 +899,10 @@ check_zip() {
   unzip -q "$zip" -d "$work/read-only"
   dir="$work/read-only/$name"
   chmod -R a-w "$dir"
-  local user=(setpriv --inh-caps=-dac_override,-dac_read_search
-    --bounding-set=-dac_override,-dac_read_search)
   wineserver -k 2>/dev/null || true
   wineserver -w
-  "${user[@]}" wineserver -p
-  (cd "$dir" && exec "${user[@]}" wine lanzhou.exe >"$work/lanzhou-read-only.log" 2>&1) &
+  "${AS_USER[@]}" wineserver -p
+  (cd "$dir" && exec "${AS_USER[@]}" wine lanzhou.exe >"$work/lanzhou-read-only.log" 2>&1) &
   first=$!
   disown
   wait_for "温馨提示" >/dev/null || { chmod -R u+w "$dir"; fail "no first-run message from the read-only copy"; }
@@ -903,7 +911,7 @@ check_zip() {
   [ ! -e "$dir/岚铺数据库.db" ] || fail "a database beside a program in a read-only folder"
   [ -f "$appdata/lanzhou/岚铺数据库.db" ] || fail "no database in AppData for the read-only copy"
   echo "read-only folder: database made in ${appdata#"$WINEPREFIX/"}/lanzhou"
-  timeout 60 "${user[@]}" wine wineboot --end-session >/dev/null 2>&1 || true
+  timeout 60 "${AS_USER[@]}" wine wineboot --end-session >/dev/null 2>&1 || true
   ended "$first" || fail "the read-only copy outlived the session"
 }
 
@@ -1004,13 +1012,22 @@ list_libs() {
       printf '%-14s not built\n' "$l"
     fi
   done
-  du -sh "$PREFIX"
-  du -sh "$CACHE"
+  if [ -d "$CACHE" ]; then
+    du -sh "$PREFIX" "$CACHE" 2>/dev/null || true
+  else
+    echo "no cache in $CACHE"
+  fi
+}
+
+# The cache's folders and its copy of the toolchain file, for the commands that build. Only
+# those make them: a check that finds no cache, or one that only looks, leaves no empty folders
+# behind.
+prepare_cache() {
+  mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS" "$(dirname "$TOOLCHAIN")"
+  cmp -s "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN" || cp "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN"
 }
 
 main() {
-  mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS" "$(dirname "$TOOLCHAIN")"
-  cmp -s "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN" || cp "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN"
   local cmd="${1:-all}" l failed=()
   [ $# -gt 0 ] && shift
   case "$cmd" in
@@ -1022,12 +1039,14 @@ main() {
     _checks) checks "$@" ;;
     _run_here) run_here "$@" ;;
     libs)
+      prepare_cache
       # apt-get source needs the deb-src entry and the tools.
       install_deps
       [ $# -gt 0 ] || set -- "${LIBS[@]}"
       for l in "$@"; do step "$l"; done
       ;;
     package | test | all)
+      prepare_cache
       [ "$cmd" = all ] && install_deps
       if [ "$cmd" != all ] && ! libs_ready; then install_deps; fi
       for l in "${LIBS[@]}"; do step "$l" || failed+=("$l"); done
@@ -1044,13 +1063,14 @@ main() {
       ;;
     check)
       if ! libs_ready; then
-        if [ -n "$(ls "$STAMPS"/*.done 2>/dev/null)" ]; then
+        if compgen -G "$STAMPS/*.done" >/dev/null; then
           echo "Windows check skipped: the cross-built Qt in $CACHE was built by an earlier form of scripts/windows.sh (bash scripts/windows.sh builds it again)"
         else
           echo "Windows check skipped: no cross-built Qt in $CACHE (bash scripts/windows.sh builds it once)"
         fi
         return 0
       fi
+      prepare_cache
       install_deps
       fallbacks
       build_program

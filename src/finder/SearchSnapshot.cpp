@@ -963,9 +963,15 @@ bool CatalogueSnapshot::walkSectionsByKey(bool (*sink)(const void*, Section, con
                 ok = fixed(current, 1);
                 break;
             case kWholeIndex: {
-                std::vector<WholeEntry> index(whole_, whole_ + wholeCount_);
-                for (WholeEntry& e : index)
-                    e.slot = uint64_t{rankOf(static_cast<uint32_t>(e.slot / 2))} * 2 + e.slot % 2;
+                // Filled entry by entry: a range copy changed in place made MinGW's GCC 12 at
+                // -O3 warn of a delete at an offset (-Wfree-nonheap-object), wrongly.
+                std::vector<WholeEntry> index(wholeCount_);
+                for (std::size_t i = 0; i < wholeCount_; ++i) {
+                    const WholeEntry& e = whole_[i];
+                    index[i] = {
+                        uint64_t{rankOf(static_cast<uint32_t>(e.slot / 2))} * 2 + e.slot % 2,
+                        e.offset, e.length};
+                }
                 std::sort(index.begin(), index.end(),
                           [](const WholeEntry& a, const WholeEntry& b) { return a.slot < b.slot; });
                 ok = index.empty() || put(index.data(), index.size() * sizeof(WholeEntry));
