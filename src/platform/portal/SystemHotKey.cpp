@@ -1,0 +1,16 @@
+// The X11 grab; under a Wayland desktop the GlobalShortcuts portal beside it, so that the key
+// works while another program's window is in front too.
+#include <QProcessEnvironment>
+
+#include "platform/portal/PortalHotKey.h"
+#include "platform/x11/X11HotKey.h"
+
+namespace platform {
+
+std::unique_ptr<HotKeyService> createSystemHotKey() {
+    std::unique_ptr<HotKeyService> grab = createX11HotKey();
+    if (!IsWaylandSession(QProcessEnvironment::systemEnvironment())) return grab;
+    return createPortalHotKey(std::move(grab), QDBusConnection::sessionBus());
+}
+
+}  // namespace platform
