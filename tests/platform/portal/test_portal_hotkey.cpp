@@ -9,10 +9,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QLabel>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -22,6 +19,7 @@
 #include "settings/ui/SettingsPage.h"
 #include "support/Fakes.h"
 #include "support/MessageLog.h"
+#include "support/PrivateBus.h"
 
 using namespace Qt::StringLiterals;
 using platform::FakeHotKey;
@@ -185,8 +183,7 @@ public Q_SLOTS:
 class TestPortalHotKey : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dir_;
-    QProcess daemon_;
+    testsupport::PrivateBus bus_;
     std::unique_ptr<FakeGlobalShortcuts> portal_;
     FakeSettingsPortal settingsPortal_;
 
@@ -201,6 +198,21 @@ private:
         auto grab = std::make_unique<FakeHotKey>();
         FakeHotKey* raw = grab.get();
         return {std::make_unique<PortalHotKey>(std::move(grab), client()), raw};
+    }
+    // The real main window over a fresh database (no first-run hint), shown and active, with the
+    // portal's hot key.
+    std::pair<PortalHotKey*, FakeHotKey*> startWindow(testsupport::AppFixture& app) {
+        auto grab = std::make_unique<FakeHotKey>();
+        FakeHotKey* front = grab.get();
+        auto portalKey = std::make_unique<PortalHotKey>(std::move(grab), client());
+        PortalHotKey* hotKey = portalKey.get();
+        app.services.hotKey = std::move(portalKey);
+        if (db::createFromTemplate(app.dbPath) != db::TemplateResult::Created ||
+            !app.start())
+            qFatal("the main window did not start");
+        app.window->show();
+        if (!QTest::qWaitForWindowActive(app.window.get())) qFatal("the window is not active");
+        return {hotKey, front};
     }
     void settles(PortalHotKey& hotKey, State state) {
         QTRY_COMPARE_WITH_TIMEOUT(hotKey.state(), state, 60000);
@@ -225,16 +237,8 @@ private Q_SLOTS:
 void TestPortalHotKey::initTestCase() {
     qDBusRegisterMetaType<std::pair<QString, QVariantMap>>();
     qDBusRegisterMetaType<Shortcuts>();
-    const QString dbus = QStandardPaths::findExecutable(u"dbus-daemon"_s);
-    if (dbus.isEmpty()) QSKIP("dbus-daemon is not installed");
-    QVERIFY(dir_.isValid());
-    daemon_.setProgram(dbus);
-    daemon_.setArguments({u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s,
-                          u"--address=unix:dir="_s + dir_.path()});
-    daemon_.start();
-    QVERIFY(daemon_.waitForStarted(60000));
-    while (!daemon_.canReadLine()) QVERIFY(daemon_.waitForReadyRead(60000));
-    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (!testsupport::PrivateBus::installed()) QSKIP("dbus-daemon is not installed");
+    const QString address = bus_.start();
     QVERIFY(!address.isEmpty());
     QVERIFY(QDBusConnection::connectToBus(address, u"service"_s).isConnected());
     QVERIFY(QDBusConnection::connectToBus(address, u"client"_s).isConnected());
@@ -243,10 +247,6 @@ void TestPortalHotKey::initTestCase() {
 void TestPortalHotKey::cleanupTestCase() {
     QDBusConnection::disconnectFromBus(u"client"_s);
     QDBusConnection::disconnectFromBus(u"service"_s);
-    if (daemon_.state() != QProcess::NotRunning) {
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
-    }
 }
 
 void TestPortalHotKey::init() {
@@ -346,16 +346,8 @@ void TestPortalHotKey::anotherKeyIsAskedForInASessionOfItsOwn() {
 void TestPortalHotKey::activatedTogglesTheWindowAsTheKeyDoes() {
     testsupport::MessageLog log;
     testsupport::AppFixture app;
-    auto grab = std::make_unique<FakeHotKey>();
-    FakeHotKey* front = grab.get();
-    auto portalKey = std::make_unique<PortalHotKey>(std::move(grab), client());
-    PortalHotKey* hotKey = portalKey.get();
-    app.services.hotKey = std::move(portalKey);
-    QCOMPARE(db::createFromTemplate(app.dbPath), db::TemplateResult::Created);  // no first-run hint
-    QVERIFY(app.start());
+    auto [hotKey, front] = startWindow(app);
     MainWindow& w = *app.window;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
     settles(*hotKey, State::Bound);
     QCOMPARE(portal_->binds.first().shortcuts.first().second.value(u"preferred_trigger"_s),
              QVariant(u"grave"_s));
@@ -409,16 +401,8 @@ void TestPortalHotKey::aPortalThatRefusesLeavesTheGrabAndSaysSo() {
 
     testsupport::MessageLog log;
     testsupport::AppFixture app;
-    auto grab = std::make_unique<FakeHotKey>();
-    FakeHotKey* front = grab.get();
-    auto portalKey = std::make_unique<PortalHotKey>(std::move(grab), client());
-    PortalHotKey* hotKey = portalKey.get();
-    app.services.hotKey = std::move(portalKey);
-    QCOMPARE(db::createFromTemplate(app.dbPath), db::TemplateResult::Created);  // no first-run hint
-    QVERIFY(app.start());
+    auto [hotKey, front] = startWindow(app);
     MainWindow& w = *app.window;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
     settles(*hotKey, State::Refused);
     QCOMPARE(hotKey->desktopTrigger(), QString());
 
