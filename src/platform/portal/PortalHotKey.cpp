@@ -123,8 +123,10 @@ QString PortalTrigger(int modifiers, int virtualKey) {
     return parts.join(u'+');
 }
 
-PortalHotKey::PortalHotKey(std::unique_ptr<HotKeyService> inFront, QDBusConnection bus)
-    : inFront_(std::move(inFront)), bus_(std::move(bus)) {
+PortalHotKey::PortalHotKey(std::unique_ptr<HotKeyService> inFront, QDBusConnection bus,
+                           QString unusable)
+    : inFront_(std::move(inFront)), bus_(std::move(bus)), unusable_(std::move(unusable)) {
+    if (!unusable_.isEmpty()) state_ = State::Absent;
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcuts>();
     connect(inFront_.get(), &HotKeyService::activated, this, &HotKeyService::activated);
@@ -183,7 +185,9 @@ QString PortalHotKey::frontOnlyReason() const {
     case State::Refused:
         return frontOnlyText(QStringLiteral("桌面没有同意澜舟使用全局快捷键，"));
     case State::Absent:
-        return frontOnlyText(QStringLiteral("这个桌面（Wayland）没有提供全局快捷键，"));
+        return frontOnlyText(unusable_.isEmpty()
+                                 ? QStringLiteral("这个桌面（Wayland）没有提供全局快捷键，")
+                                 : unusable_);
     case State::Idle:
     case State::Asking:
         break;
@@ -266,8 +270,14 @@ void PortalHotKey::probe() {
 }
 
 void PortalHotKey::createSession() {
+    // The same token at every start: a desktop that knows no id for the program (a host program
+    // under xdg-desktop-portal before 1.18) keys its stored shortcuts on the session's name, and
+    // would otherwise take each start for a new program and ask the user again.
+    const QString token = sessionsMade_++ == 0
+                              ? QStringLiteral("lanzhou")
+                              : QStringLiteral("lanzhou%1").arg(sessionsMade_);
     request(Step::CreatingSession, QStringLiteral("CreateSession"), {},
-            {{QStringLiteral("session_handle_token"), newToken()}});
+            {{QStringLiteral("session_handle_token"), token}});
 }
 
 void PortalHotKey::bind() {
@@ -384,21 +394,17 @@ void PortalHotKey::onResponse(const QDBusMessage& message) {
         return;
     }
     if (step == Step::Binding) {
-        // The shortcuts bound may be none of those asked for: the user may have left it out.
+        // The shortcuts bound may be none of those asked for: the user may have left it out, or
+        // the desktop leaves it to its own settings. The session stays: should the user give it
+        // a key there, ShortcutsChanged says so.
         const auto bound = fromArgument<PortalShortcuts>(results.value(QStringLiteral("shortcuts")));
-        for (const PortalShortcut& s : bound) {
-            if (s.first != QLatin1String(kToggleShortcutId)) continue;
-            settle(State::Bound, s.second.value(QStringLiteral("trigger_description")).toString());
-            return;
-        }
-        closeSession();
-        settle(State::Refused);
+        if (!takeShortcuts(bound)) settle(State::Refused);
     }
 }
 
 void PortalHotKey::onActivated(const QDBusMessage& message) {
     const QList<QVariant> args = message.arguments();
-    if (state_ != State::Bound || args.size() < 2) return;
+    if (session_.isEmpty() || args.size() < 2) return;
     if (pathOf(args.at(0)) != session_ || args.at(1).toString() != QLatin1String(kToggleShortcutId))
         return;
     Q_EMIT activated();
@@ -406,11 +412,18 @@ void PortalHotKey::onActivated(const QDBusMessage& message) {
 
 void PortalHotKey::onShortcutsChanged(const QDBusMessage& message) {
     const QList<QVariant> args = message.arguments();
-    if (state_ != State::Bound || args.size() < 2 || pathOf(args.at(0)) != session_) return;
-    // The user changed the key in the desktop's settings.
-    for (const PortalShortcut& s : fromArgument<PortalShortcuts>(args.at(1)))
-        if (s.first == QLatin1String(kToggleShortcutId))
-            settle(State::Bound, s.second.value(QStringLiteral("trigger_description")).toString());
+    if (session_.isEmpty() || args.size() < 2 || pathOf(args.at(0)) != session_) return;
+    // The user changed the key in the desktop's settings, or gave the shortcut one there.
+    takeShortcuts(fromArgument<PortalShortcuts>(args.at(1)));
+}
+
+bool PortalHotKey::takeShortcuts(const QList<std::pair<QString, QVariantMap>>& shortcuts) {
+    for (const PortalShortcut& s : shortcuts) {
+        if (s.first != QLatin1String(kToggleShortcutId)) continue;
+        settle(State::Bound, s.second.value(QStringLiteral("trigger_description")).toString());
+        return true;
+    }
+    return false;
 }
 
 void PortalHotKey::onSessionClosed(const QDBusMessage& message) {
@@ -422,8 +435,15 @@ void PortalHotKey::onSessionClosed(const QDBusMessage& message) {
 }
 
 std::unique_ptr<HotKeyService> createPortalHotKey(std::unique_ptr<HotKeyService> inFront,
-                                                  QDBusConnection bus) {
-    return std::make_unique<PortalHotKey>(std::move(inFront), std::move(bus));
+                                                  QDBusConnection bus, QString unusable) {
+    return std::make_unique<PortalHotKey>(std::move(inFront), std::move(bus), std::move(unusable));
+}
+
+QString KnownUnusablePortal(const QProcessEnvironment& environment) {
+    if (environment.value(QStringLiteral("KDE_SESSION_VERSION")) == QLatin1String("5"))
+        return QStringLiteral("KDE Plasma 5 不能通过桌面门户为程序设置全局快捷键（Plasma 6 "
+                              "才可以），");
+    return {};
 }
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QProcessEnvironment>
+#include <QVariantMap>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -44,7 +47,10 @@ public:
         Absent,   // no portal, or one without GlobalShortcuts
     };
 
-    PortalHotKey(std::unique_ptr<HotKeyService> inFront, QDBusConnection bus);
+    // `unusable` names a desktop whose portal is known to bind nothing (the start of the reason
+    // shown to the user); the portal is then never asked.
+    PortalHotKey(std::unique_ptr<HotKeyService> inFront, QDBusConnection bus,
+                 QString unusable = {});
     ~PortalHotKey() override;
 
     QString unavailableReason() const override;
@@ -86,7 +92,8 @@ private:
     void forgetRequest();
     void closeSession();
     void settle(State state, QString trigger = {});
-    void takeShortcuts(const QVariant& shortcuts);
+    // Bound when `shortcuts` holds the program's; false when it does not.
+    bool takeShortcuts(const QList<std::pair<QString, QVariantMap>>& shortcuts);
 
     std::unique_ptr<HotKeyService> inFront_;
     QDBusConnection bus_;
@@ -99,9 +106,16 @@ private:
     QString trigger_;  // the desktop's description of the bound trigger
     QString request_;  // the request object whose Response is awaited
     QString session_;  // the session handle
+    QString unusable_;
+    int sessionsMade_ = 0;
 };
 
 std::unique_ptr<HotKeyService> createPortalHotKey(std::unique_ptr<HotKeyService> inFront,
-                                                  QDBusConnection bus);
+                                                  QDBusConnection bus, QString unusable = {});
+
+// Why this desktop's portal cannot bind a shortcut although it offers GlobalShortcuts, or empty.
+// KDE Plasma 5's backend ignores the shortcuts it is given and opens System Settings instead, at
+// every start.
+QString KnownUnusablePortal(const QProcessEnvironment& environment);
 
 }  // namespace platform

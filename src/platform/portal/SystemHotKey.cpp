@@ -9,8 +9,10 @@ namespace platform {
 
 std::unique_ptr<HotKeyService> createSystemHotKey() {
     std::unique_ptr<HotKeyService> grab = createX11HotKey();
-    if (!IsWaylandSession(QProcessEnvironment::systemEnvironment())) return grab;
-    return createPortalHotKey(std::move(grab), QDBusConnection::sessionBus());
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!IsWaylandSession(environment)) return grab;
+    return createPortalHotKey(std::move(grab), QDBusConnection::sessionBus(),
+                              KnownUnusablePortal(environment));
 }
 
 }  // namespace platform

@@ -231,6 +231,9 @@ private Q_SLOTS:
     void aPortalThatRefusesLeavesTheGrabAndSaysSo();
     void aMissingPortalLeavesTheGrabAndSaysSo_data();
     void aMissingPortalLeavesTheGrabAndSaysSo();
+    void aKeyTheUserGivesLaterInTheDesktopsSettingsIsTaken();
+    void aDesktopWhosePortalBindsNothingIsNotAsked_data();
+    void aDesktopWhosePortalBindsNothingIsNotAsked();
     void theDesktopsOwnChangesAreFollowed();
 };
 
@@ -293,7 +296,9 @@ void TestPortalHotKey::oneSessionAndOneShortcutWithTheChosenKey() {
     QCOMPARE(portal_->creates.size(), 1);
     const QVariantMap create = portal_->creates.first();
     QVERIFY(!create.value(u"handle_token"_s).toString().isEmpty());
-    QVERIFY(!create.value(u"session_handle_token"_s).toString().isEmpty());
+    // The same session name at every start: a desktop that knows no id for a program started
+    // from the host keys what the user chose on it.
+    QCOMPARE(create.value(u"session_handle_token"_s).toString(), u"lanzhou"_s);
     QCOMPARE(portal_->binds.size(), 1);
     const FakeGlobalShortcuts::Bind bind = portal_->binds.first();
     QCOMPARE(bind.session, portal_->lastSession);
@@ -453,6 +458,50 @@ void TestPortalHotKey::aMissingPortalLeavesTheGrabAndSaysSo() {
     QVERIFY2(why.startsWith(u"这个桌面（Wayland）没有提供全局快捷键"_s), qPrintable(why));
     QVERIFY2(why.contains(u" --toggle"_s), qPrintable(why));
     bus.unregisterObject(kPath);
+}
+
+void TestPortalHotKey::aKeyTheUserGivesLaterInTheDesktopsSettingsIsTaken() {
+    // Some desktops bind nothing at first and leave the shortcut to their own settings.
+    portal_->keepsShortcut = false;
+    Held h = makeHotKey();
+    QVERIFY(h.hotKey->registerHotKey(0, 192));
+    settles(*h.hotKey, State::Refused);
+    QVERIFY(portal_->closedSessions.isEmpty());
+    portal_->changeTrigger(portal_->lastSession, u"Ctrl+`"_s);
+    settles(*h.hotKey, State::Bound);
+    QCOMPARE(h.hotKey->desktopTrigger(), u"Ctrl+`"_s);
+    QSignalSpy delivered(h.hotKey.get(), &platform::HotKeyService::activated);
+    portal_->activate(portal_->lastSession, u"toggle-window"_s);
+    QVERIFY(delivered.wait(60000));
+}
+
+void TestPortalHotKey::aDesktopWhosePortalBindsNothingIsNotAsked_data() {
+    QTest::addColumn<QString>("plasma");
+    QTest::addColumn<bool>("unusable");
+    QTest::newRow("Plasma 5") << u"5"_s << true;
+    QTest::newRow("Plasma 6") << u"6"_s << false;
+    QTest::newRow("not KDE") << QString() << false;
+}
+
+void TestPortalHotKey::aDesktopWhosePortalBindsNothingIsNotAsked() {
+    QFETCH(QString, plasma);
+    QFETCH(bool, unusable);
+    QProcessEnvironment environment;
+    if (!plasma.isEmpty()) environment.insert(u"KDE_SESSION_VERSION"_s, plasma);
+    const QString why = platform::KnownUnusablePortal(environment);
+    QCOMPARE(!why.isEmpty(), unusable);
+    if (!unusable) return;
+    // Plasma 5's backend would open System Settings at every start and bind nothing.
+    auto grab = std::make_unique<FakeHotKey>();
+    FakeHotKey* front = grab.get();
+    PortalHotKey hotKey(std::move(grab), client(), why);
+    QVERIFY(hotKey.registerHotKey(0, 192));
+    QCOMPARE(hotKey.state(), State::Absent);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(hotKey.askedTrigger(), QString());
+    QCOMPARE(front->held, (std::vector<FakeHotKey::Registration>{{0, 192}}));
+    QVERIFY(hotKey.frontOnlyReason().startsWith(why));
+    QVERIFY(hotKey.frontOnlyReason().contains(u" --toggle"_s));
 }
 
 void TestPortalHotKey::theDesktopsOwnChangesAreFollowed() {
