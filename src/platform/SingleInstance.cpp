@@ -21,9 +21,9 @@ constexpr int kTurnStaleMs = 2000;
 constexpr int kPeerTimeoutMs = 2000;
 
 QByteArray messageFor(SingleInstance::Request request) {
-    return QByteArray(SingleInstance::kName) +
-           (request == SingleInstance::Request::Toggle ? QByteArrayLiteral(" toggle\n")
-                                                       : QByteArrayLiteral(" activate\n"));
+    return QByteArray(SingleInstance::kName) + (request == SingleInstance::Request::Toggle
+                                                    ? QByteArrayLiteral(" toggle\n")
+                                                    : QByteArrayLiteral(" activate\n"));
 }
 
 // The longest line a peer may say.

@@ -545,8 +545,8 @@ private Q_SLOTS:
         MessageLog log;
         AppFixture app;
         if (frontOnly) app.hotKey().frontOnly = QStringLiteral("只在窗口在最前时有效");
-        app.addProducts({{QStringLiteral("中国结"), QStringLiteral("zgj"),
-                          QStringLiteral("http://shop/zgj")}});
+        app.addProducts(
+            {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")}});
         startShown(app, [tray] { return tray; });
         MainWindow& w = *app.window;
 

@@ -264,7 +264,8 @@ private Q_SLOTS:
     void aCopyWithoutTheLockAskedAgainStaysTheCopy() {
         // lanzhou --toggle claims before the window is made, and the window claims again.
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir(QFileInfo(SingleInstance::lockPathIn(dir.path())).fileName()));
+        QVERIFY(
+            QDir(dir.path()).mkdir(QFileInfo(SingleInstance::lockPathIn(dir.path())).fileName()));
         SingleInstance running(dir.path());
         running.setRequest(SingleInstance::Request::Toggle);
         QCOMPARE(running.claim(), Outcome::Unguarded);

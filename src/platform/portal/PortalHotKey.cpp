@@ -32,18 +32,18 @@ constexpr int kStandardKey = 192;  // the key marked ~
 // Errors that say there is no such portal (or no such call) rather than "no".
 bool meansAbsent(const QDBusError& error) {
     switch (error.type()) {
-    case QDBusError::ServiceUnknown:
-    case QDBusError::UnknownObject:
-    case QDBusError::UnknownInterface:
-    case QDBusError::UnknownMethod:
-    case QDBusError::UnknownProperty:
-    case QDBusError::NoServer:
-    case QDBusError::Disconnected:
-    case QDBusError::Timeout:
-    case QDBusError::NoReply:
-        return true;
-    default:
-        return false;
+        case QDBusError::ServiceUnknown:
+        case QDBusError::UnknownObject:
+        case QDBusError::UnknownInterface:
+        case QDBusError::UnknownMethod:
+        case QDBusError::UnknownProperty:
+        case QDBusError::NoServer:
+        case QDBusError::Disconnected:
+        case QDBusError::Timeout:
+        case QDBusError::NoReply:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -87,13 +87,15 @@ QString toggleCommand() {
 
 QString frontOnlyText(const QString& why) {
     return why + QStringLiteral("快捷键只在澜舟的窗口位于最前面时有效。\n\n") +
-           QStringLiteral("要在任何时候显示或隐藏澜舟，请在桌面的快捷键设置中添加一个自定义快捷键，"
-                          "命令填写：\n") +
+           QStringLiteral(
+               "要在任何时候显示或隐藏澜舟，请在桌面的快捷键设置中添加一个自定义快捷键，"
+               "命令填写：\n") +
            toggleCommand() +
-           QStringLiteral("\n\nGNOME：设置 → 键盘 → 查看及自定义快捷键 → 自定义快捷键 → "
-                          "添加快捷键。\n"
-                          "KDE Plasma：系统设置 → 快捷键 → 添加新的 → 命令或脚本"
-                          "（Plasma 5：自定义快捷键 → 编辑 → 新建 → 全局快捷键 → 命令/URL）。");
+           QStringLiteral(
+               "\n\nGNOME：设置 → 键盘 → 查看及自定义快捷键 → 自定义快捷键 → "
+               "添加快捷键。\n"
+               "KDE Plasma：系统设置 → 快捷键 → 添加新的 → 命令或脚本"
+               "（Plasma 5：自定义快捷键 → 编辑 → 新建 → 全局快捷键 → 命令/URL）。");
 }
 
 }  // namespace
@@ -176,21 +178,21 @@ void PortalHotKey::unregisterHotKey(int modifiers, int virtualKey) {
 QString PortalHotKey::frontOnlyReason() const {
     if (!inFront_->unavailableReason().isEmpty() || held_.empty()) return {};
     switch (state_) {
-    case State::Bound:
-        if (!trigger_.isEmpty()) return {};
-        return frontOnlyText(QStringLiteral("桌面的快捷键设置中已有“") +
-                             ToggleShortcutDescription() +
-                             QStringLiteral("”，但还没有为它设置按键（想用的键可能已被占用）。"
-                                            "为它设置按键之前，"));
-    case State::Refused:
-        return frontOnlyText(QStringLiteral("桌面没有同意澜舟使用全局快捷键，"));
-    case State::Absent:
-        return frontOnlyText(unusable_.isEmpty()
-                                 ? QStringLiteral("这个桌面（Wayland）没有提供全局快捷键，")
-                                 : unusable_);
-    case State::Idle:
-    case State::Asking:
-        break;
+        case State::Bound:
+            if (!trigger_.isEmpty()) return {};
+            return frontOnlyText(QStringLiteral("桌面的快捷键设置中已有“") +
+                                 ToggleShortcutDescription() +
+                                 QStringLiteral("”，但还没有为它设置按键（想用的键可能已被占用）。"
+                                                "为它设置按键之前，"));
+        case State::Refused:
+            return frontOnlyText(QStringLiteral("桌面没有同意澜舟使用全局快捷键，"));
+        case State::Absent:
+            return frontOnlyText(unusable_.isEmpty()
+                                     ? QStringLiteral("这个桌面（Wayland）没有提供全局快捷键，")
+                                     : unusable_);
+        case State::Idle:
+        case State::Asking:
+            break;
     }
     return {};
 }
@@ -273,23 +275,21 @@ void PortalHotKey::createSession() {
     // The same token at every start: a desktop that knows no id for the program (a host program
     // under xdg-desktop-portal before 1.18) keys its stored shortcuts on the session's name, and
     // would otherwise take each start for a new program and ask the user again.
-    const QString token = sessionsMade_++ == 0
-                              ? QStringLiteral("lanzhou")
-                              : QStringLiteral("lanzhou%1").arg(sessionsMade_);
+    const QString token = sessionsMade_++ == 0 ? QStringLiteral("lanzhou")
+                                               : QStringLiteral("lanzhou%1").arg(sessionsMade_);
     request(Step::CreatingSession, QStringLiteral("CreateSession"), {},
             {{QStringLiteral("session_handle_token"), token}});
 }
 
 void PortalHotKey::bind() {
-    const PortalShortcuts shortcuts{
-        {QString::fromLatin1(kToggleShortcutId),
-         {{QStringLiteral("description"), ToggleShortcutDescription()},
-          {QStringLiteral("preferred_trigger"), asked_}}}};
+    const PortalShortcuts shortcuts{{QString::fromLatin1(kToggleShortcutId),
+                                     {{QStringLiteral("description"), ToggleShortcutDescription()},
+                                      {QStringLiteral("preferred_trigger"), asked_}}}};
     // No parent window: the portal's own dialog, where there is one, stands by itself.
-    request(Step::Binding, QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts),
-             QString()},
-            {});
+    request(
+        Step::Binding, QStringLiteral("BindShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()},
+        {});
 }
 
 void PortalHotKey::request(Step step, const QString& method, QList<QVariant> arguments,
@@ -397,7 +397,8 @@ void PortalHotKey::onResponse(const QDBusMessage& message) {
         // The shortcuts bound may be none of those asked for: the user may have left it out, or
         // the desktop leaves it to its own settings. The session stays: should the user give it
         // a key there, ShortcutsChanged says so.
-        const auto bound = fromArgument<PortalShortcuts>(results.value(QStringLiteral("shortcuts")));
+        const auto bound =
+            fromArgument<PortalShortcuts>(results.value(QStringLiteral("shortcuts")));
         if (!takeShortcuts(bound)) settle(State::Refused);
     }
 }
@@ -441,8 +442,9 @@ std::unique_ptr<HotKeyService> createPortalHotKey(std::unique_ptr<HotKeyService>
 
 QString KnownUnusablePortal(const QProcessEnvironment& environment) {
     if (environment.value(QStringLiteral("KDE_SESSION_VERSION")) == QLatin1String("5"))
-        return QStringLiteral("KDE Plasma 5 不能通过桌面门户为程序设置全局快捷键（Plasma 6 "
-                              "才可以），");
+        return QStringLiteral(
+            "KDE Plasma 5 不能通过桌面门户为程序设置全局快捷键（Plasma 6 "
+            "才可以），");
     return {};
 }
 

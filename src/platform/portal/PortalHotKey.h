@@ -4,8 +4,8 @@
 #include <QDBusMessage>
 #include <QProcessEnvironment>
 #include <QVariantMap>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Services.h"

@@ -4,10 +4,10 @@
 // not there.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusVirtualObject>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -99,9 +99,9 @@ public:
         bus_.send(s);
     }
     void closeSession(const QString& session) {
-        bus_.send(QDBusMessage::createSignal(session, u"org.freedesktop.portal.Session"_s,
-                                             u"Closed"_s)
-                  << QVariantMap{});
+        bus_.send(
+            QDBusMessage::createSignal(session, u"org.freedesktop.portal.Session"_s, u"Closed"_s)
+            << QVariantMap{});
     }
 
     QString introspect(const QString&) const override { return {}; }
@@ -207,8 +207,7 @@ private:
         auto portalKey = std::make_unique<PortalHotKey>(std::move(grab), client());
         PortalHotKey* hotKey = portalKey.get();
         app.services.hotKey = std::move(portalKey);
-        if (db::createFromTemplate(app.dbPath) != db::TemplateResult::Created ||
-            !app.start())
+        if (db::createFromTemplate(app.dbPath) != db::TemplateResult::Created || !app.start())
             qFatal("the main window did not start");
         app.window->show();
         if (!QTest::qWaitForWindowActive(app.window.get())) qFatal("the window is not active");
@@ -391,7 +390,8 @@ void TestPortalHotKey::aPortalThatRefusesLeavesTheGrabAndSaysSo_data() {
     QTest::newRow("the desktop says no") << 0u << 2u << true << QString();
     QTest::newRow("bound without the shortcut") << 0u << 0u << false << QString();
     QTest::newRow("no session") << 2u << 0u << true << QString();
-    QTest::newRow("not allowed") << 0u << 0u << true << u"org.freedesktop.DBus.Error.AccessDenied"_s;
+    QTest::newRow("not allowed") << 0u << 0u << true
+                                 << u"org.freedesktop.DBus.Error.AccessDenied"_s;
 }
 
 void TestPortalHotKey::aPortalThatRefusesLeavesTheGrabAndSaysSo() {
@@ -418,7 +418,8 @@ void TestPortalHotKey::aPortalThatRefusesLeavesTheGrabAndSaysSo() {
     QVERIFY2(why.contains(u" --toggle"_s), qPrintable(why));
     QVERIFY2(why.contains(u"GNOME"_s) && why.contains(u"KDE"_s), qPrintable(why));
     auto* note = testsupport::unitOf<QLabel>(w, u"标签热键说明");
-    QVERIFY2(note->text().startsWith(u"快捷键仅当澜舟窗口在最前时有效"_s), qPrintable(note->text()));
+    QVERIFY2(note->text().startsWith(u"快捷键仅当澜舟窗口在最前时有效"_s),
+             qPrintable(note->text()));
     QCOMPARE(note->toolTip(), why);
     Q_EMIT note->linkActivated(u"#"_s);
     QCOMPARE(log.texts(), QStringList{why});
