@@ -25,6 +25,7 @@ class SingleInstance;
 }  // namespace platform
 namespace app {
 class ImageButton;
+class TrayWatch;
 class NavButton;
 class PictureBox;
 }  // namespace app
@@ -74,6 +75,8 @@ public:
     QString minimisedBalloonText() const;
     // The tray tip shows the welcome text again; every sound stops (the mouse is on the icon).
     void RefreshTrayTip();
+    // Looks at once whether the desktop's tray came or went (a timer looks every few seconds).
+    void CheckTray();
     db::Database& database() { return 外部数据库; }
     QString pendingReminderText() const { return PendingReminderText; }
     feature::Page currentPage() const;
@@ -121,10 +124,11 @@ private:
     app::NavButton* buttonFor(feature::Page page) const;
     feature::Feature* featureOf(feature::Page page) const;
     bool trayAvailable() const;
-    // Hides the window where something can bring it back (tray icon or hot key); otherwise
-    // keeps it shown. Either way the user is told once when there is no tray.
+    // Hides the window to the tray; where there is no tray, minimises it instead, so that the
+    // taskbar can bring it back (a hot key may reach only a window in front). True when it went
+    // to the tray.
     bool hideToTray();
-    void tellOnceAboutTray(const QString& text);
+    void OnTrayAvailabilityChanged(bool available);
 
     platform::Services& services_;
     Options options_;
@@ -155,6 +159,6 @@ private:
     QString savedX_, savedY_;
     QPoint placedAt_;
     QStringList activeHotKeys_;
-    bool toldAboutTray_ = false;
+    app::TrayWatch* trayWatch_;
     bool ended_ = false;  // ExitProgram ran
 };

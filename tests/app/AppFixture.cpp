@@ -62,7 +62,8 @@ AppFixture::AppFixture() {
 }
 
 bool AppFixture::start() {
-    window = std::make_unique<MainWindow>(services, MainWindow::Options{dbPath, shopHostSuffix});
+    window = std::make_unique<MainWindow>(
+        services, MainWindow::Options{dbPath, shopHostSuffix, nullptr, trayAvailable});
     return window->OnMainWindowCreated();
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "app/MainWindow.h"
@@ -85,6 +86,9 @@ struct AppFixture {
     QTemporaryDir dir;
     QString dbPath;
     QString shopHostSuffix = QStringLiteral(".taobao.com");
+    // The desktop's tray, as start() gives it to the window: there, as on most desktops (the
+    // offscreen platform itself has none).
+    std::function<bool()> trayAvailable = [] { return true; };
     platform::Services services;
     std::unique_ptr<MainWindow> window;
 };

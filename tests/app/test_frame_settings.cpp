@@ -1,6 +1,7 @@
 // The main window as the user handles it: its frame, the navigation buttons, the tray icon and
 // its menu, and the settings page with the hot key and the switches.
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QScopeGuard>
@@ -87,6 +88,14 @@ int timesShown(const QSignalSpy& spy, feature::Page page) {
     for (const QList<QVariant>& args : spy)
         if (args.at(0).value<feature::Page>() == page) ++n;
     return n;
+}
+
+// Where a window is: on screen, in the taskbar, or out of sight (in the tray).
+enum class Put { Shown, Minimised, Hidden };
+
+Put putOf(const QWidget& w) {
+    if (!w.isVisible()) return Put::Hidden;
+    return w.isMinimized() ? Put::Minimised : Put::Shown;
 }
 
 QStringList items(QComboBox* box) {
@@ -479,22 +488,21 @@ private Q_SLOTS:
         dialog->reject();
     }
 
-    void theCloseButtonHidesButNeverEnds_data() {
+    // Closed, a window goes to the tray; where there is none, to the taskbar (minimised), whatever
+    // keys there are: nothing could bring a hidden window back for sure. Nothing is said, and the
+    // balloon that speaks of the tray is not shown.
+    void theCloseButtonPutsTheWindowAwayButNeverEnds_data() {
         QTest::addColumn<bool>("tray");
         QTest::addColumn<bool>("hotKeyWorks");
-        QTest::addColumn<bool>("hidden");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("tray") << true << true << true << QString();
-        QTest::newRow("no tray, hot key")
-            << false << true << true << QStringLiteral("按快捷键“~”显示或隐藏本软件！");
-        QTest::newRow("no tray, no hot key")
-            << false << false << false << QStringLiteral("保持显示");
+        QTest::addColumn<Put>("put");
+        QTest::newRow("tray") << true << true << Put::Hidden;
+        QTest::newRow("no tray, hot key") << false << true << Put::Minimised;
+        QTest::newRow("no tray, no hot key") << false << false << Put::Minimised;
     }
-    void theCloseButtonHidesButNeverEnds() {
+    void theCloseButtonPutsTheWindowAwayButNeverEnds() {
         QFETCH(bool, tray);
         QFETCH(bool, hotKeyWorks);
-        QFETCH(bool, hidden);
-        QFETCH(QString, told);
+        QFETCH(Put, put);
         MessageLog log;
         AppFixture app;
         app.hotKey().refuseNext = !hotKeyWorks;
@@ -504,20 +512,92 @@ private Q_SLOTS:
         log.clear();  // the start-up note about a refused key
 
         QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮"), Qt::LeftButton);
-        QCOMPARE(w.isVisible(), !hidden);
-        QCOMPARE(log.shown().size(), told.isEmpty() ? 0 : 1);
-        if (!told.isEmpty())
-            QVERIFY2(log.texts().first().contains(told), qPrintable(log.texts().first()));
-
-        // Said once: the system close and the button again add nothing.
-        w.show();
+        QCOMPARE(putOf(w), put);
+        w.showNormal();
         QVERIFY(!w.close());
-        QCOMPARE(w.isVisible(), !hidden);
-        w.show();
-        QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮"), Qt::LeftButton);
-        QCOMPARE(log.shown().size(), told.isEmpty() ? 0 : 1);
+        QCOMPARE(putOf(w), put);
+        QVERIFY(log.shown().isEmpty());
         QCOMPARE(ended.count(), 0);
         QVERIFY(w.database().isOpen());
+        // Brought back (another start of the program asks for it), it is on screen again.
+        w.BringToFront();
+        QCOMPARE(putOf(w), Put::Shown);
+    }
+
+    // Without a tray the hot key hides the window only where it reaches the program wherever the
+    // user is; a key that reaches it only while its window is in front (an X11 grab under
+    // Wayland) could not bring it back. A copy with 自动隐藏 puts it away as the close button does.
+    void withoutATrayNothingPutsTheWindowOutOfReach_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("frontOnly");
+        QTest::addColumn<Put>("byKey");
+        QTest::addColumn<Put>("byCopy");
+        QTest::newRow("tray") << true << true << Put::Hidden << Put::Hidden;
+        QTest::newRow("no tray, key everywhere") << false << false << Put::Hidden << Put::Minimised;
+        QTest::newRow("no tray, key in front only")
+            << false << true << Put::Minimised << Put::Minimised;
+    }
+    void withoutATrayNothingPutsTheWindowOutOfReach() {
+        QFETCH(bool, tray);
+        QFETCH(bool, frontOnly);
+        QFETCH(Put, byKey);
+        QFETCH(Put, byCopy);
+        MessageLog log;
+        AppFixture app;
+        if (frontOnly) app.hotKey().frontOnly = QStringLiteral("只在窗口在最前时有效");
+        app.addProducts(
+            {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")}});
+        startShown(app, [tray] { return tray; });
+        MainWindow& w = *app.window;
+
+        app.hotKey().press();
+        QCOMPARE(putOf(w), byKey);
+        app.hotKey().press();
+        QCOMPARE(putOf(w), Put::Shown);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        auto page = testsupport::finderOf(w);
+        page->选择框自动隐藏->setChecked(true);
+        page->编辑框模糊查找->setText(QStringLiteral("zgj"));
+        QTRY_COMPARE(page->超级列表框查找->model()->rowCount(), 1);
+        page->超级列表框查找->selectRow(0);
+        page.CopySelectedProduct();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("中国结\r\nhttp://shop/zgj"));
+        QCOMPARE(putOf(w), byCopy);
+        QVERIFY(log.shown().isEmpty());
+    }
+
+    // The tray can go while the program runs (a panel restarts, a tray extension is turned off):
+    // a window hidden in it comes back to the taskbar, and one closed from then on is minimised.
+    // A tray that comes back takes the window again.
+    void aTrayThatGoesAwayGivesTheWindowBack() {
+        MessageLog log;
+        AppFixture app;
+        bool tray = true;
+        startShown(app, [&tray] { return tray; });
+        MainWindow& w = *app.window;
+        QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮"), Qt::LeftButton);
+        QCOMPARE(putOf(w), Put::Hidden);
+
+        tray = false;
+        w.CheckTray();
+        QCOMPARE(putOf(w), Put::Minimised);
+        app.hotKey().press();
+        QCOMPARE(putOf(w), Put::Shown);
+        QVERIFY(!w.close());
+        QCOMPARE(putOf(w), Put::Minimised);
+
+        tray = true;
+        w.CheckTray();
+        QCOMPARE(putOf(w), Put::Minimised);  // where the user left it
+        QVERIFY(testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")->isVisible());
+        // A click on the new tray icon brings the minimised window up rather than away.
+        Q_EMIT testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")
+            ->activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(putOf(w), Put::Shown);
+        QVERIFY(!w.close());
+        QCOMPARE(putOf(w), Put::Hidden);
+        QVERIFY(log.shown().isEmpty());
     }
 
     void theTrayIconTogglesOnPageZero() {
