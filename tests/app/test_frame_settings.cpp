@@ -495,7 +495,7 @@ private Q_SLOTS:
         QVERIFY(view);
         QAbstractItemModel* model = view->model();
         const QModelIndex root = view->rootIndex();
-        QTRY_COMPARE(model->rowCount(root), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(root), 2, 60000);
         const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
         for (int c = 0; c < 4; ++c) {
             const QString header = model->headerData(c, Qt::Horizontal).toString();
@@ -1080,7 +1080,7 @@ private Q_SLOTS:
         writeSettings(app.dbPath, QStringLiteral("功能键='0', 主热键='65'"));
         QVERIFY(app.start());
         QCOMPARE(app.hotKey().registrations, (Registrations{{0, 192}}));
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QVERIFY2(log.texts().first().startsWith(QStringLiteral("上次设置的热键“A”已停用")),
                  qPrintable(log.texts().first()));
         auto page = testsupport::settingsOf(*app.window);

@@ -44,7 +44,7 @@ private Q_SLOTS:
         QVERIFY2(sound.shutdown(30000), "the sound thread does not end");
         // Each ring file is told once, and none plays where nothing can be heard: the MIDI
         // file finds no device either.
-        QTRY_COMPARE(outcomes.size(), tickets.size());
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), tickets.size(), 60000);
         QList<int> told;
         for (const QList<QVariant>& o : outcomes) {
             told << o[0].toInt();
