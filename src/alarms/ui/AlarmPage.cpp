@@ -163,6 +163,7 @@ AlarmPage::AlarmPage(feature::Context& context, AlarmScheduler& scheduler, QWidg
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setFocusPolicy(Qt::NoFocus);  // the keyboard goes from unit to unit, as before
     auto* content = unit<QWidget>(u"闹钟内容", scroller);
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(6, 4, 6, 4);
