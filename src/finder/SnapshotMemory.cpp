@@ -170,13 +170,6 @@ std::wstring nativePath(const QString& path) {
 
 }  // namespace
 
-// Files on Windows are files, folders or devices; FIFOs live in a name space of their own.
-bool openRegularFile(QFile& file, const QString& path) {
-    if (!QFileInfo(path).isFile()) return false;
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
 bool mayReplaceFile(const QString& path) {
     const QFileInfo info(path);
     return !info.exists() || (info.isFile() && !info.isSymLink());
@@ -204,24 +197,6 @@ bool removeMappedFile(const QString& path) {
 bool makeWayForReplacing(const QString& path) { return removeMappedFile(path); }
 
 #else
-
-bool openRegularFile(QFile& file, const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    // Looked at before it is opened, since opening a device may do something (rewind a tape,
-    // arm a watchdog); opened without waiting, and looked at again, for whatever took its place
-    // between the two.
-    struct stat before {};
-    if (stat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
-    const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        close(fd);
-        return false;
-    }
-    return true;
-}
 
 bool mayReplaceFile(const QString& path) {
     struct stat st {};

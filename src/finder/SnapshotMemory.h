@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-class QFile;
+#include "platform/RegularFile.h"
 
 namespace finder {
 
@@ -100,10 +100,8 @@ private:
     std::size_t size_ = 0;
 };
 
-// Opens `file` on the regular file at `path` (through links) to read it. Anything else that may
-// stand there (a FIFO, a device, a socket, a folder) is refused without being opened, and the
-// open itself never waits: opening a FIFO to read it waits for a writer, for ever if none comes.
-bool openRegularFile(QFile& file, const QString& path);
+// Opens `file` on the regular file at `path`, never waiting on a FIFO (platform/RegularFile.h).
+using platform::openRegularFile;
 // Whether a writer may put a file of its own at `path`: nothing is there, or a regular file
 // (not a link, whose target a rename-into-place writer would write instead).
 bool mayReplaceFile(const QString& path);

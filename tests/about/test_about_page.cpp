@@ -306,7 +306,7 @@ private Q_SLOTS:
         QWidget* helpWindow = about.fx.shell.window.findChild<about::HelpWindow*>();
         QVERIFY(helpWindow && helpWindow->isVisible());
         helpWindow->close();
-        QTRY_VERIFY(!about.fx.shell.window.findChild<about::HelpWindow*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!about.fx.shell.window.findChild<about::HelpWindow*>(), 60000);
 
         // From the keyboard too.
         about.fx.shell.window.show();

@@ -68,6 +68,11 @@ struct SettingsView {
 };
 SettingsView settingsOf(const QWidget& window);
 
+// The part of `w` that shows, or shows once scrolled to: its rectangle cut by every widget
+// between it and `top`, in `w`'s coordinates; from a scroll area on, only in the directions it
+// does not scroll.
+QRect seenPart(const QWidget* w, const QWidget* top);
+
 // The batch-edit window the 修改 button opened last (the one shown), or null.
 finder::ProductEditor* productEditorOf(const QWidget& window);
 

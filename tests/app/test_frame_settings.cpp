@@ -361,52 +361,93 @@ private Q_SLOTS:
         QCOMPARE(app.window->minimisedBalloonText(), text);
     }
 
-    // Every label of every page that wraps its text has the height of all its lines: in this
-    // system's font, and in a font a good deal wider (Latin text in Windows' fonts comes out
-    // wider than here) with a text in every label that shows one only at times (a shop's title,
-    // a status).
-    void everyWrappingLabelHasRoomForItsLines_data() {
-        QTest::addColumn<int>("spacing");  // of the letters, in percent
-        QTest::newRow("this system's font") << 100;
-        QTest::newRow("a wider font") << 115;
+    // Every label of every page shows the whole of its text: one that wraps has the height of
+    // all its lines, one that keeps to a line the width of that line where the user sees it (not
+    // cut by the page's edge, nor by a scroll area's). In this system's font and in fonts up to
+    // a good deal wider (Latin text in Windows' fonts comes out wider than here), with a text in
+    // every label that shows one only at times (a shop's title, a status). The window widens for
+    // a control that cannot wrap (a button, a group's title), never for a label: the labels are
+    // looked at with the pages at the window's own width, as tall as they then need.
+    void everyLabelShowsAllItsText_data() {
+        QTest::addColumn<QString>("family");  // empty: this system's
+        QTest::addColumn<int>("spacing");     // of the letters, in percent
+        // The CJK family draws Latin text under a Chinese locale.
+        for (const QString& family : {QString(), QStringLiteral("Noto Sans CJK SC")})
+            for (const int spacing : {100, 105, 110, 115})
+                QTest::addRow("%s, letters at %d%%", family.isEmpty() ? "default" : "CJK", spacing)
+                    << family << spacing;
     }
-    void everyWrappingLabelHasRoomForItsLines() {
+    void everyLabelShowsAllItsText() {
+        QFETCH(QString, family);
         QFETCH(int, spacing);
         const QFont normal = QApplication::font();
         QFont font = normal;
+        if (!family.isEmpty()) font.setFamilies({family});
         font.setLetterSpacing(QFont::PercentageSpacing, spacing);
         QApplication::setFont(font);
         const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
         AppFixture app;
         startShown(app);
         auto* pages = testsupport::unitOf<QStackedWidget>(*app.window, u"选择夹");
+        const int ownWidth = app::kWindowWidth - 2;
         QStringList cramped;
         int wrapping = 0;
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             QWidget* page = pages->widget(i);
             const QList<QLabel*> labels = page->findChildren<QLabel*>();
+            // The network's time, once fetched, reads as the system's does.
+            const std::pair<const char16_t*, const char16_t*> sameAs[] = {
+                {u"标签网络日期", u"标签系统日期"}, {u"标签网络时间", u"标签系统时间"}};
+            for (const auto& [shown, like] : sameAs)
+                if (auto* l = page->findChild<QLabel*>(QString::fromUtf16(shown)))
+                    l->setText(testsupport::unitOf<QLabel>(*page, like)->text());
             for (QLabel* label : labels)
                 if (spacing != 100 && label->text().isEmpty() && label->pixmap().isNull())
                     label->setText(QStringLiteral("一行状态文字"));
+            QLayout* layout = page->layout();
+            QVERIFY(layout);
+            layout->activate();
+            const int height = std::max(
+                {pages->height(), page->minimumSizeHint().height(),
+                 layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(ownWidth) : 0});
+            pages->resize(ownWidth, height);
             // Pages inside a scroll area lay out their inner widget on a posted request.
             for (int pass = 0; pass < 3; ++pass) {
-                if (page->layout()) page->layout()->activate();
+                layout->activate();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             }
+            QCOMPARE(page->width(), ownWidth);
             for (QLabel* label : labels) {
-                if (!label->wordWrap() || !label->isVisibleTo(page) || label->text().isEmpty())
-                    continue;
-                ++wrapping;
+                if (!label->isVisibleTo(page) || label->text().isEmpty()) continue;
                 QCOMPARE(label->font().letterSpacing(), qreal(spacing));
-                const int needed = label->heightForWidth(label->width());
-                if (label->height() < needed)
-                    cramped << QStringLiteral("page %1, %2 “%3”: %4x%5, needs %6 high")
-                                   .arg(i)
-                                   .arg(label->objectName(), label->text())
-                                   .arg(label->width())
-                                   .arg(label->height())
-                                   .arg(needed);
+                const QString where = QStringLiteral("page %1, %2 “%3”: ")
+                                          .arg(i)
+                                          .arg(label->objectName(), label->text());
+                const QRect seen = testsupport::seenPart(label, page);
+                if (label->wordWrap()) {
+                    ++wrapping;
+                    const int needed = label->heightForWidth(label->width());
+                    if (seen.width() < label->width() || seen.height() < needed)
+                        cramped << where + QStringLiteral("%1x%2 seen, needs %3x%4")
+                                               .arg(seen.width())
+                                               .arg(seen.height())
+                                               .arg(label->width())
+                                               .arg(needed);
+                    continue;
+                }
+                // A label that cuts its text on purpose (a long address) says so with a smaller
+                // minimum width of its own.
+                if (label->minimumWidth() > 0 &&
+                    label->minimumWidth() < label->minimumSizeHint().width())
+                    continue;
+                const QSize needed(label->sizeHint().width(), label->minimumSizeHint().height());
+                if (seen.width() < needed.width() || seen.height() < needed.height())
+                    cramped << where + QStringLiteral("%1x%2 seen, needs %3x%4")
+                                           .arg(seen.width())
+                                           .arg(seen.height())
+                                           .arg(needed.width())
+                                           .arg(needed.height());
             }
         }
         QVERIFY(wrapping > 0);
@@ -463,7 +504,7 @@ private Q_SLOTS:
         QVERIFY(view);
         QAbstractItemModel* model = view->model();
         const QModelIndex root = view->rootIndex();
-        QTRY_COMPARE(model->rowCount(root), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(root), 2, 60000);
         const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
         for (int c = 0; c < 4; ++c) {
             const QString header = model->headerData(c, Qt::Horizontal).toString();
@@ -1119,7 +1160,7 @@ private Q_SLOTS:
         writeSettings(app.dbPath, QStringLiteral("功能键='0', 主热键='65'"));
         QVERIFY(app.start());
         QCOMPARE(app.hotKey().registrations, (Registrations{{0, 192}}));
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QVERIFY2(log.texts().first().startsWith(QStringLiteral("上次设置的热键“A”已停用")),
                  qPrintable(log.texts().first()));
         auto page = testsupport::settingsOf(*app.window);

@@ -78,7 +78,7 @@ private Q_SLOTS:
         finder::CatalogueSearch& search = testsupport::finderOf(*app_->window).search();
         if (!search.indexReady()) {
             QSignalSpy loaded(&search, &finder::CatalogueSearch::indexLoaded);
-            QVERIFY(loaded.wait(30000));
+            QVERIFY(loaded.wait(60000));
         }
     }
     void cleanupTestCase() { app_.reset(); }

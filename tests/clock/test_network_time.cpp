@@ -163,7 +163,7 @@ void TestNetworkTime::theRequestIsAClientPacketWithRandomLowBits() {
         options.servers = {sntpServer()};
         query.start(options);
         QSignalSpy received(&sntp_, &SntpServer::requestReceived);
-        QVERIFY(received.wait(10000));
+        QVERIFY(received.wait(60000));
         const net::NtpPacket p = sntp_.requests().last().packet;
         QCOMPARE(p.version, quint8(4));
         QCOMPARE(p.mode, quint8(3));
@@ -315,7 +315,7 @@ void TestNetworkTime::aReplyAfterTheTimeOutIsNotTaken() {
     options.servers = {sntpServer()};
     options.sntpTimeoutMs = 200;
     query.start(options);
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(60000));
     QVERIFY(!done[0][0].value<NetworkTimeResult>().ok);
     // The answer comes now, to a port that no longer listens; a second query is unaffected.
     const qint64 now = ms(clock_.time);

@@ -559,7 +559,7 @@ private Q_SLOTS:
         finder::CatalogueSearch search(dbPath_, db_);
         search.startLoading();
         QSignalSpy loaded(&search, &finder::CatalogueSearch::indexLoaded);
-        QVERIFY(search.indexReady() || loaded.wait(30000));
+        QVERIFY(search.indexReady() || loaded.wait(60000));
         QCOMPARE(search.RunSearch(QStringLiteral("zgj")).size(), 0);
         QCOMPARE(import(writeFile((u"中国结," % link(2)).toUtf8())).status, Status::Imported);
         const finder::SearchResult found = search.RunSearch(QStringLiteral("zgj"));

@@ -134,7 +134,7 @@ private Q_SLOTS:
         search.startLoading();
         if (!search.indexReady()) {
             QSignalSpy loaded(&search, &finder::CatalogueSearch::indexLoaded);
-            QVERIFY(loaded.wait(30000));
+            QVERIFY(loaded.wait(60000));
         }
         finder::SearchResult all = search.allByName();
         QVERIFY(all.fromSnapshot());

@@ -35,9 +35,12 @@ QGridLayout* groupGrid(QGroupBox* group) {
     return grid;
 }
 
+// A note under its group's choices: in a font wider than this system's it goes on to a second
+// line rather than widening the window or being cut.
 QLabel* noteLabel(const char16_t* name, const QString& text, QWidget* parent) {
     auto* label = unit<QLabel>(name, parent, text);
     label->setStyleSheet(QStringLiteral("color: #50637a;"));
+    label->setWordWrap(true);
     return label;
 }
 
@@ -129,6 +132,9 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
         unit<QCheckBox>(u"复制商品网址", 分组框复制选项, QStringLiteral("商品网址（必须）"));
     复制商品网址->setChecked(true);
     复制商品网址->setEnabled(false);
+    // In a font wider than this system's, the captions go on to a second line: the boxes beside
+    // them cannot.
+    for (QLabel* label : {标签复制商品名称, 标签复制商品网址}) label->setWordWrap(true);
     QGridLayout* copy = groupGrid(分组框复制选项);
     copy->addWidget(标签复制商品名称, 0, 0);
     copy->addWidget(是否选择商品名称, 0, 1);
