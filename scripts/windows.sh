@@ -58,7 +58,7 @@ NICE=(nice -n 19)
 LIB_MAP="-ffile-prefix-map=$CACHE/="
 
 # Build order; each name has a build_NAME function below.
-LIBS=(zlib pcre2 sqlite3 icu qtbase qtshadertools qtmultimedia)
+LIBS=(zlib pcre2 sqlite3 minizip libxlsxwriter icu qtbase qtshadertools qtmultimedia)
 # How the cache's libraries are built. A stamp of another form (one written before the
 # libraries named their sources relative to the cache and Qt's modules recorded their
 # third-party parts) does not count: that library is built again.
@@ -87,6 +87,8 @@ HOST_PACKAGES=(
   fonts-wine
   # The tests' offscreen platform reads its fonts from one folder: these CJK fonts.
   fonts-noto-cjk
+  # The workbook test's workbooks are made on this side, by openpyxl (tests/finder).
+  python3-openpyxl
 )
 
 install_deps() {
@@ -333,6 +335,50 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# The workbook import unpacks .xlsx files with minizip; libxlsxwriter writes the export through it.
+build_minizip() {
+  local src
+  src="$(fetch_source minizip)"
+  # Debian's patches, the fix of CVE-2023-45853 (headers too long for their fields) among them.
+  grep -qx CVE-2023-45853.patch "$src/.pc/applied-patches" ||
+    { echo "Debian's patches are not applied in $src" >&2; return 1; }
+  rm -rf "$BUILD/minizip" && mkdir -p "$BUILD/minizip" && cd "$BUILD/minizip"
+  # The tarball has no configure script (Debian's build runs autoreconf), and its library is
+  # only these sources, iowin32.c (Win32 file functions) among them on Windows as its Makefile.am
+  # has it, linked against the cache's zlib: compiled here directly. The DLL's name is the one
+  # libtool gives it; MinGW's linker exports every function of a DLL that marks none.
+  "${NICE[@]}" "$TRIPLE-gcc-posix" -O2 "$LIB_MAP" -I"$PREFIX/include" -shared \
+    -o libminizip-1.dll "$src/ioapi.c" "$src/unzip.c" "$src/zip.c" "$src/iowin32.c" \
+    -L"$PREFIX/lib" -lz -Wl,--out-implib,libminizip.dll.a
+  mkdir -p "$PREFIX/bin" "$PREFIX/lib/pkgconfig" "$PREFIX/include/minizip"
+  cp libminizip-1.dll "$PREFIX/bin/"
+  cp libminizip.dll.a "$PREFIX/lib/"
+  cp "$src"/{crypt.h,ioapi.h,unzip.h,zip.h,iowin32.h} "$PREFIX/include/minizip/"
+  local version
+  version="$(sed -n 's/^AC_INIT(\[minizip\], *\[\([^]]*\)\].*/\1/p' "$src/configure.ac")"
+  [ -n "$version" ] || { echo "no version in $src/configure.ac" >&2; return 1; }
+  cat >"$PREFIX/lib/pkgconfig/minizip.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: minizip
+Description: Minizip zip file manipulation library
+Version: $version
+Libs: -L\${libdir} -lminizip
+Libs.private: -lz
+Cflags: -I\${includedir}/minizip
+EOF
+}
+
+# Without MD5 it takes no third-party hash code (it would only find pictures added twice).
+build_libxlsxwriter() {
+  local src
+  src="$(fetch_source libxlsxwriter)"
+  cmake_cross libxlsxwriter "$src" -DBUILD_SHARED_LIBS=ON -DUSE_SYSTEM_MINIZIP=ON \
+    -DMINIZIP_ROOT="$PREFIX" -DUSE_NO_MD5=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+}
+
 build_icu() {
   local src
   src="$(fetch_source icu)"
@@ -521,6 +567,16 @@ package_program() {
     cp "$PREFIX/plugins/$plugin" "$stage/$plugin"
   done
   copy_imports "$stage"
+  # Where pkg-config finds no minizip or libxlsxwriter, CMake quietly takes the stand-ins that
+  # refuse workbooks: the Windows program ships with both, or not at all.
+  local imports dll
+  imports="$("$TRIPLE-objdump" -p "$stage/lanzhou.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr -d '\r')"
+  for dll in libminizip-1.dll libxlsxwriter.dll; do
+    if ! grep -qix "$dll" <<<"$imports"; then
+      echo "lanzhou.exe was built without $dll and would refuse workbooks (see \"Workbooks:\" in $OUT/build.log)" >&2
+      return 1
+    fi
+  done
   printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$stage/qt.conf"
   find "$stage" -type f \( -iname '*.exe' -o -iname '*.dll' \) -exec "$TRIPLE-strip" --strip-unneeded {} +
   python3 "$ROOT/scripts/windows_licenses.py" gather "$stage" "$OUT/dll-origins.tsv" "$CACHE" "$ROOT"
@@ -618,6 +674,16 @@ wine_vars() {
   export WINEPREFIX="${WINEPREFIX:-$OUT/wine}" WINEDEBUG="${WINEDEBUG:--all}"
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 }
+
+# "${AS_USER[@]}" COMMAND...: COMMAND with what an ordinary user may do to files. Root reads and
+# writes past every permission; Wine's server, which opens the files for the Windows programs,
+# and those programs then run without that power (CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH out
+# of their capability bounding set), as a Linux test gives it up (tests/support/Unprivileged.h).
+AS_USER=()
+if [ "$(id -u)" -eq 0 ]; then
+  AS_USER=(setpriv --inh-caps=-dac_override,-dac_read_search
+    --bounding-set=-dac_override,-dac_read_search)
+fi
 
 # with_display COMMAND [ARGS]: runs this script's COMMAND in a fresh bash (so that set -e holds
 # in it) on a virtual X display of its own, 1280x800. Xvfb picks a free display number itself
@@ -718,14 +784,15 @@ checks() {
   # zone of its TZ into the registry, where Windows programs (Qt among them) read it. Tests that
   # need another zone set their own TZ and run alone (tests/CMakeLists.txt, lanzhou_test_zone).
   export TZ=UTC
-  # One Wine server for every test program, so that each starts in a moment.
-  wineserver -p || fail "wineserver -p ended with $? for $WINEPREFIX (another server of this prefix still running?)"
+  # One Wine server for every test program, so that each starts in a moment; the tests see files
+  # as an ordinary user does (a read-only file is read-only).
+  "${AS_USER[@]}" wineserver -p || fail "wineserver -p ended with $? for $WINEPREFIX (another server of this prefix still running?)"
   trap 'wineserver -k 2>/dev/null || true' EXIT
   # Wine starts its services and its desktop with the first program that needs them, and they
   # keep that program's output open as long as the server runs: the first test's output pipe
   # never closed, and ctest waited for it until the test's time ran out. Started here, they
   # hold nothing of ctest's.
-  wine wineboot </dev/null >/dev/null 2>&1 || true
+  "${AS_USER[@]}" wine wineboot </dev/null >/dev/null 2>&1 || true
   if [ "${1:-}" != programs-only ]; then
     say "The tests under Wine"
     local start
@@ -733,7 +800,7 @@ checks() {
     # -j4: every test is a Wine process; more of them only make each slower. A test that runs
     # out of time runs once more, and fails only then: under Wine a stray process now and then
     # holds a test's output open after it has ended.
-    ctest --test-dir "$OUT" --output-on-failure --no-tests=error -j 4 --repeat after-timeout:2
+    "${AS_USER[@]}" ctest --test-dir "$OUT" --output-on-failure --no-tests=error -j 4 --repeat after-timeout:2
     echo "tests passed in $(($(date +%s) - start)) s"
   fi
   check_zip
@@ -823,9 +890,8 @@ check_zip() {
   ended "$first" || fail "the program outlived the session"
   echo "the session's end ended it"
 
-  # Where it may not write, the database goes to the user's AppData. Root writes anywhere, so
-  # this copy and the Wine server, which opens the files for it, run without that power: their
-  # capability bounding set lacks CAP_DAC_OVERRIDE.
+  # Where it may not write, the database goes to the user's AppData (AS_USER: root would write
+  # anywhere).
   appdata="$(winpath_of APPDATA)"
   [ -n "$appdata" ] || fail "no AppData folder"
   rm -rf "$appdata/lanzhou"
@@ -833,12 +899,10 @@ check_zip() {
   unzip -q "$zip" -d "$work/read-only"
   dir="$work/read-only/$name"
   chmod -R a-w "$dir"
-  local user=(setpriv --inh-caps=-dac_override,-dac_read_search
-    --bounding-set=-dac_override,-dac_read_search)
   wineserver -k 2>/dev/null || true
   wineserver -w
-  "${user[@]}" wineserver -p
-  (cd "$dir" && exec "${user[@]}" wine lanzhou.exe >"$work/lanzhou-read-only.log" 2>&1) &
+  "${AS_USER[@]}" wineserver -p
+  (cd "$dir" && exec "${AS_USER[@]}" wine lanzhou.exe >"$work/lanzhou-read-only.log" 2>&1) &
   first=$!
   disown
   wait_for "温馨提示" >/dev/null || { chmod -R u+w "$dir"; fail "no first-run message from the read-only copy"; }
@@ -847,7 +911,7 @@ check_zip() {
   [ ! -e "$dir/岚铺数据库.db" ] || fail "a database beside a program in a read-only folder"
   [ -f "$appdata/lanzhou/岚铺数据库.db" ] || fail "no database in AppData for the read-only copy"
   echo "read-only folder: database made in ${appdata#"$WINEPREFIX/"}/lanzhou"
-  timeout 60 "${user[@]}" wine wineboot --end-session >/dev/null 2>&1 || true
+  timeout 60 "${AS_USER[@]}" wine wineboot --end-session >/dev/null 2>&1 || true
   ended "$first" || fail "the read-only copy outlived the session"
 }
 
@@ -948,13 +1012,22 @@ list_libs() {
       printf '%-14s not built\n' "$l"
     fi
   done
-  du -sh "$PREFIX"
-  du -sh "$CACHE"
+  if [ -d "$CACHE" ]; then
+    du -sh "$PREFIX" "$CACHE" 2>/dev/null || true
+  else
+    echo "no cache in $CACHE"
+  fi
+}
+
+# The cache's folders and its copy of the toolchain file, for the commands that build. Only
+# those make them: a check that finds no cache, or one that only looks, leaves no empty folders
+# behind.
+prepare_cache() {
+  mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS" "$(dirname "$TOOLCHAIN")"
+  cmp -s "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN" || cp "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN"
 }
 
 main() {
-  mkdir -p "$PREFIX" "$SRC" "$BUILD" "$LOGS" "$STAMPS" "$(dirname "$TOOLCHAIN")"
-  cmp -s "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN" || cp "$ROOT/cmake/mingw-w64-x86_64.cmake" "$TOOLCHAIN"
   local cmd="${1:-all}" l failed=()
   [ $# -gt 0 ] && shift
   case "$cmd" in
@@ -966,12 +1039,14 @@ main() {
     _checks) checks "$@" ;;
     _run_here) run_here "$@" ;;
     libs)
+      prepare_cache
       # apt-get source needs the deb-src entry and the tools.
       install_deps
       [ $# -gt 0 ] || set -- "${LIBS[@]}"
       for l in "$@"; do step "$l"; done
       ;;
     package | test | all)
+      prepare_cache
       [ "$cmd" = all ] && install_deps
       if [ "$cmd" != all ] && ! libs_ready; then install_deps; fi
       for l in "${LIBS[@]}"; do step "$l" || failed+=("$l"); done
@@ -988,13 +1063,14 @@ main() {
       ;;
     check)
       if ! libs_ready; then
-        if [ -n "$(ls "$STAMPS"/*.done 2>/dev/null)" ]; then
+        if compgen -G "$STAMPS/*.done" >/dev/null; then
           echo "Windows check skipped: the cross-built Qt in $CACHE was built by an earlier form of scripts/windows.sh (bash scripts/windows.sh builds it again)"
         else
           echo "Windows check skipped: no cross-built Qt in $CACHE (bash scripts/windows.sh builds it once)"
         fi
         return 0
       fi
+      prepare_cache
       install_deps
       fallbacks
       build_program

@@ -183,6 +183,11 @@ def write(path, text):
     path.write_bytes(crlf(text).encode("utf-8"))
 
 
+def and_list(items):
+    """「甲」, 「甲和乙」, 「甲、乙和丙」."""
+    return "、".join(items[:-1]) + "和" + items[-1] if len(items) > 1 else "".join(items)
+
+
 def source_version(cache, package):
     marker = Path(cache, "src", package, ".unpacked")
     return marker.read_text().strip() if marker.is_file() else "?"
@@ -253,7 +258,7 @@ class Licences:
             raise SystemExit(f"{self.out} is already there")
         files = self.shipped()
         groups = {"lanzhou": [], "qt": {}, "qm": [], "icu": [], "pcre2": [], "sqlite3": [],
-                  "zlib": [], "runtime": {}}
+                  "zlib": [], "minizip": [], "libxlsxwriter": [], "runtime": {}}
         unknown = []
         for f in files:
             name = os.path.basename(f).lower()
@@ -275,6 +280,10 @@ class Licences:
                 groups["sqlite3"].append(f)
             elif name in ("libzlib.dll", "zlib1.dll"):
                 groups["zlib"].append(f)
+            elif name.startswith("libminizip"):
+                groups["minizip"].append(f)
+            elif name.startswith("libxlsxwriter"):
+                groups["libxlsxwriter"].append(f)
             elif name in self.origins and not self.origins[name].startswith(str(self.cache)):
                 groups["runtime"].setdefault(debian_package_of(self.origins[name]),
                                              []).append(f)
@@ -291,6 +300,12 @@ class Licences:
             ("pcre2", "PCRE2", "pcre2", ["LICENCE"], "BSD 三条款许可证（含 PCRE2 例外）"),
             ("sqlite3", "SQLite", "sqlite3", ["LICENSE.md"], "公有领域（Public Domain）"),
             ("zlib", "zlib", "zlib", ["LICENSE", "README"], "zlib 许可证"),
+            # Its licence and authors are in Debian's copyright file (the tarball has no
+            # licence file of its own).
+            ("minizip", "minizip", "minizip", [], "zlib 许可证"),
+            ("libxlsxwriter", "libxlsxwriter", "libxlsxwriter", ["License.txt"],
+             "BSD 两条款许可证（FreeBSD 许可证）；其中编译进去的 tmpfileplus 按 Mozilla 公共许可证 2.0"
+             "（MPL-2.0），FreeBSD 的 queue.h 和 tree.h 按 BSD 许可证"),
         ]
         for key, title, package, licence_files, licence in plain:
             if groups[key]:
@@ -387,12 +402,15 @@ class Licences:
         names = []
         for name in licence_files:
             if (src / name).is_file():
-                names.append(self.copy(src / name, f"{folder}/{name}.txt"))
+                dest = name if name.lower().endswith(".txt") else f"{name}.txt"
+                names.append(self.copy(src / name, f"{folder}/{dest}"))
         names += self.debian_copyright(folder, package, src / "debian" / "copyright")
         version = source_version(self.cache, package)
         self.sections.append((f"{title} {version.split(':')[-1].split('-')[0]}", shipped, [
-            f"许可证：{licence}，见 {' 和 '.join(os.path.basename(n) for n in names)}。",
-            f"源代码：Debian 12 的源代码包 {package} {version}，由 windows.sh 编译。",
+            f"许可证：{licence}，见 {and_list([os.path.basename(n) for n in names])}。",
+            f"源代码：Debian 12 的源代码包 {package} {version}（在 Debian 12 上用 apt-get source "
+            f"{package} 取得，也可从 https://snapshot.debian.org/ 按包名和版本下载），由 windows.sh 编译"
+            "（Debian 的补丁都已打上）。",
         ], names))
 
     # What the MinGW-w64 runtime's parts are, by their Debian source package.

@@ -102,24 +102,20 @@ def check(condition, message):
         sys.exit("check failed: " + message)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--rime", default=keytable.RIME_DICT)
-    parser.add_argument("--unihan-readings", default=keytable.UNIHAN_READINGS)
-    parser.add_argument("--unihan-mappings", default=keytable.UNIHAN_MAPPINGS)
-    args = parser.parse_args()
-
+def readings_table(rime, unihan_readings, unihan_mappings):
+    """Returns (entries, stats): the readings of each code point FIRST..LAST as the table holds
+    them, and the counts its header reports."""
     hanzi = keytable.gb2312_hanzi()
     check(len(hanzi) == keytable.GB2312_HANZI_COUNT, f"{len(hanzi)} GB2312 hanzi decoded")
     gb2312 = set(hanzi)
-    gb0 = keytable.read_unihan(args.unihan_mappings, "kGB0")
+    gb0 = keytable.read_unihan(unihan_mappings, "kGB0")
     check(sum(16 <= int(v[:2]) <= 87 for v in gb0.values()) == keytable.GB2312_HANZI_COUNT,
           "kGB0 lists a different number of hanzi")
     for ch in hanzi:
         check(ch in gb0, f"{ch} U+{ord(ch):04X} has no kGB0 position")
 
-    mandarin = keytable.read_unihan(args.unihan_readings, "kMandarin")
-    single, in_words = keytable.read_rime(args.rime)
+    mandarin = keytable.read_unihan(unihan_readings, "kMandarin")
+    single, in_words = keytable.read_rime(rime)
     weights = reading_weights(single, in_words)
 
     entries = []
@@ -152,6 +148,17 @@ def main():
             stats["hanzi"] += 1
             stats["readings"] += len(readings)
         entries.append(readings)
+
+    return entries, stats
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--rime", default=keytable.RIME_DICT)
+    parser.add_argument("--unihan-readings", default=keytable.UNIHAN_READINGS)
+    parser.add_argument("--unihan-mappings", default=keytable.UNIHAN_MAPPINGS)
+    args = parser.parse_args()
+    entries, stats = readings_table(args.rime, args.unihan_readings, args.unihan_mappings)
 
     # Readings a shop owner types, from the examples the search is built for.
     expected = {"银": "yin", "行": "xing hang", "卡": "ka", "套": "tao", "重": "zhong chong",

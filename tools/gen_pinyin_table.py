@@ -61,11 +61,8 @@ def read_unihan(path, field):
     return values
 
 
-def read_rime(path):
-    """Returns (single, in_words): weight per reading of each single character, and the summed
-    weight of each reading of a character inside multi-character words."""
-    single = collections.defaultdict(collections.Counter)
-    in_words = collections.defaultdict(collections.Counter)
+def rime_entries(path):
+    """Yields (word, syllables, weight) for each entry of a rime dictionary."""
     with open(path, encoding="utf-8") as f:
         text = f.read()
     head, sep, body = text.partition("\n...\n")
@@ -77,8 +74,16 @@ def read_rime(path):
         parts = line.split("\t")
         if len(parts) < 2:
             continue
-        word, code = parts[0], parts[1].split(" ")
         weight = int(parts[2]) if len(parts) > 2 and parts[2].isdigit() else 0
+        yield parts[0], parts[1].split(" "), weight
+
+
+def read_rime(path):
+    """Returns (single, in_words): weight per reading of each single character, and the summed
+    weight of each reading of a character inside multi-character words."""
+    single = collections.defaultdict(collections.Counter)
+    in_words = collections.defaultdict(collections.Counter)
+    for word, code, weight in rime_entries(path):
         if len(word) == 1:
             single[word][code[0]] += weight
         elif len(code) == len(word):

@@ -9,6 +9,7 @@
 
 #include "app/FeatureList.h"
 #include "app/FrameSkin.h"
+#include "app/TrayWatch.h"
 #include "db/FileProblems.h"
 #include "db/Leftovers.h"
 #include "db/Schema.h"
@@ -43,6 +44,8 @@ MainWindow::MainWindow(platform::Services& services, Options options, QWidget* p
         feature::Context{services_, 外部数据库, options_.databasePath, settings_, *this});
     托盘图标 = new QSystemTrayIcon(this);
     托盘图标->setObjectName(QStringLiteral("托盘图标"));
+    trayWatch_ = new app::TrayWatch(options_.trayAvailable, this);
+    connect(trayWatch_, &app::TrayWatch::changed, this, &MainWindow::OnTrayAvailabilityChanged);
     buildFrame();
     buildFeatures();
     buildTray();
@@ -202,8 +205,14 @@ void MainWindow::releaseHotKey(db::HotKey key) {
 
 void MainWindow::OnHotKey() {
     // Only the window the user is looking at goes away; one that is covered comes to the front.
-    if (isVisible() && windowHandle() && windowHandle()->isActive()) {
-        hide();
+    if (isVisible() && !isMinimized() && windowHandle() && windowHandle()->isActive()) {
+        // A key that reaches the program wherever the user is brings the window back as surely
+        // as the tray; one that reaches it only while its window is in front does not.
+        if (services_.hotKey->frontOnlyReason().isEmpty() || trayAvailable()) {
+            hide();
+        } else {
+            hideToTray();
+        }
         return;
     }
     // The hot key is the way to the search: the box can only take the focus on its own page.
@@ -245,6 +254,7 @@ void MainWindow::selectPageOf(feature::Feature& owner, feature::ShowReason reaso
 void MainWindow::showPage(feature::Page page, feature::ShowReason reason) {
     if (reason != feature::ShowReason::Navigation) {
         // Asked for from outside (the hot key, the tray, another window): the user wants to see it.
+        if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
         raise();
         activateWindow();

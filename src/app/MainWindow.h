@@ -28,6 +28,7 @@ class SingleInstance;
 namespace app {
 
 class ImageButton;
+class TrayWatch;
 class NavButton;
 class PictureBox;
 
@@ -77,6 +78,8 @@ public:
     // The tray tip shows the welcome text again, and the features are told that the pointer is
     // on the icon (the alarms stop their sounds).
     void RefreshTrayTip();
+    // Looks at once whether the desktop's tray came or went (a timer looks every few seconds).
+    void CheckTray();
     db::Database& database() { return 外部数据库; }
     // The page showing now, when it has a name.
     std::optional<feature::Page> currentPage() const;
@@ -128,10 +131,11 @@ private:
     NavButton* buttonFor(const feature::Feature* owner) const;
     feature::Feature* featureOf(feature::Page page) const;
     bool trayAvailable() const;
-    // Hides the window where something can bring it back (tray icon or hot key); otherwise
-    // keeps it shown. Either way the user is told once when there is no tray.
+    // Hides the window to the tray; where there is no tray, minimises it instead, so that the
+    // taskbar can bring it back (a hot key may reach only a window in front). True when it went
+    // to the tray.
     bool hideToTray();
-    void tellOnceAboutTray(const QString& text);
+    void OnTrayAvailabilityChanged(bool available);
 
     platform::Services& services_;
     Options options_;
@@ -160,7 +164,7 @@ private:
     QString savedX_, savedY_;
     QPoint placedAt_;
     QStringList activeHotKeys_;
-    bool toldAboutTray_ = false;
+    app::TrayWatch* trayWatch_;
     bool ended_ = false;  // ExitProgram ran
 };
 

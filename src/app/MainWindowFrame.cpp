@@ -10,6 +10,7 @@
 
 #include "app/FrameSkin.h"
 #include "app/MainWindow.h"
+#include "app/TrayWatch.h"
 #include "platform/Services.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowPlacement.h"
@@ -169,34 +170,28 @@ void MainWindow::OnNavigationPressed(feature::Feature& f) {
 
 void MainWindow::OnNavigationReleased(feature::Feature& f) { f.released(); }
 
-bool MainWindow::trayAvailable() const {
-    return options_.trayAvailable ? options_.trayAvailable()
-                                  : QSystemTrayIcon::isSystemTrayAvailable();
-}
+bool MainWindow::trayAvailable() const { return trayWatch_->check(); }
 
-void MainWindow::tellOnceAboutTray(const QString& text) {
-    if (toldAboutTray_) return;
-    toldAboutTray_ = true;
-    platform::MessageBox::show(text, QStringLiteral("提示"), platform::Icon::Information);
-}
+void MainWindow::CheckTray() { trayWatch_->check(); }
 
 bool MainWindow::hideToTray() {
-    const bool tray = trayAvailable();
-    if (!tray && activeHotKeys_.isEmpty()) {
-        // Hidden without a tray icon or a hot key, the window could never come back.
-        tellOnceAboutTray(
-            QStringLiteral("当前桌面没有系统托盘，也没有可用的快捷键，软件窗口隐藏后将无法再显示，"
-                           "所以保持显示。\r\n"
-                           "要关闭软件，请双击窗口左上角的图标。"));
+    if (!trayAvailable()) {
+        showMinimized();
         return false;
     }
-    if (tray) 托盘图标->show();
+    托盘图标->show();
     hide();
-    if (!tray)
-        tellOnceAboutTray(QStringLiteral("当前桌面没有系统托盘，软件窗口已隐藏。\r\n按快捷键“") +
-                          activeHotKeys_.join(QStringLiteral("”或“")) +
-                          QStringLiteral("”显示或隐藏本软件！"));
     return true;
+}
+
+void MainWindow::OnTrayAvailabilityChanged(bool available) {
+    if (ended_) return;
+    if (available) {
+        托盘图标->show();
+        return;
+    }
+    // The tray went with the window hidden in it: the window comes back to the taskbar.
+    if (!isVisible()) showMinimized();
 }
 
 QString MainWindow::minimisedBalloonText() const {
@@ -209,7 +204,8 @@ QString MainWindow::minimisedBalloonText() const {
 }
 
 void MainWindow::OnCloseButtonClicked() {
-    if (!hideToTray() || !trayAvailable()) return;
+    // The balloon speaks of the tray: without one it is not shown.
+    if (!hideToTray()) return;
     托盘图标->showMessage(QStringLiteral("澜舟！"), minimisedBalloonText(),
                           QSystemTrayIcon::Information);
 }
@@ -223,7 +219,7 @@ void MainWindow::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
     // A click means the pointer is on the icon: the same refresh as resting on it.
     RefreshTrayTip();
     if (reason != QSystemTrayIcon::Trigger) return;
-    if (isVisible()) {
+    if (isVisible() && !isMinimized()) {
         // It comes back on the search page, as it always does from the tray.
         selectPage(feature::Page::Finder, feature::ShowReason::Tray);
         hide();

@@ -19,13 +19,22 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     app::InstallChineseTranslations(app);
 
-    platform::Services services = platform::Services::system();
     platform::SingleInstance instance;
+    if (app.arguments().contains(QStringLiteral("--toggle"))) {
+        // lanzhou --toggle, from a desktop's own shortcut: the copy that runs shows or hides its
+        // window as the hot key does, and this start ends at once, before a window is made.
+        // Where no copy runs, this start is the program, shown.
+        instance.setRequest(platform::SingleInstance::Request::Toggle);
+        if (!instance.acquire()) return 0;
+    }
+    platform::Services services = platform::Services::system();
     app::MainWindow window(services,
                            {db::databasePath(), QStringLiteral(".taobao.com"), &instance});
     // Starting the program again brings this copy forward, on the search page.
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &window,
                      &app::MainWindow::BringToFront);
+    QObject::connect(&instance, &platform::SingleInstance::toggleRequested, &window,
+                     &app::MainWindow::OnHotKey);
     // From the first event loop on (the first-run hint's box, a failure's box), a request to end
     // from the session or the system ends the program cleanly.
     platform::onTerminationRequest([&window] { window.ExitProgram(); });

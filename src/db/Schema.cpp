@@ -9,12 +9,15 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "db/Database.h"
 #include "db/Leftovers.h"
 #include "db/Settings.h"
 #include "db/Sqlite.h"
+#include "text/PinyinKey.h"
 
 namespace db {
 
@@ -70,6 +73,21 @@ constexpr const char* kChangeTriggers[] = {
 };
 constexpr const char* kTriggerNames[] = {"找链接_增", "找链接_改", "找链接_删"};
 
+// Products without a search key: older versions stored none for a product added by hand, and
+// initials never find such a product. A file from before gives each of them the key of its name
+// once, when it is first opened for writing, and gains the partial index, which then says that it
+// has been done (the template has it from the start). The index holds the rows without a key
+// alone, so that finding them is one look-up however large the catalogue; a name of blanks alone
+// has no key to give.
+constexpr const char* kKeylessIndex =
+    "CREATE INDEX IF NOT EXISTS 找链接_无拼音 ON 找链接(拼音) WHERE 拼音 IS NULL OR 拼音 = ''";
+constexpr const char* kKeylessRows =
+    "SELECT ID, 商品名称 FROM 找链接 WHERE (拼音 IS NULL OR 拼音 = '')"
+    " AND trim(商品名称, ' \u3000') <> '' LIMIT ?";
+// Rows given their keys per read; a fill that takes more than one read goes without the change
+// log (BulkCatalogueChange), as any large change does.
+constexpr int kKeyFillBatch = 4096;
+
 bool execAll(sqlite3* handle, std::initializer_list<const char*> statements) {
     for (const char* sql : statements)
         if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
@@ -84,13 +102,15 @@ bool hasColumn(sqlite3* handle, const char* table, const char* column) {
     return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
 
-bool hasTable(sqlite3* handle, const char* table) {
-    const Statement stmt =
-        prepare(handle, "select 1 from sqlite_master where type='table' and name=?");
+bool hasSchemaEntry(sqlite3* handle, const char* type, const char* name) {
+    const Statement stmt = prepare(handle, "select 1 from sqlite_master where type=? and name=?");
     if (!stmt) return false;
-    sqlite3_bind_text(stmt.get(), 1, table, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt.get(), 1, type, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt.get(), 2, name, -1, SQLITE_STATIC);
     return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
+
+bool hasTable(sqlite3* handle, const char* table) { return hasSchemaEntry(handle, "table", table); }
 
 // Whether the three triggers are there and write the log.
 bool hasLogTriggers(sqlite3* handle) {
@@ -145,6 +165,48 @@ bool installChangeLog(sqlite3* handle) {
     if (!hadLog && !execAll(handle, {"UPDATE 找链接变更 SET 已清理至 = 次数 WHERE ID = 1"}))
         return false;
     return hasLogTriggers(handle) || (dropLogTriggers(handle) && createLogTriggers(handle));
+}
+
+// Up to `limit` products that have no key and whose names give one: ID and name.
+std::vector<std::pair<qint64, QString>> keylessRows(sqlite3* handle, int limit) {
+    std::vector<std::pair<qint64, QString>> rows;
+    const Statement stmt = prepare(handle, kKeylessRows);
+    if (!stmt) return rows;
+    sqlite3_bind_int(stmt.get(), 1, limit);
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        rows.emplace_back(
+            sqlite3_column_int64(stmt.get(), 0),
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1)),
+                              sqlite3_column_bytes(stmt.get(), 1)));
+    return rows;
+}
+
+// Gives every product without a key the key of its name, inside the caller's transaction. The
+// readers' copies see it as any change: a few rows through the change log, many as a change
+// that has them built anew.
+bool fillMissingKeys(Database& db) {
+    sqlite3* handle = db.handle();
+    std::vector<std::pair<qint64, QString>> rows = keylessRows(handle, kKeyFillBatch);
+    if (rows.empty()) return true;
+    std::optional<BulkCatalogueChange> bulk;
+    if (rows.size() == kKeyFillBatch && !bulk.emplace(db).active()) return false;
+    const Statement update = prepare(handle, "UPDATE 找链接 SET 拼音 = ? WHERE ID = ?");
+    if (!update) return false;
+    while (!rows.empty()) {
+        for (const auto& [id, name] : rows) {
+            const QByteArray key = text::PinyinKeyForName(name).toUtf8();
+            sqlite3_bind_text(update.get(), 1, key.constData(), static_cast<int>(key.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_int64(update.get(), 2, id);
+            const int rc = sqlite3_step(update.get());
+            sqlite3_reset(update.get());
+            if (rc != SQLITE_DONE) return false;
+        }
+        // The rows given a key have left the index; the next read finds the ones after them.
+        if (rows.size() < kKeyFillBatch) break;
+        rows = keylessRows(handle, kKeyFillBatch);
+    }
+    return !bulk || bulk->finish();
 }
 
 struct SettingsTable {
@@ -234,7 +296,8 @@ QString writeSchema(const QString& path) {
     bool ok = exec("BEGIN");
     for (const SettingsTable& t : kSettingsTables) ok = ok && createSettingsTable(handle.get(), t);
     for (const char* sql : kTables) ok = ok && exec(sql);
-    ok = ok && installChangeLog(handle.get()) && exec("COMMIT") && exec("PRAGMA journal_mode=WAL");
+    ok = ok && exec(kKeylessIndex) && installChangeLog(handle.get()) && exec("COMMIT") &&
+         exec("PRAGMA journal_mode=WAL");
     return ok ? QString() : QString::fromUtf8(sqlite3_errmsg(handle.get()));
 }
 
@@ -281,12 +344,17 @@ std::vector<std::pair<QString, const SettingColumn*>> missingLaterColumns(Databa
 }  // namespace
 
 bool needsUpgrade(Database& db) {
-    return !hasChangeLog(db.handle()) || !missingLaterColumns(db).empty() ||
-           !hasColumn(db.handle(), "闹钟", "已告知");
+    sqlite3* handle = db.handle();
+    return !hasChangeLog(handle) || !missingLaterColumns(db).empty() ||
+           !hasColumn(handle, "闹钟", "已告知") ||
+           !hasSchemaEntry(handle, "index", "找链接_无拼音");
 }
 
 bool upgradeSchema(Database& db) {
     if (!installChangeLog(db.handle())) return false;
+    if (!hasSchemaEntry(db.handle(), "index", "找链接_无拼音") &&
+        (!execAll(db.handle(), {kKeylessIndex}) || !fillMissingKeys(db)))
+        return false;
     if (!hasColumn(db.handle(), "闹钟", "已告知") &&
         !execAll(db.handle(), {"ALTER TABLE 闹钟 ADD COLUMN " ALARM_TOLD_COLUMN}))
         return false;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -43,7 +44,11 @@ inline Statement prepare(sqlite3* handle, const QString& sql) {
 // beside it, and every read fails (SQLITE_READONLY_DIRECTORY or _CANTINIT). Such a file is opened
 // read-only as immutable instead: nobody can be writing it either, for the same reason.
 // sqlite3_db_readonly() tells the caller.
+// Only a regular file, or nothing yet, is opened: SQLite opens whatever stands at the path, and
+// opening a FIFO waits for a writer for ever (a backup's name in the user's folder may hold one
+// since the list of backups was read).
 inline Connection openConnection(const QString& path, int flags, int busyMs = 5000) {
+    if (const QFileInfo info(path); info.exists() && !info.isFile()) return nullptr;
     auto open = [busyMs](const QByteArray& name, int openFlags) -> Connection {
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(name.constData(), &raw, openFlags, nullptr);

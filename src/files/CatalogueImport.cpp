@@ -11,6 +11,7 @@
 #include "files/CatalogueFileText.h"
 #include "files/CsvReader.h"
 #include "files/Workbook.h"
+#include "platform/RegularFile.h"
 #include "text/PinyinKey.h"
 
 // A catalogue file into the database: read whole (and checked unchanged), decoded or opened as a
@@ -241,13 +242,16 @@ FileImportResult ImportCatalogueFile(const QString& filePath, const QString& dat
                           info.isDir()
                               ? QStringLiteral("这是一个文件夹，不是文件。")
                               : QStringLiteral("这不是普通文件，是设备、管道之类的特殊文件。"));
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // The usual causes in the user's words; the system's otherwise.
+    // Opened without waiting, and only while it is a regular file: something else may have been
+    // put at the path since it was looked at.
+    QFile file;
+    if (!platform::openRegularFile(file, filePath)) {
+        // The usual causes in the user's words.
         return withStatus(result, ImportStatus::FileUnreadable,
                           !info.exists()       ? QStringLiteral("文件不存在。")
                           : !info.isReadable() ? QStringLiteral("没有读取这个文件的权限。")
-                                               : file.errorString());
+                                               : QStringLiteral("文件无法打开，或已被换成了设备、"
+                                                                "管道之类的特殊文件。"));
     }
     result.fileBytes = file.size();
     if (result.fileBytes > kMaxCatalogueFileBytes)

@@ -109,6 +109,10 @@ void SntpQuery::send(const QHostAddress& address) {
 void SntpQuery::onReadyRead() {
     while (socket_ && socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram();
+        // A read that failed brought no reply, not even a mismatched one: Windows reports so the
+        // ICMP "port unreachable" of a host where no time server listens (WSAECONNRESET), which
+        // Linux keeps from a socket that is not connected. The wait goes on, as it does there.
+        if (!datagram.isValid()) continue;
         if (std::optional<SntpAnswer> answer = judge(datagram.data(), datagram.senderAddress(),
                                                      static_cast<quint16>(datagram.senderPort()))) {
             finish(std::move(*answer));

@@ -2,16 +2,14 @@
 
 #include <QString>
 
+#include "platform/RegularFile.h"
+
 class QFile;
 
 // What may stand at a path, and taking a file away that another program may hold open: for the
 // search copy's cache file beside the database.
 namespace platform {
 
-// Opens `file` on the regular file at `path` (through links) to read it. Anything else that may
-// stand there (a FIFO, a device, a socket, a folder) is refused without being opened, and the
-// open itself never waits: opening a FIFO to read it waits for a writer, for ever if none comes.
-bool openRegularFile(QFile& file, const QString& path);
 // Whether a writer may put a file of its own at `path`: nothing is there, or a regular file
 // (not a link, whose target a rename-into-place writer would write instead).
 bool mayReplaceFile(const QString& path);

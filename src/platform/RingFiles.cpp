@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include "platform/RegularFile.h"
+
 namespace platform {
 
 namespace {
@@ -57,8 +59,11 @@ RingFileCheck CheckRingFile(const QString& path) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) return problem(QStringLiteral("文件不存在"));
     if (!info.isFile()) return problem(QStringLiteral("这不是一个文件"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return problem(QStringLiteral("无法读取文件"));
+    // Only a regular file, opened without waiting: a FIFO put there since would hold the open.
+    QFile file;
+    if (!openRegularFile(file, path))
+        return problem(QFileInfo(path).isFile() ? QStringLiteral("无法读取文件")
+                                                : QStringLiteral("这不是一个文件"));
     const QByteArray head = file.read(16);
     if (head.isEmpty()) return problem(QStringLiteral("文件是空的"));
     if (head.startsWith("MThd")) {

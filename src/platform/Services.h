@@ -23,9 +23,19 @@ public:
     // Gives the key back to the desktop: other programs get it again. A combination not held
     // is no error.
     virtual void unregisterHotKey(int modifiers, int virtualKey) = 0;
+    // Why the keys held reach the program only while one of its windows is in front (an X11
+    // grab under a Wayland desktop that gives no global shortcut), with what the user can do
+    // about it; empty where they work whatever window is in front.
+    virtual QString frontOnlyReason() const { return {}; }
+    // The desktop's own name of the key it delivers for the program (a portal's shortcut, which
+    // the user may have changed there), or empty where the keys held are the keys delivered.
+    virtual QString desktopTrigger() const { return {}; }
 
 Q_SIGNALS:
     void activated();
+    // What unavailableReason(), frontOnlyReason() or desktopTrigger() say has changed: the
+    // desktop answered, or the user changed the shortcut in its settings.
+    void reachChanged();
 };
 
 

@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 
 namespace platform {
 
@@ -19,8 +20,16 @@ constexpr int kTurnStaleMs = 2000;
 // A peer that has not said its line by then is dropped.
 constexpr int kPeerTimeoutMs = 2000;
 
-QByteArray activationMessage() {
-    return QByteArray(SingleInstance::kName) + QByteArrayLiteral(" activate\n");
+QByteArray messageFor(SingleInstance::Request request) {
+    return QByteArray(SingleInstance::kName) + (request == SingleInstance::Request::Toggle
+                                                    ? QByteArrayLiteral(" toggle\n")
+                                                    : QByteArrayLiteral(" activate\n"));
+}
+
+// The longest line a peer may say.
+qint64 longestMessage() {
+    return std::max(messageFor(SingleInstance::Request::Activate).size(),
+                    messageFor(SingleInstance::Request::Toggle).size());
 }
 
 }  // namespace
@@ -48,7 +57,13 @@ QString SingleInstance::serverNameIn(const QString& folder) {
 }
 
 SingleInstance::Outcome SingleInstance::claim() {
-    if (lock_) return Outcome::First;
+    // Once listening, asking again would reach this very copy.
+    if (outcome_) return *outcome_;
+    outcome_ = claimOnce();
+    return *outcome_;
+}
+
+SingleInstance::Outcome SingleInstance::claimOnce() {
     problem_.clear();
     // Without turns, a start could find the lock of a copy that has not begun to listen yet,
     // take it for stale and run beside it. Turns that cannot be had (held too long, or the
@@ -74,7 +89,7 @@ bool SingleInstance::askRunningCopy() const {
     QLocalSocket socket;
     socket.connectToServer(serverName());
     if (!socket.waitForConnected(kAnswerMs)) return false;
-    socket.write(activationMessage());
+    socket.write(messageFor(request_));
     socket.waitForBytesWritten(kAnswerMs);
     // The running copy hangs up once it has read the line. Hanging up first could take the line
     // with it where a pipe drops what its reader has not read yet (Wine's pipes do).
@@ -107,19 +122,19 @@ void SingleInstance::listen() {
 
 void SingleInstance::onConnection() {
     while (QLocalSocket* peer = server_.nextPendingConnection()) {
-        // Only the one known line counts, and no more than its length is ever read.
-        peer->setReadBufferSize(activationMessage().size());
+        // Only the known lines count, and no more than the longest is ever read.
+        peer->setReadBufferSize(longestMessage());
         const auto hear = [this, peer] {
-            const QByteArray expected = activationMessage();
             if (peer->property("heard").toBool()) return;
-            if (peer->bytesAvailable() < expected.size() &&
+            if (!peer->canReadLine() && peer->bytesAvailable() < longestMessage() &&
                 peer->state() == QLocalSocket::ConnectedState)
                 return;
             peer->setProperty("heard", true);
-            const bool asked = peer->read(expected.size()) == expected;
+            const QByteArray line = peer->readLine(longestMessage() + 1);
             peer->abort();
             peer->deleteLater();
-            if (asked) Q_EMIT activationRequested();
+            if (line == messageFor(Request::Activate)) Q_EMIT activationRequested();
+            if (line == messageFor(Request::Toggle)) Q_EMIT toggleRequested();
         };
         connect(peer, &QLocalSocket::readyRead, this, hear);
         connect(peer, &QLocalSocket::disconnected, this, [peer, hear] {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -29,11 +30,20 @@ public:
         Unguarded,
     };
 
+    // What a later start asks of the copy that runs.
+    enum class Request {
+        Activate,  // come forward (a plain start)
+        Toggle,    // show or hide, as the hot key does (lanzhou --toggle)
+    };
+
     // `folder` holds the lock and the socket; by default the user's runtime folder.
     explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    // Asks the copy that runs for `request`, or becomes the copy. Asked again, it answers as it
+    // did the first time without asking anyone.
     Outcome claim();
+    void setRequest(Request request) { request_ = request; }
     // The start-up check: false when another copy runs (it has been asked to come forward).
     bool acquire() { return claim() != Outcome::AnotherRuns; }
     // For Unguarded: the text that tells the user; empty otherwise.
@@ -49,8 +59,11 @@ public:
 Q_SIGNALS:
     // A later start asked this copy to come forward.
     void activationRequested();
+    // A later start (lanzhou --toggle) asked this copy to show or hide its window.
+    void toggleRequested();
 
 private:
+    Outcome claimOnce();
     bool askRunningCopy() const;
     bool takeLock();
     void listen();
@@ -60,6 +73,8 @@ private:
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
     QString problem_;
+    Request request_ = Request::Activate;
+    std::optional<Outcome> outcome_;
 };
 
 }  // namespace platform

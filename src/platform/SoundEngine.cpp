@@ -1,11 +1,13 @@
 #include "platform/SoundEngine.h"
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMediaPlayer>
 #include <QSoundEffect>
 #include <QUrl>
 
+#include "platform/RegularFile.h"
 #include "platform/RingFiles.h"
 #include "platform/SoundAssets.h"
 
@@ -55,6 +57,7 @@ SoundEngine::~SoundEngine() {
     chime_.reset();
     ringPlayer_.reset();
     ringOutput_.reset();
+    ringFile_.reset();
     midi_.reset();
 }
 
@@ -121,8 +124,14 @@ void SoundEngine::playChime() {
 }
 
 void SoundEngine::startMedia(const QString& path) {
+    // The player reads the file through a handle of ours, never by its name: a FIFO put at the
+    // path since it was looked at would hold the player (and this thread) in its open for ever.
+    auto file = std::make_unique<QFile>();
+    if (!openRegularFile(*file, path))
+        return tell(RingOutcome::Fails, QStringLiteral("无法读取文件"));
     // A fresh player for every ring: Qt 6.4's GStreamer player, stopped and started again,
     // now and then plays silence.
+    ringFile_ = std::move(file);
     ringOutput_ = std::make_unique<QAudioOutput>();
     ringPlayer_ = std::make_unique<QMediaPlayer>();
     ringPlayer_->setAudioOutput(ringOutput_.get());
@@ -149,7 +158,7 @@ void SoundEngine::startMedia(const QString& path) {
                 releaseMediaLater(player);
         });
     ringDeadline_.start();
-    player->setSource(QUrl::fromLocalFile(path));
+    player->setSourceDevice(ringFile_.get(), QUrl::fromLocalFile(path));
     player->play();
 }
 
@@ -161,6 +170,7 @@ void SoundEngine::releaseMediaLater(QMediaPlayer* player) {
         tell(RingOutcome::Plays);
         ringPlayer_.reset();
         ringOutput_.reset();
+        ringFile_.reset();
     });
 }
 
@@ -173,6 +183,7 @@ void SoundEngine::stopRing() {
     if (midi_) midi_->stop();
     ringPlayer_.reset();
     ringOutput_.reset();
+    ringFile_.reset();
 }
 
 void SoundEngine::stopAll() {

@@ -11,6 +11,7 @@
 #include "platform/SoundBackends.h"
 
 class QAudioOutput;
+class QFile;
 class QMediaPlayer;
 
 class QSoundEffect;
@@ -50,6 +51,8 @@ private:
     std::unique_ptr<MidiPlayer> midi_;
     bool midiTried_ = false;
     QTimer midiWatch_;  // closes the sound device once the tune is over
+    // The ring file the player reads from; it outlives the player.
+    std::unique_ptr<QFile> ringFile_;
     std::unique_ptr<QAudioOutput> ringOutput_;
     std::unique_ptr<QMediaPlayer> ringPlayer_;
     int ringTicket_ = 0;  // the ring file that plays, or 0

@@ -277,9 +277,14 @@ private:
         return put(data + end, s_.sections_[k].bytes - end);
     }
     bool wholeIndex() {
-        std::vector<WholeEntry> index(s_.whole_, s_.whole_ + s_.wholeCount_);
-        for (WholeEntry& e : index)
-            e.slot = uint64_t{s_.rankOf(static_cast<uint32_t>(e.slot / 2))} * 2 + e.slot % 2;
+        // Filled entry by entry: a range copy changed in place made MinGW's GCC 12 at -O3 warn
+        // of a delete at an offset (-Wfree-nonheap-object), wrongly.
+        std::vector<WholeEntry> index(s_.wholeCount_);
+        for (std::size_t i = 0; i < s_.wholeCount_; ++i) {
+            const WholeEntry& e = s_.whole_[i];
+            index[i] = {uint64_t{s_.rankOf(static_cast<uint32_t>(e.slot / 2))} * 2 + e.slot % 2,
+                        e.offset, e.length};
+        }
         std::sort(index.begin(), index.end(),
                   [](const WholeEntry& a, const WholeEntry& b) { return a.slot < b.slot; });
         return index.empty() || put(index.data(), index.size() * sizeof(WholeEntry));

@@ -1,5 +1,11 @@
 #include "text/PinyinKey.h"
 
+#include <utility>
+#include <vector>
+
+#include "text/PinyinReadings.h"
+#include "text/PinyinWords.h"
+
 namespace text {
 namespace {
 
@@ -30,15 +36,42 @@ char16_t KeyUnit(char16_t ch) {
 
 }  // namespace
 
-QString MakePinyinKey(const QString& name) {
+namespace {
+
+QString makeKey(const QString& name, bool byWords) {
     // An empty name keeps its own (null or empty) state, so the stored key matches the name.
     if (name.isEmpty()) return name;
     QString key(name.size(), Qt::Uninitialized);
     const char16_t* in = reinterpret_cast<const char16_t*>(name.constData());
     char16_t* out = reinterpret_cast<char16_t*>(key.data());
-    for (qsizetype i = 0, n = name.size(); i < n; ++i) out[i] = KeyUnit(in[i]);
+    thread_local std::vector<int> inWords;
+    if (byWords) FirstWordReadings(name, inWords);
+    else inWords.assign(std::size_t(name.size()), -1);
+    const std::span<const std::string_view> syllables = PinyinSyllables();
+    for (qsizetype i = 0, n = name.size(); i < n; ++i) {
+        const int reading = inWords[std::size_t(i)];
+        if (reading >= 0 && TableEntry(in[i]) != kPinyinNotGb2312) {
+            // A hanzi read by its word: the initial of that reading, or the hanzi where it has
+            // none, as the key table's entries are made.
+            const char first = syllables[std::size_t(reading)][0];
+            const bool vowel = first == 'a' || first == 'e' || first == 'o';
+            out[i] = vowel ? in[i] : char16_t(first);
+        } else {
+            out[i] = KeyUnit(in[i]);
+        }
+    }
     return key;
 }
+
+QString withoutBlanks(QString name) {
+    name.remove(u' ');
+    name.remove(u'\u3000');
+    return name;
+}
+
+}  // namespace
+
+QString MakePinyinKey(const QString& name) { return makeKey(name, true); }
 
 std::optional<char> PinyinInitialOf(char16_t ch) {
     const char entry = TableEntry(ch);
@@ -47,10 +80,10 @@ std::optional<char> PinyinInitialOf(char16_t ch) {
     return entry;
 }
 
-QString PinyinKeyForName(QString name) {
-    name.remove(u' ');
-    name.remove(u'\u3000');
-    return MakePinyinKey(name);
+QString PinyinKeyForName(QString name) { return makeKey(withoutBlanks(std::move(name)), true); }
+
+QString PinyinKeyForNameByCharacters(QString name) {
+    return makeKey(withoutBlanks(std::move(name)), false);
 }
 
 }  // namespace text

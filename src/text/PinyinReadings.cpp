@@ -1,5 +1,7 @@
 #include "text/PinyinReadings.h"
 
+#include "text/PinyinWords.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -63,23 +65,30 @@ std::span<const uint16_t> PinyinReadingsOf(char32_t ch) {
     return std::span<const uint16_t>(t.list.data() + t.start[i], t.start[i + 1] - t.start[i]);
 }
 
-bool ReadsAs(QStringView name, QStringView query) {
-    std::vector<char32_t> chars;
-    ForEachCodePoint(name, [&](char32_t c) {
-        if (!IsSkippedWhenRead(c)) chars.push_back(c);
-    });
-    std::vector<char32_t> q;
-    ForEachCodePoint(query, [&](char32_t c) { q.push_back(FoldAscii(c)); });
+namespace {
+
+// The rules a query can be read by.
+enum class Rule {
+    Today,    // every reading of PinyinReadingsOf; a hanzi never matches itself
+    Natural,  // the readings the masks give, a hanzi matching itself, exact letters
+    Other,    // those and every reading of PinyinReadingsOf, a query's u also for a reading's v
+};
+
+// Whether the query q (folded as the rule wants it, not empty) reads along consecutive characters
+// of `chars`; `masks` holds one mask per character, for the tiered rules.
+bool readsAlong(std::span<const char32_t> chars, std::span<const uint8_t> masks,
+                std::u32string_view q, Rule rule) {
     const std::size_t m = q.size();
-    if (m == 0) return true;
     const std::span<const std::string_view> syllables = PinyinSyllables();
+    const bool tiered = rule != Rule::Today;
 
     // Walking the name: `active` holds every p such that q[0..p) has been read along the
     // characters just before this one. Any character may begin a reading, so p = 0 always is.
     std::vector<std::size_t> active;
     std::vector<std::size_t> next;
     std::vector<char> seen(m + 1, 0);
-    for (const char32_t c : chars) {
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
         active.push_back(0);
         next.clear();
         auto reach = [&](std::size_t p) {
@@ -88,16 +97,25 @@ bool ReadsAs(QStringView name, QStringView query) {
                 next.push_back(p);
             }
         };
-        const std::span<const uint16_t> readings = PinyinReadingsOf(c);
+        const std::span<const uint16_t> readings = tiered ? ReadingsInNamesOf(c)
+                                                          : PinyinReadingsOf(c);
+        const std::size_t own = PinyinReadingsOf(c).size();
+        const uint8_t given = tiered ? masks[i] : 0;
         for (const std::size_t p : active) {
             if (readings.empty()) {
-                if (FoldAscii(c) == q[p]) reach(p + 1);
+                if ((tiered ? FoldForReading(c) : FoldAscii(c)) == q[p]) reach(p + 1);
                 continue;
             }
-            for (const uint16_t r : readings) {
-                const std::string_view s = syllables[r];
+            // (A v in a reading only ever follows l or n, so a u for it is a u after l or n.)
+            if (tiered && c == q[p]) reach(p + 1);
+            for (std::size_t r = 0; r < readings.size(); ++r) {
+                const bool byWord = (given >> r) & 1;
+                if (rule == Rule::Natural ? !byWord : !(byWord || r < own)) continue;
+                const std::string_view s = syllables[readings[r]];
                 for (std::size_t k = 1; k <= s.size() && p + k <= m; ++k) {
-                    if (q[p + k - 1] != char32_t(s[k - 1])) break;
+                    const char32_t want = char32_t(s[k - 1]);
+                    const char32_t got = q[p + k - 1];
+                    if (got != want && (rule != Rule::Other || want != U'v' || got != U'u')) break;
                     reach(p + k);
                 }
             }
@@ -107,6 +125,49 @@ bool ReadsAs(QStringView name, QStringView query) {
         active.swap(next);
     }
     return false;
+}
+
+}  // namespace
+
+bool ReadsAs(QStringView name, QStringView query) {
+    std::vector<char32_t> chars;
+    ForEachCodePoint(name, [&](char32_t c) {
+        if (!IsSkippedWhenRead(c)) chars.push_back(c);
+    });
+    std::u32string q;
+    ForEachCodePoint(query, [&](char32_t c) { q.push_back(FoldAscii(c)); });
+    return q.empty() || readsAlong(chars, {}, q, Rule::Today);
+}
+
+std::u32string ReadingQuery(QStringView query) {
+    std::u32string q;
+    ForEachCodePoint(query, [&](char32_t c) {
+        if (!IsPassedOver(c)) q.push_back(FoldForReading(c));
+    });
+    return q;
+}
+
+ReadingTier ReadingTierOf(std::span<const char32_t> chars, std::span<const uint8_t> masks,
+                          std::u32string_view query) {
+    if (query.empty()) return ReadingTier::None;
+    if (readsAlong(chars, masks, query, Rule::Natural)) return ReadingTier::Natural;
+    if (readsAlong(chars, masks, query, Rule::Other)) return ReadingTier::OtherReadings;
+    return ReadingTier::None;
+}
+
+ReadingTier ReadingTierOf(QStringView name, QStringView query) {
+    std::vector<char32_t> all;
+    ForEachCodePoint(name, [&](char32_t c) { all.push_back(c); });
+    std::vector<ReadingMask> allMasks(all.size());
+    NaturalReadingMasks(all, allMasks);
+    std::vector<char32_t> chars;
+    std::vector<uint8_t> masks;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (IsPassedOver(all[i])) continue;
+        chars.push_back(all[i]);
+        masks.push_back(allMasks[i]);
+    }
+    return ReadingTierOf(chars, masks, ReadingQuery(query));
 }
 
 }  // namespace text

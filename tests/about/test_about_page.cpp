@@ -268,6 +268,9 @@ private Q_SLOTS:
     void noQueryWithoutStatusAddressOrAccount() {
         QFETCH(QString, statusUrl);
         QFETCH(QString, account);
+        // The check an earlier test let time out has closed its connection first: the server
+        // hears of that a moment after the test has ended, later still under Wine.
+        QTRY_COMPARE_WITH_TIMEOUT(server_.openConnections(), 0, 60000);
         server_.setHandler(
             [](const HttpServer::Request&) { return HttpServer::Response::html(kOnline); });
         about::Contact contact = testContact();
@@ -303,7 +306,7 @@ private Q_SLOTS:
         QWidget* helpWindow = about.fx.shell.window.findChild<about::HelpWindow*>();
         QVERIFY(helpWindow && helpWindow->isVisible());
         helpWindow->close();
-        QTRY_VERIFY(!about.fx.shell.window.findChild<about::HelpWindow*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!about.fx.shell.window.findChild<about::HelpWindow*>(), 60000);
 
         // From the keyboard too.
         about.fx.shell.window.show();

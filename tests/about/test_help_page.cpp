@@ -218,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(log.texts().first().startsWith(QStringLiteral("无法在浏览器中打开")));
         QTest::mouseClick(help->findChild<QPushButton*>(QStringLiteral("按钮关闭帮助")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!window.findChild<about::HelpWindow*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<about::HelpWindow*>(), 60000);
     }
 
 private:

@@ -697,7 +697,8 @@ private Q_SLOTS:
         QCOMPARE(h.sound().played,
                  (std::vector<SilentSound::Request>{{SilentSound::Sound::RingFile, file}}));
         QVERIFY(h.sound().lastMaxMs > 0 && h.sound().lastMaxMs <= 10000);
-        QTRY_COMPARE(p.unit<QLineEdit>(u"编辑框声音文件")->text(), QStringLiteral("春天 的.mp3"));
+        QTRY_COMPARE_WITH_TIMEOUT(p.unit<QLineEdit>(u"编辑框声音文件")->text(),
+                                  QStringLiteral("春天 的.mp3"), 60000);
         QCOMPARE(QFileInfo(h.fx.settings->ringFilePath()).canonicalFilePath(),
                  QFileInfo(file).canonicalFilePath());
         db::GeneralSettings reread(h.fx.connection);
@@ -759,11 +760,11 @@ private Q_SLOTS:
         if (!playerSays.isEmpty()) h.sound().failing.insert(file, playerSays);
         p.page().TryRingFile(file);
         if (refusal.isEmpty()) {
-            QTRY_COMPARE(h.fx.settings->ringFilePath(), file);
+            QTRY_COMPARE_WITH_TIMEOUT(h.fx.settings->ringFilePath(), file, 60000);
             QCOMPARE(p.unit<QLineEdit>(u"编辑框声音文件")->text(), name);
             QVERIFY(log.shown().isEmpty());
         } else {
-            QTRY_COMPARE(log.texts(), QStringList{refusal});
+            QTRY_COMPARE_WITH_TIMEOUT(log.texts(), QStringList{refusal}, 60000);
             QCOMPARE(log.shown()[0].icon, platform::Icon::Warning);
             QCOMPARE(h.fx.settings->ringFilePath(), before);
             QCOMPARE(p.unit<QLineEdit>(u"编辑框声音文件")->text(), QStringLiteral("原来的.wav"));

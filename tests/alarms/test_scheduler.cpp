@@ -564,9 +564,9 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QVERIFY(h.boxes().isEmpty());
 
-        // Started again: told already.
+        // Started again: told already, so there is nothing to tell, and no notice is posted.
         h.start(at(2011, 10, 5, 9, 0, 0));
-        QTRY_VERIFY(!missedBox());
+        QVERIFY(h.scheduler().missedAtStart().empty());
         QCoreApplication::processEvents();
         QVERIFY(!missedBox());
         QCOMPARE(h.rows(QStringLiteral("昨天的")), 1);
@@ -597,7 +597,7 @@ private Q_SLOTS:
             QVERIFY(t.commit());
         }
         h.start(at(2011, 10, 5, 8, 0, 0));
-        QTRY_VERIFY(missedBox());
+        QTRY_VERIFY_WITH_TIMEOUT(missedBox(), 60000);
         alarms::MissedAlarmsBox* box = missedBox();
         QVERIFY(QTest::qWaitForWindowExposed(box));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -746,7 +746,7 @@ private Q_SLOTS:
         h.tickAt(at(2011, 10, 5, 8, 0, 0));
         const QString note = QStringLiteral(
             "铃声文件“坏了.mp3”无法播放（文件已损坏，或格式无法播放），已改用默认铃声。");
-        QTRY_COMPARE(h.played(SilentSound::Sound::DefaultRing), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(h.played(SilentSound::Sound::DefaultRing), 1, 60000);
         std::erase_if(h.sound().played, [](const SilentSound::Request& r) {
             return r.sound == SilentSound::Sound::Chime;  // 08:00:00 is a full hour
         });
@@ -788,7 +788,7 @@ private Q_SLOTS:
         alarms::BalloonTip* balloon = AlarmHarness::alarmBalloon();
         QVERIFY(balloon->text().size() < 400);
         QVERIFY(screen.contains(balloon->frameGeometry()));
-        QTRY_VERIFY(missedBox());
+        QTRY_VERIFY_WITH_TIMEOUT(missedBox(), 60000);
         QVERIFY(missedBox()->text().size() < 400);
         // It is still the whole text that rings and is stored.
         QCOMPARE(h.scheduler().alarmCache().front().content.size(), huge.size());

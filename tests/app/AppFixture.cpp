@@ -1,5 +1,6 @@
 #include "app/AppFixture.h"
 
+#include <QAbstractScrollArea>
 #include <QFile>
 
 #include "db/Database.h"
@@ -11,6 +12,26 @@
 using app::MainWindow;
 
 namespace testsupport {
+
+QRect seenPart(const QWidget* w, const QWidget* top) {
+    QRect seen = w->rect();
+    bool scrollsAcross = false;
+    bool scrollsDown = false;
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+            area && area->viewport() == p) {
+            scrollsAcross =
+                scrollsAcross || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+            scrollsDown = scrollsDown || area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        }
+        QRect cut(w->mapFrom(p, QPoint(0, 0)), p->size());
+        if (scrollsAcross) cut.setLeft(seen.left()), cut.setRight(seen.right());
+        if (scrollsDown) cut.setTop(seen.top()), cut.setBottom(seen.bottom());
+        seen &= cut;
+        if (p == top) break;
+    }
+    return seen;
+}
 
 FinderView finderOf(const QWidget& window) {
     auto* page = window.findChild<finder::FinderPage*>();
@@ -64,7 +85,8 @@ AppFixture::AppFixture() {
 }
 
 bool AppFixture::start() {
-    window = std::make_unique<MainWindow>(services, MainWindow::Options{dbPath, shopHostSuffix});
+    window = std::make_unique<MainWindow>(
+        services, MainWindow::Options{dbPath, shopHostSuffix, nullptr, trayAvailable});
     return window->OnMainWindowCreated();
 }
 

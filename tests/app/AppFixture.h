@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "app/MainWindow.h"
@@ -67,6 +68,11 @@ struct SettingsView {
 };
 SettingsView settingsOf(const QWidget& window);
 
+// The part of `w` that shows, or shows once scrolled to: its rectangle cut by every widget
+// between it and `top`, in `w`'s coordinates; from a scroll area on, only in the directions it
+// does not scroll.
+QRect seenPart(const QWidget* w, const QWidget* top);
+
 // The batch-edit window the 修改 button opened last (the one shown), or null.
 finder::ProductEditor* productEditorOf(const QWidget& window);
 
@@ -88,6 +94,9 @@ struct AppFixture {
     QTemporaryDir dir;
     QString dbPath;
     QString shopHostSuffix = QStringLiteral(".taobao.com");
+    // The desktop's tray, as start() gives it to the window: there, as on most desktops (the
+    // offscreen platform itself has none).
+    std::function<bool()> trayAvailable = [] { return true; };
     platform::Services services;
     std::unique_ptr<app::MainWindow> window;
 };

@@ -1,6 +1,7 @@
 // The main window as the user handles it: its frame, the navigation buttons, the tray icon and
 // its menu, and the settings page with the hot key and the switches.
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,14 @@ int timesShown(const QSignalSpy& spy, feature::Page page) {
     for (const QList<QVariant>& args : spy)
         if (args.at(0).value<feature::Page>() == page) ++n;
     return n;
+}
+
+// Where a window is: on screen, in the taskbar, or out of sight (in the tray).
+enum class Put { Shown, Minimised, Hidden };
+
+Put putOf(const QWidget& w) {
+    if (!w.isVisible()) return Put::Hidden;
+    return w.isMinimized() ? Put::Minimised : Put::Shown;
 }
 
 QStringList items(QComboBox* box) {
@@ -358,52 +367,93 @@ private Q_SLOTS:
         QCOMPARE(app.window->minimisedBalloonText(), text);
     }
 
-    // Every label of every page that wraps its text has the height of all its lines: in this
-    // system's font, and in a font a good deal wider (Latin text in Windows' fonts comes out
-    // wider than here) with a text in every label that shows one only at times (a shop's title,
-    // a status).
-    void everyWrappingLabelHasRoomForItsLines_data() {
-        QTest::addColumn<int>("spacing");  // of the letters, in percent
-        QTest::newRow("this system's font") << 100;
-        QTest::newRow("a wider font") << 115;
+    // Every label of every page shows the whole of its text: one that wraps has the height of
+    // all its lines, one that keeps to a line the width of that line where the user sees it (not
+    // cut by the page's edge, nor by a scroll area's). In this system's font and in fonts up to
+    // a good deal wider (Latin text in Windows' fonts comes out wider than here), with a text in
+    // every label that shows one only at times (a shop's title, a status). The window widens for
+    // a control that cannot wrap (a button, a group's title), never for a label: the labels are
+    // looked at with the pages at the window's own width, as tall as they then need.
+    void everyLabelShowsAllItsText_data() {
+        QTest::addColumn<QString>("family");  // empty: this system's
+        QTest::addColumn<int>("spacing");     // of the letters, in percent
+        // The CJK family draws Latin text under a Chinese locale.
+        for (const QString& family : {QString(), QStringLiteral("Noto Sans CJK SC")})
+            for (const int spacing : {100, 105, 110, 115})
+                QTest::addRow("%s, letters at %d%%", family.isEmpty() ? "default" : "CJK", spacing)
+                    << family << spacing;
     }
-    void everyWrappingLabelHasRoomForItsLines() {
+    void everyLabelShowsAllItsText() {
+        QFETCH(QString, family);
         QFETCH(int, spacing);
         const QFont normal = QApplication::font();
         QFont font = normal;
+        if (!family.isEmpty()) font.setFamilies({family});
         font.setLetterSpacing(QFont::PercentageSpacing, spacing);
         QApplication::setFont(font);
         const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
         AppFixture app;
         startShown(app);
         auto* pages = testsupport::unitOf<QStackedWidget>(*app.window, u"选择夹");
+        const int ownWidth = app::kWindowWidth - 2;
         QStringList cramped;
         int wrapping = 0;
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             QWidget* page = pages->widget(i);
             const QList<QLabel*> labels = page->findChildren<QLabel*>();
+            // The network's time, once fetched, reads as the system's does.
+            const std::pair<const char16_t*, const char16_t*> sameAs[] = {
+                {u"标签网络日期", u"标签系统日期"}, {u"标签网络时间", u"标签系统时间"}};
+            for (const auto& [shown, like] : sameAs)
+                if (auto* l = page->findChild<QLabel*>(QString::fromUtf16(shown)))
+                    l->setText(testsupport::unitOf<QLabel>(*page, like)->text());
             for (QLabel* label : labels)
                 if (spacing != 100 && label->text().isEmpty() && label->pixmap().isNull())
                     label->setText(QStringLiteral("一行状态文字"));
+            QLayout* layout = page->layout();
+            QVERIFY(layout);
+            layout->activate();
+            const int height = std::max(
+                {pages->height(), page->minimumSizeHint().height(),
+                 layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(ownWidth) : 0});
+            pages->resize(ownWidth, height);
             // Pages inside a scroll area lay out their inner widget on a posted request.
             for (int pass = 0; pass < 3; ++pass) {
-                if (page->layout()) page->layout()->activate();
+                layout->activate();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             }
+            QCOMPARE(page->width(), ownWidth);
             for (QLabel* label : labels) {
-                if (!label->wordWrap() || !label->isVisibleTo(page) || label->text().isEmpty())
-                    continue;
-                ++wrapping;
+                if (!label->isVisibleTo(page) || label->text().isEmpty()) continue;
                 QCOMPARE(label->font().letterSpacing(), qreal(spacing));
-                const int needed = label->heightForWidth(label->width());
-                if (label->height() < needed)
-                    cramped << QStringLiteral("page %1, %2 “%3”: %4x%5, needs %6 high")
-                                   .arg(i)
-                                   .arg(label->objectName(), label->text())
-                                   .arg(label->width())
-                                   .arg(label->height())
-                                   .arg(needed);
+                const QString where = QStringLiteral("page %1, %2 “%3”: ")
+                                          .arg(i)
+                                          .arg(label->objectName(), label->text());
+                const QRect seen = testsupport::seenPart(label, page);
+                if (label->wordWrap()) {
+                    ++wrapping;
+                    const int needed = label->heightForWidth(label->width());
+                    if (seen.width() < label->width() || seen.height() < needed)
+                        cramped << where + QStringLiteral("%1x%2 seen, needs %3x%4")
+                                               .arg(seen.width())
+                                               .arg(seen.height())
+                                               .arg(label->width())
+                                               .arg(needed);
+                    continue;
+                }
+                // A label that cuts its text on purpose (a long address) says so with a smaller
+                // minimum width of its own.
+                if (label->minimumWidth() > 0 &&
+                    label->minimumWidth() < label->minimumSizeHint().width())
+                    continue;
+                const QSize needed(label->sizeHint().width(), label->minimumSizeHint().height());
+                if (seen.width() < needed.width() || seen.height() < needed.height())
+                    cramped << where + QStringLiteral("%1x%2 seen, needs %3x%4")
+                                           .arg(seen.width())
+                                           .arg(seen.height())
+                                           .arg(needed.width())
+                                           .arg(needed.height());
             }
         }
         QVERIFY(wrapping > 0);
@@ -460,7 +510,7 @@ private Q_SLOTS:
         QVERIFY(view);
         QAbstractItemModel* model = view->model();
         const QModelIndex root = view->rootIndex();
-        QTRY_COMPARE(model->rowCount(root), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(root), 2, 60000);
         const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
         for (int c = 0; c < 4; ++c) {
             const QString header = model->headerData(c, Qt::Horizontal).toString();
@@ -485,22 +535,21 @@ private Q_SLOTS:
         dialog->reject();
     }
 
-    void theCloseButtonHidesButNeverEnds_data() {
+    // Closed, a window goes to the tray; where there is none, to the taskbar (minimised), whatever
+    // keys there are: nothing could bring a hidden window back for sure. Nothing is said, and the
+    // balloon that speaks of the tray is not shown.
+    void theCloseButtonPutsTheWindowAwayButNeverEnds_data() {
         QTest::addColumn<bool>("tray");
         QTest::addColumn<bool>("hotKeyWorks");
-        QTest::addColumn<bool>("hidden");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("tray") << true << true << true << QString();
-        QTest::newRow("no tray, hot key")
-            << false << true << true << QStringLiteral("按快捷键“~”显示或隐藏本软件！");
-        QTest::newRow("no tray, no hot key")
-            << false << false << false << QStringLiteral("保持显示");
+        QTest::addColumn<Put>("put");
+        QTest::newRow("tray") << true << true << Put::Hidden;
+        QTest::newRow("no tray, hot key") << false << true << Put::Minimised;
+        QTest::newRow("no tray, no hot key") << false << false << Put::Minimised;
     }
-    void theCloseButtonHidesButNeverEnds() {
+    void theCloseButtonPutsTheWindowAwayButNeverEnds() {
         QFETCH(bool, tray);
         QFETCH(bool, hotKeyWorks);
-        QFETCH(bool, hidden);
-        QFETCH(QString, told);
+        QFETCH(Put, put);
         MessageLog log;
         AppFixture app;
         app.hotKey().refuseNext = !hotKeyWorks;
@@ -510,20 +559,92 @@ private Q_SLOTS:
         log.clear();  // the start-up note about a refused key
 
         QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮"), Qt::LeftButton);
-        QCOMPARE(w.isVisible(), !hidden);
-        QCOMPARE(log.shown().size(), told.isEmpty() ? 0 : 1);
-        if (!told.isEmpty())
-            QVERIFY2(log.texts().first().contains(told), qPrintable(log.texts().first()));
-
-        // Said once: the system close and the button again add nothing.
-        w.show();
+        QCOMPARE(putOf(w), put);
+        w.showNormal();
         QVERIFY(!w.close());
-        QCOMPARE(w.isVisible(), !hidden);
-        w.show();
-        QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮"), Qt::LeftButton);
-        QCOMPARE(log.shown().size(), told.isEmpty() ? 0 : 1);
+        QCOMPARE(putOf(w), put);
+        QVERIFY(log.shown().isEmpty());
         QCOMPARE(ended.count(), 0);
         QVERIFY(w.database().isOpen());
+        // Brought back (another start of the program asks for it), it is on screen again.
+        w.BringToFront();
+        QCOMPARE(putOf(w), Put::Shown);
+    }
+
+    // Without a tray the hot key hides the window only where it reaches the program wherever the
+    // user is; a key that reaches it only while its window is in front (an X11 grab under
+    // Wayland) could not bring it back. A copy with 自动隐藏 puts it away as the close button does.
+    void withoutATrayNothingPutsTheWindowOutOfReach_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("frontOnly");
+        QTest::addColumn<Put>("byKey");
+        QTest::addColumn<Put>("byCopy");
+        QTest::newRow("tray") << true << true << Put::Hidden << Put::Hidden;
+        QTest::newRow("no tray, key everywhere") << false << false << Put::Hidden << Put::Minimised;
+        QTest::newRow("no tray, key in front only")
+            << false << true << Put::Minimised << Put::Minimised;
+    }
+    void withoutATrayNothingPutsTheWindowOutOfReach() {
+        QFETCH(bool, tray);
+        QFETCH(bool, frontOnly);
+        QFETCH(Put, byKey);
+        QFETCH(Put, byCopy);
+        MessageLog log;
+        AppFixture app;
+        if (frontOnly) app.hotKey().frontOnly = QStringLiteral("只在窗口在最前时有效");
+        app.addProducts(
+            {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")}});
+        startShown(app, [tray] { return tray; });
+        MainWindow& w = *app.window;
+
+        app.hotKey().press();
+        QCOMPARE(putOf(w), byKey);
+        app.hotKey().press();
+        QCOMPARE(putOf(w), Put::Shown);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        auto page = testsupport::finderOf(w);
+        page->选择框自动隐藏->setChecked(true);
+        page->编辑框模糊查找->setText(QStringLiteral("zgj"));
+        QTRY_COMPARE(page->超级列表框查找->model()->rowCount(), 1);
+        page->超级列表框查找->selectRow(0);
+        page.CopySelectedProduct();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("中国结\r\nhttp://shop/zgj"));
+        QCOMPARE(putOf(w), byCopy);
+        QVERIFY(log.shown().isEmpty());
+    }
+
+    // The tray can go while the program runs (a panel restarts, a tray extension is turned off):
+    // a window hidden in it comes back to the taskbar, and one closed from then on is minimised.
+    // A tray that comes back takes the window again.
+    void aTrayThatGoesAwayGivesTheWindowBack() {
+        MessageLog log;
+        AppFixture app;
+        bool tray = true;
+        startShown(app, [&tray] { return tray; });
+        MainWindow& w = *app.window;
+        QTest::mouseClick(testsupport::unitOf<QPushButton>(w, u"关闭控制按钮"), Qt::LeftButton);
+        QCOMPARE(putOf(w), Put::Hidden);
+
+        tray = false;
+        w.CheckTray();
+        QCOMPARE(putOf(w), Put::Minimised);
+        app.hotKey().press();
+        QCOMPARE(putOf(w), Put::Shown);
+        QVERIFY(!w.close());
+        QCOMPARE(putOf(w), Put::Minimised);
+
+        tray = true;
+        w.CheckTray();
+        QCOMPARE(putOf(w), Put::Minimised);  // where the user left it
+        QVERIFY(testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")->isVisible());
+        // A click on the new tray icon brings the minimised window up rather than away.
+        Q_EMIT testsupport::unitOf<QSystemTrayIcon>(w, u"托盘图标")
+            ->activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(putOf(w), Put::Shown);
+        QVERIFY(!w.close());
+        QCOMPARE(putOf(w), Put::Hidden);
+        QVERIFY(log.shown().isEmpty());
     }
 
     void theTrayIconTogglesOnPageZero() {
@@ -1050,7 +1171,7 @@ private Q_SLOTS:
         writeSettings(app.dbPath, QStringLiteral("功能键='0', 主热键='65'"));
         QVERIFY(app.start());
         QCOMPARE(app.hotKey().registrations, (Registrations{{0, 192}}));
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QVERIFY2(log.texts().first().startsWith(QStringLiteral("上次设置的热键“A”已停用")),
                  qPrintable(log.texts().first()));
         auto page = testsupport::settingsOf(*app.window);

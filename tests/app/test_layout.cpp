@@ -2,7 +2,8 @@
 // them: at the default font and at a 1.25 times larger one, in the default family and in the
 // CJK family that draws Latin text under a Chinese locale. No control is smaller than it asks
 // to be (a check box cut at its top, a button whose text touches its edges), none reaches past
-// the widget that holds it, and no two overlap.
+// the widget that holds it, and no two overlap. At the window's own font a page fits the
+// window's own size as well, rather than passing only because the window grew for it.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QToolButton>
 
 #include "app/AppFixture.h"
+#include "app/FrameSkin.h"
 #include "db/Schema.h"
 #include "finder/ui/AddProductWindow.h"
 #include "finder/ui/ProductEditor.h"
@@ -99,8 +102,9 @@ QStringList layoutFaults(QWidget* window, QWidget* area) {
         const QWidget* parent = w->parentWidget();
         if (!parent->rect().contains(w->geometry()))
             faults << QStringLiteral("%1 reaches past %2").arg(nameOf(w), nameOf(parent));
+        // Below a scroll area's fold is not past the edge: the page scrolls to it.
         const QRect onWindow(w->mapTo(window, QPoint(0, 0)), w->size());
-        if (!shown.contains(onWindow))
+        if (!shown.contains(onWindow) && testsupport::seenPart(w, window) != w->rect())
             faults << QStringLiteral("%1 reaches past the window's edge").arg(nameOf(w));
     }
     for (std::size_t i = 0; i < controls.size(); ++i)
@@ -130,38 +134,39 @@ private Q_SLOTS:
         QTest::addColumn<double>("scale");
         QTest::addColumn<Target>("target");
         QTest::addColumn<int>("page");
-        // The desktop clock's page and the alarm page are laid out by their own pages' work and
-        // are looked at here without failing until then.
-        QTest::addColumn<bool>("binding");
+        // At the window's own font a page fits the window's own size too: it never makes the
+        // window grow. The settings page alone needs more (its rows at 12 pixels take 350 of
+        // the 310 the window's own height leaves), and the window grows for it.
+        QTest::addColumn<bool>("fitsOwnSize");
         const struct {
             const char* name;
             Target target;
             feature::Page page;
-            bool binding;
+            bool fitsOwnSize;
         } targets[] = {
             {"寻找链接", Target::Page, feature::Page::Finder, true},
             {"添加链接", Target::Page, feature::Page::Import, true},
-            {"显示时间", Target::Page, feature::Page::ClockSettings, false},
-            {"软件设置", Target::Page, feature::Page::Settings, true},
-            {"闹钟", Target::Page, feature::Page::Alarms, false},
+            {"显示时间", Target::Page, feature::Page::ClockSettings, true},
+            {"软件设置", Target::Page, feature::Page::Settings, false},
+            {"闹钟", Target::Page, feature::Page::Alarms, true},
             {"关于", Target::Page, feature::Page::About, true},
-            {"商品批量修改", Target::Editor, feature::Page::Finder, true},
-            {"添加商品", Target::AddProduct, feature::Page::Finder, true},
-            {"恢复备份", Target::Restore, feature::Page::Settings, true},
+            {"商品批量修改", Target::Editor, feature::Page::Finder, false},
+            {"添加商品", Target::AddProduct, feature::Page::Finder, false},
+            {"恢复备份", Target::Restore, feature::Page::Settings, false},
         };
         for (const QString& family : {QString(), kChineseLocaleFamily})
             for (const double scale : {1.0, 1.25})
                 for (const auto& t : targets)
-                    QTest::addRow("%s %s %.2f", t.name,
-                                  family.isEmpty() ? "default" : "CJK", scale)
-                        << family << scale << t.target << static_cast<int>(t.page) << t.binding;
+                    QTest::addRow("%s %s %.2f", t.name, family.isEmpty() ? "default" : "CJK", scale)
+                        << family << scale << t.target << static_cast<int>(t.page)
+                        << (t.fitsOwnSize && scale == 1.0);
     }
     void nothingIsCutOrSqueezed() {
         QFETCH(QString, family);
         QFETCH(double, scale);
         QFETCH(Target, target);
         QFETCH(int, page);
-        QFETCH(bool, binding);
+        QFETCH(bool, fitsOwnSize);
         MessageLog log;
         // Windows of their own take the application's font, the main window its own size.
         QFont font(family.isEmpty() ? defaultFamily_ : family);
@@ -184,7 +189,8 @@ private Q_SLOTS:
         w.showPage(static_cast<feature::Page>(page), feature::ShowReason::Program);
 
         QWidget* window = &w;
-        QWidget* area = w.findChild<QStackedWidget*>(QStringLiteral("选择夹"))->currentWidget();
+        auto* pages = w.findChild<QStackedWidget*>(QStringLiteral("选择夹"));
+        QWidget* area = pages->currentWidget();
         if (target == Target::Editor || target == Target::AddProduct) {
             QTest::mousePress(testsupport::unitOf<QPushButton>(w, u"按钮修改"), Qt::LeftButton);
             QTest::mouseRelease(testsupport::unitOf<QPushButton>(w, u"按钮修改"), Qt::LeftButton);
@@ -199,11 +205,24 @@ private Q_SLOTS:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QStringList faults = layoutFaults(window, area);
-        if (!binding) {
-            for (const QString& f : faults) qWarning("%s", qPrintable(f));
-            return;
-        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        if (!fitsOwnSize) return;
+
+        // The page in the room the window's own size leaves it.
+        const QSize ownRoom(app::kWindowWidth - 2, app::kWindowHeight - app::kPagesTop - 1);
+        QVERIFY2(area->minimumSizeHint().height() <= ownRoom.height() &&
+                     area->minimumSizeHint().width() <= ownRoom.width(),
+                 qPrintable(QStringLiteral("needs %1x%2")
+                                .arg(area->minimumSizeHint().width())
+                                .arg(area->minimumSizeHint().height())));
+        if (QLayout* layout = area->layout(); layout && layout->hasHeightForWidth())
+            QVERIFY(layout->totalMinimumHeightForWidth(ownRoom.width()) <= ownRoom.height());
+        pages->resize(ownRoom);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(area->size(), ownRoom);
+        const QStringList ownFaults = layoutFaults(window, area);
+        QVERIFY2(ownFaults.isEmpty(), qPrintable(ownFaults.join(u'\n')));
     }
 
 private:

@@ -451,7 +451,7 @@ private Q_SLOTS:
              search::searchWithSqlAndReadings(other, QStringLiteral("wxwk1")))
             want << row.link;
         QVERIFY(want.size() > 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(listColumn(page, 1), want, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(listColumn(page, 1), want, 60000);
         QCOMPARE(page->透明标签查找提示->text(), QString());
         QVERIFY(page->search().RunSearch(QStringLiteral("wxwk1")).fromSnapshot());
     }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "app/AppFixture.h"
@@ -20,6 +21,13 @@
 #include <sys/stat.h>
 
 using app::MainWindow;
+#endif
+#if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef MessageBox
 #endif
 
 using testsupport::AppFixture;
@@ -64,6 +72,9 @@ private Q_SLOTS:
         QTest::newRow("a folder") << QStringLiteral("folder")
                                   << opening + QStringLiteral("这是一个文件夹，不是数据库文件。") +
                                          QStringLiteral("\r\n\r\n请把这个文件夹") + madeAnew;
+        // Links and named pipes are a Unix file system's (QFile::link makes a shortcut on
+        // Windows, a file like any other).
+#if defined(Q_OS_UNIX)
         QTest::newRow("a link to /dev/zero")
             << QStringLiteral("link to device")
             << opening +
@@ -77,6 +88,22 @@ private Q_SLOTS:
                                            "这不是普通文件，是设备、管道之类的特殊文件。"
                                            "\r\n\r\n请把它") +
                                        madeAnew;
+        QTest::newRow("no database, a link to a file that is gone")
+            << QStringLiteral("dangling link")
+            << making + QStringLiteral(
+                            "这是指向“%2/不在了.db”的链接，而它指向的文件不存在。\r\n\r\n"
+                            "请删除这个链接，或者把数据库文件放到它指向的地方，"
+                            "再重新启动澜舟。");
+#endif
+#if defined(Q_OS_WIN)
+        // What Windows has where Unix has a file that may not be read: one that another program
+        // holds open and shares with nobody.
+        QTest::newRow("a file another program holds")
+            << QStringLiteral("held")
+            << opening + QStringLiteral(
+                             "数据库正被其他程序锁定。\r\n\r\n"
+                             "请关闭正在使用它的程序，再重新启动澜舟。");
+#endif
         QTest::newRow("a file the user may not read")
             << QStringLiteral("unreadable")
             << opening + QStringLiteral(
@@ -94,12 +121,6 @@ private Q_SLOTS:
             << making + QStringLiteral(
                             "“%2”是一个文件，不是文件夹，数据库所在的文件夹无法建立。"
                             "\r\n\r\n请把这个文件移到别处或改名，再重新启动澜舟。");
-        QTest::newRow("no database, a link to a file that is gone")
-            << QStringLiteral("dangling link")
-            << making + QStringLiteral(
-                            "这是指向“%2/不在了.db”的链接，而它指向的文件不存在。\r\n\r\n"
-                            "请删除这个链接，或者把数据库文件放到它指向的地方，"
-                            "再重新启动澜舟。");
     }
     void aStartThatCannotGoOnSaysWhyAndWhatToDo() {
         QFETCH(QString, setup);
@@ -111,23 +132,31 @@ private Q_SLOTS:
         app.dbPath = QDir(folder).filePath(QStringLiteral("岚铺数据库.db"));
         if (setup != QLatin1String("file for folder")) QVERIFY(QDir().mkpath(folder));
         std::optional<testsupport::WriteProtect> readOnly;
+#if defined(Q_OS_WIN)
+        HANDLE held = INVALID_HANDLE_VALUE;
+        const auto letGo = qScopeGuard([&] {
+            if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        });
+#endif
         if (setup == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(app.dbPath));
         } else if (setup == QLatin1String("link to device") ||
                    setup == QLatin1String("dangling link")) {
-#if defined(Q_OS_UNIX)
             QVERIFY(QFile::link(setup == QLatin1String("dangling link")
                                     ? QDir(folder).filePath(QStringLiteral("不在了.db"))
                                     : QStringLiteral("/dev/zero"),
                                 app.dbPath));
-#else
-            QSKIP("links to devices are a Unix matter");
-#endif
+            QVERIFY(QFileInfo(app.dbPath).isSymLink());
         } else if (setup == QLatin1String("pipe")) {
 #if defined(Q_OS_UNIX)
             QCOMPARE(::mkfifo(QFile::encodeName(app.dbPath).constData(), 0600), 0);
-#else
-            QSKIP("no named pipes in the file system here");
+#endif
+        } else if (setup == QLatin1String("held")) {
+            QCOMPARE(db::createFromTemplate(app.dbPath), db::TemplateResult::Created);
+#if defined(Q_OS_WIN)
+            held = CreateFileW(reinterpret_cast<const wchar_t*>(native(app.dbPath).utf16()),
+                               GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            QVERIFY(held != INVALID_HANDLE_VALUE);
 #endif
         } else if (setup == QLatin1String("unreadable")) {
             QCOMPARE(db::createFromTemplate(app.dbPath), db::TemplateResult::Created);
@@ -197,8 +226,12 @@ private Q_SLOTS:
             if (!QFileInfo::exists(path)) QVERIFY2(makeFile(path), qPrintable(path));
         const QString linkTarget = folder.filePath(QStringLiteral("别人的文件"));
         QVERIFY(makeFile(linkTarget));
+        // A link of a leftover's name is not the program's, nor what it points to. Only where
+        // links are links: on Windows QFile::link makes a shortcut, a file like the leftovers.
+#if defined(Q_OS_UNIX)
         const QString link = folder.filePath(QStringLiteral(".lanzhou-restore-LiNkEd.db"));
-        const bool linked = QFile::link(linkTarget, link);
+        QVERIFY(QFile::link(linkTarget, link));
+#endif
         const QString aFolder = folder.filePath(QStringLiteral(".lanzhou-new-FoLdEr.db"));
         QVERIFY(QDir().mkpath(aFolder));
 
@@ -206,7 +239,9 @@ private Q_SLOTS:
         for (const QString& path : leftovers) QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
         for (const QString& path : others) QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QVERIFY(QFileInfo(linkTarget).isFile());
-        if (linked) QVERIFY(QFileInfo(link).isSymLink());
+#if defined(Q_OS_UNIX)
+        QVERIFY(QFileInfo(link).isSymLink());
+#endif
         QVERIFY(QFileInfo(aFolder).isDir());
         QVERIFY(QFileInfo::exists(app.dbPath + QStringLiteral("-wal")));
         QVERIFY(QFileInfo::exists(app.dbPath + QStringLiteral("-shm")));

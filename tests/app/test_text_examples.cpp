@@ -78,7 +78,7 @@ private Q_SLOTS:
         search::CatalogueSearch& search = testsupport::finderOf(*app_->window).search();
         if (!search.indexReady()) {
             QSignalSpy loaded(&search, &search::CatalogueSearch::indexLoaded);
-            QVERIFY(loaded.wait(30000));
+            QVERIFY(loaded.wait(60000));
         }
     }
     void cleanupTestCase() { app_.reset(); }

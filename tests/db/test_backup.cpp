@@ -13,6 +13,7 @@
 #include "db/Schema.h"
 #include "db/Settings.h"
 #include "db/Sqlite.h"
+#include "support/NotAFile.h"
 #include "support/Unprivileged.h"
 #include "support/WriteProtect.h"
 
@@ -263,6 +264,37 @@ private Q_SLOTS:
         QVERIFY(r.error.contains(QStringLiteral("没有恢复")));
         QCOMPARE(productsIn(db_).size(), 2);
         QCOMPARE(db::ListBackups(path_).size(), size_t(2));  // no copy of the state before
+    }
+
+    // Whatever is put at a backup's name after the list was read, a FIFO among them (whose open
+    // would wait for a writer for ever): the restore refuses it at once and changes nothing, and
+    // the list, read again, leaves it out or reads it as unreadable, without waiting either.
+    void somethingElseAtABackupsNameIsRefused_data() {
+        testsupport::addNotAFileRows(testsupport::NotAFile::All);
+        QTest::newRow("nothing") << QStringLiteral("none");
+    }
+    void somethingElseAtABackupsNameIsRefused() {
+        QFETCH(QString, what);
+        QVERIFY(addProducts(db_, 1, 2));
+        const db::BackupResult b = db::BackUpDatabase(path_, BackupReason::Daily, kMorning);
+        QVERIFY(b.ok());
+        QCOMPARE(db::ListBackups(path_).size(), size_t(1));
+        QVERIFY(addProducts(db_, 10, 1));
+        QVERIFY(QFile::remove(b.path));
+        const QString target = QDir(folder_).filePath(QStringLiteral("别处"));
+        QLocalServer server;
+        QVERIFY(testsupport::putAt(what, b.path, target, server, "not a database"));
+        const QStringList fifos = testsupport::fifosOf(what, b.path, target);
+
+        db::RestoreResult r;
+        QVERIFY(testsupport::endsWithin(
+            testsupport::kHangMs, [&] { r = db::RestoreBackup(path_, b.path, kMorning); }, fifos));
+        QCOMPARE(r.status, db::RestoreResult::Status::Unreadable);
+        QCOMPARE(productsIn(db_).size(), 3);
+        std::vector<db::BackupEntry> list;
+        QVERIFY(testsupport::endsWithin(
+            testsupport::kHangMs, [&] { list = db::ListBackups(path_); }, fifos));
+        for (const db::BackupEntry& entry : list) QCOMPARE(entry.products, qint64(-1));
     }
 
     // The catalogue and the history come back; the settings, the clock's look and the alarms

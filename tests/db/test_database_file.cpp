@@ -420,6 +420,130 @@ private Q_SLOTS:
         QCOMPARE(db::readChangeLog(db.handle()).identity, upgraded.identity);
     }
 
+    // Products added by hand in older versions have no key, so initials never find them. A file
+    // from before gives each of them the key of its name once, in the one transaction of its
+    // upgrade: through the change log, so that a reader's copy (or its cache file) reads those
+    // rows again; a name of blanks has none to give. Read-only, nothing changes. A row stored
+    // without a key afterwards, by another program, stays as it is.
+    void anOlderFileGivesItsProductsTheirKeysOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
+        {
+            db::Database old;
+            QVERIFY(old.OpenDatabase(path));
+            QVERIFY(old.ExecuteSql(QStringLiteral(
+                "insert into 找链接 (ID, 商品名称, 拼音, 商品网址) values"
+                " (1, '蓝牙耳机', NULL, 'http://a/1'), (2, '3M 网卡', '', 'http://a/2'),"
+                " (3, '无线网卡', 'wxwk', 'http://a/3'), (4, '  ', NULL, 'http://a/4'),"
+                " (5, '\u3000', '', 'http://a/5'), (6, NULL, NULL, 'http://a/6')")));
+            QVERIFY(old.ExecuteSql(QStringLiteral("drop index 找链接_无拼音")));
+        }
+        const auto keys = [](db::Database& db) {
+            QStringList out;
+            for (db::RecordSet rs = db.OpenRecordSet(
+                     QStringLiteral("select coalesce(拼音, '<null>') from 找链接 order by ID"));
+                 !rs.IsEof(); rs.MoveNext())
+                out << rs.ReadColumn(0).toString();
+            return out;
+        };
+        const QStringList before = {QStringLiteral("<null>"), QString(), QStringLiteral("wxwk"),
+                                    QStringLiteral("<null>"), QString(), QStringLiteral("<null>")};
+        const QStringList after = {QStringLiteral("ly耳j"),
+                                   QStringLiteral("3Mwk"),
+                                   QStringLiteral("wxwk"),
+                                   QStringLiteral("<null>"),
+                                   QString(),
+                                   QStringLiteral("<null>")};
+        qint64 counted = 0;
+        {
+            WriteProtect readOnly(path);
+            db::Database db;
+            QVERIFY(db.OpenDatabase(path));
+            QVERIFY(!db.isWritable());
+            QVERIFY(db::needsUpgrade(db));
+            QCOMPARE(keys(db), before);
+            counted = db::catalogueChangeCount(db);
+        }
+        for (const QString& log :
+             QStringList{path + QStringLiteral("-shm"), path + QStringLiteral("-wal")})
+            if (QFileInfo::exists(log))
+                QFile::setPermissions(log, QFile::permissions(log) | QFile::WriteOwner);
+
+        // An update that fails halfway (a trigger another program left) leaves the file as it
+        // was, and the file still opens.
+        const db::Connection other = db::openConnection(path, SQLITE_OPEN_READWRITE);
+        const auto run = [&other](const char* sql) {
+            return sqlite3_exec(other.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        };
+        QVERIFY(
+            run("create trigger 不许改 before update of 拼音 on 找链接 when NEW.ID = 2"
+                " begin select raise(abort, 'no'); end"));
+        {
+            db::Database db;
+            QVERIFY(db.OpenDatabase(path));
+            QCOMPARE(keys(db), before);
+            QVERIFY(db::needsUpgrade(db));
+            QCOMPARE(db::catalogueChangeCount(db), counted);
+        }
+        QVERIFY(run("drop trigger 不许改"));
+
+        db::Database db;
+        QVERIFY(db.OpenDatabase(path));
+        QCOMPARE(keys(db), after);
+        QVERIFY(!db::needsUpgrade(db));
+        QCOMPARE(db::catalogueChangeCount(db), counted + 2);
+        db::RecordSet logged = db.OpenRecordSet(
+            QStringLiteral("select 商品ID from 找链接变更记录 where 序号 > ? order by 商品ID"),
+            {counted});
+        QStringList ids;
+        for (; !logged.IsEof(); logged.MoveNext()) ids << logged.ReadColumn(0).toString();
+        QCOMPARE(ids, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+
+        QVERIFY(db.ExecuteSql(
+            QStringLiteral("insert into 找链接 (ID, 商品名称, 拼音) values (7, '手填', '')")));
+        db.CloseDatabase();
+        QVERIFY(db.OpenDatabase(path));
+        QCOMPARE(keys(db), after + QStringList{QString()});
+        QCOMPARE(db::catalogueChangeCount(db), counted + 3);
+    }
+
+    // Many products without a key are given theirs in one change without the log, as any large
+    // change is: every reader's copy is built anew.
+    void manyProductsWithoutAKeyAreGivenThemInOneChange() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
+        constexpr int kRows = 10000;
+        {
+            db::Database old;
+            QVERIFY(old.OpenDatabase(path));
+            db::Transaction tx(old);
+            for (int i = 0; i < kRows; ++i)
+                QVERIFY(old.ExecuteSql(
+                    QStringLiteral("insert into 找链接 (商品名称, 拼音) values (?, ?)"),
+                    {QStringLiteral("中国结%1").arg(i), i % 2 ? QVariant(QString()) : QVariant()}));
+            QVERIFY(tx.commit());
+            QVERIFY(old.ExecuteSql(QStringLiteral("drop index 找链接_无拼音")));
+        }
+        db::Database db;
+        QVERIFY(db.OpenDatabase(path));
+        QCOMPARE(db.OpenRecordSet(QStringLiteral("select count(*) from 找链接 where 拼音 = 'zgj' ||"
+                                                 " substr(商品名称, 4)"))
+                     .ReadColumn(0)
+                     .toInt(),
+                 kRows);
+        const db::ChangeLogState state = db::readChangeLog(db.handle());
+        QCOMPARE(state.trimmedThrough, state.count);
+        QCOMPARE(db.OpenRecordSet(QStringLiteral("select count(*) from 找链接变更记录"))
+                     .ReadColumn(0)
+                     .toInt(),
+                 0);
+        // The log's triggers are back.
+        QVERIFY(db.ExecuteSql(QStringLiteral("update 找链接 set 拼音 = 'x' where ID = 1")));
+        QCOMPARE(db::readChangeLog(db.handle()).count, state.count + 1);
+    }
+
     // Trimming deletes the log up to a count and says so, in one step; a count the file has
     // not reached is refused.
     void theLogIsTrimmedUpToACount() {

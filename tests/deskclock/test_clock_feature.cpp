@@ -20,6 +20,7 @@
 #include "support/HttpServer.h"
 #include "support/MessageLog.h"
 #include "support/SntpServer.h"
+#include "support/Wine.h"
 
 using namespace Qt::StringLiterals;
 using deskclock::ClockWindow;
@@ -504,7 +505,7 @@ private Q_SLOTS:
         make(localTime(300));
         auto* fetch = unit<QPushButton>(u"按钮获取网络时间"_s);
         fetch->click();
-        QTRY_VERIFY(fetch->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 60000);
         QCOMPARE(unit<QLabel>(u"标签网络时间"_s)->text(), u"08:30:15"_s);
 
         HttpServer::Response r =
@@ -535,7 +536,7 @@ private Q_SLOTS:
         testsupport::MessageLog log;
         auto* fetch = unit<QPushButton>(u"按钮获取网络时间"_s);
         fetch->click();
-        QTRY_VERIFY(fetch->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 60000);
         QCOMPARE(
             unit<QLabel>(u"标签时间差"_s)->text(),
             u"本机时间慢 0.734 秒（时间服务器 "_s + sntp_.hostAndPort() + u"，往返 0.000 秒）"_s);
@@ -549,7 +550,7 @@ private Q_SLOTS:
         QCOMPARE(unit<QLineEdit>(u"编辑框时间服务器"_s)->text(), sntp_.hostAndPort());
         // And asked again.
         unit<QPushButton>(u"按钮获取网络时间"_s)->click();
-        QTRY_VERIFY(unit<QPushButton>(u"按钮获取网络时间"_s)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(unit<QPushButton>(u"按钮获取网络时间"_s)->isEnabled(), 60000);
         QCOMPARE(sntp_.requests().size(), 2);
         QCOMPARE(stored(fx_->connection, u"时间服务器"_s).toString(), sntp_.hostAndPort());
         // A web address instead, saved with its button; emptied, the built-in servers again.
@@ -558,7 +559,7 @@ private Q_SLOTS:
         unit<QPushButton>(u"按钮保存服务器"_s)->click();
         QCOMPARE(log.texts().last(), u"时间服务器已保存："_s + server_.baseUrl() + u"/own"_s);
         unit<QPushButton>(u"按钮获取网络时间"_s)->click();
-        QTRY_VERIFY(unit<QPushButton>(u"按钮获取网络时间"_s)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(unit<QPushButton>(u"按钮获取网络时间"_s)->isEnabled(), 60000);
         QCOMPARE(server_.requestedPaths(), QList<QByteArray>{"/own"});
         unit<QLineEdit>(u"编辑框时间服务器"_s)->clear();
         QTest::keyClick(unit<QLineEdit>(u"编辑框时间服务器"_s), Qt::Key_Return);
@@ -579,7 +580,7 @@ private Q_SLOTS:
         QCOMPARE(unit<QLineEdit>(u"编辑框时间服务器"_s)->text(), sntp_.hostAndPort());
         auto* fetch = unit<QPushButton>(u"按钮获取网络时间"_s);
         fetch->click();
-        QTRY_VERIFY(fetch->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 60000);
         QCOMPARE(sntp_.requests().size(), 1);
         QVERIFY(unit<QLabel>(u"标签时间差"_s)->text().startsWith(u"本机时间快 0.020 秒"_s));
         QCOMPARE(stored(fx_->connection, u"时间服务器"_s).toString(), sntp_.hostAndPort());
@@ -676,14 +677,19 @@ private Q_SLOTS:
 
             QCOMPARE(QRect(fetch->mapTo(host_.get(), QPoint()), fetch->size()), fetchAt);
             QCOMPARE(QRect(sync->mapTo(host_.get(), QPoint()), sync->size()), syncAt);
-            // Seen without scrolling: the buttons, and the first two lines of the message.
+            // Seen without scrolling: the buttons, and the first two lines of the message. Under
+            // Wine this page is drawn offscreen in Fusion's style and a stand-in font (Noto Sans
+            // CJK, 17-pixel lines), whose rows are taller than the program's own on Wine's Windows
+            // platform: there it shows two lines of the message, here room is left for the first.
             for (QWidget* w : std::initializer_list<QWidget*>{fetch, sync})
                 QVERIFY2(viewport->rect().contains(QRect(w->mapTo(viewport, QPoint()), w->size())),
                          qPrintable(what));
             auto* why = unit<QLabel>(u"标签时间差"_s);
-            QVERIFY2(why->mapTo(viewport, QPoint(0, 2 * why->fontMetrics().lineSpacing())).y() <=
-                         viewport->height(),
-                     qPrintable(what));
+            const int linesSeen = testsupport::underWine() ? 1 : 2;
+            QVERIFY2(
+                why->mapTo(viewport, QPoint(0, linesSeen * why->fontMetrics().lineSpacing())).y() <=
+                    viewport->height(),
+                qPrintable(what));
             QList<QWidget*> units;
             for (QWidget* w : page_->findChildren<QWidget*>()) {
                 const bool layoutUnit = qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w) ||
@@ -724,14 +730,14 @@ private Q_SLOTS:
         // is disabled while the request waits.
         fetch->setFocus();
         QTest::mouseClick(fetch, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 60000);
         QVERIFY(unit<QLabel>(u"标签时间差"_s)->text().contains(u"另外 3 个服务器"_s));
         check(u"no server"_s);
         // Again, with the long text in place; the focus is back where the user left it.
         QTest::mouseClick(fetch, Qt::LeftButton);
         QVERIFY(!fetch->isEnabled());
         check(u"asking again"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 60000);
         check(u"no server again"_s);
         QVERIFY(fetch->hasFocus());
         // The longest the clock setter can give.
@@ -753,7 +759,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         sync->setFocus();
         QTest::mouseClick(sync, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(sync->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sync->isEnabled(), 60000);
         QVERIFY(unit<QLabel>(u"标签时间差"_s)->text().startsWith(u"系统已开启自动同步时间"_s));
         // The system's English stays in the log.
         QVERIFY(!unit<QLabel>(u"标签时间差"_s)->text().contains(u"Automatic"_s));
@@ -782,7 +788,7 @@ private Q_SLOTS:
         log.answerNext(static_cast<platform::Answer>(answer));
         auto* sync = unit<QPushButton>(u"按钮同步网络时间"_s);
         sync->click();
-        QTRY_VERIFY(sync->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(sync->isEnabled(), 60000);
         QCOMPARE(log.shown().size(), 1);
         const platform::MessageRecord& q = log.shown()[0];
         QCOMPARE(q.buttons, platform::Buttons::YesNo);

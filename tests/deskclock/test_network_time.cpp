@@ -163,7 +163,7 @@ void TestNetworkTime::theRequestIsAClientPacketWithRandomLowBits() {
         options.servers = {sntpServer()};
         query.start(options);
         QSignalSpy received(&sntp_, &SntpServer::requestReceived);
-        QVERIFY(received.wait(10000));
+        QVERIFY(received.wait(60000));
         const net::NtpPacket p = sntp_.requests().last().packet;
         QCOMPARE(p.version, quint8(4));
         QCOMPARE(p.mode, quint8(3));
@@ -276,8 +276,16 @@ void TestNetworkTime::sntpAnswers() {
     QFETCH(QString, text);
     answerAs(reply);
     const QDateTime sent = clock_.time;
-    // Short only for a server that never answers: an answer has all the time a busy machine needs.
-    const NetworkTimeResult r = ask({sntpServer()}, reply == Reply::Never ? 300 : 60000);
+    // A query that takes no reply waits out all its time: short where none comes, and as long as
+    // a dropped reply needs to arrive first where only such come; an answer has all the time a
+    // busy machine needs.
+    int timeoutMs = 60000;
+    if (reply == Reply::Never)
+        timeoutMs = 300;
+    else if (reply == Reply::WrongOrigin || reply == Reply::OtherSender ||
+             reply == Reply::ClientMode)
+        timeoutMs = kNeverMs;
+    const NetworkTimeResult r = ask({sntpServer()}, timeoutMs);
     QCOMPARE(r.ok, ok);
     QCOMPARE(sntp_.requests().size(), 1);
     QCOMPARE(r.server, sntpServer());
@@ -307,7 +315,7 @@ void TestNetworkTime::aReplyAfterTheTimeOutIsNotTaken() {
     options.servers = {sntpServer()};
     options.sntpTimeoutMs = 200;
     query.start(options);
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(60000));
     QVERIFY(!done[0][0].value<NetworkTimeResult>().ok);
     // The answer comes now, to a port that no longer listens; a second query is unaffected.
     const qint64 now = ms(clock_.time);
@@ -413,9 +421,17 @@ void TestNetworkTime::webAnswers_data() {
     QTest::newRow("the end of 2100")
         << QByteArray("Fri, 31 Dec 2100 15:59:59 GMT") << 200 << QByteArray() << true
         << u"2100年12月31日"_s << u"23:59:59"_s;
+    // Shanghai's local time in the year 100 as each system's zone data have it: tzdata's local
+    // mean time; Windows' zones know no history before their own rules.
+#if defined(Q_OS_WIN)
+    const QString year100 = u"08:00:00"_s;
+#else
+    const QString year100 = u"08:05:43"_s;
+#endif
     QTest::newRow("year 100") << QByteArray("Fri, 01 Jan 0100 00:00:00 GMT") << 200 << QByteArray()
                               << false
-                              << lead + u" 给出的时间（100年01月01日 08:05:43）不可信，没有采用"_s
+                              << lead + u" 给出的时间（100年01月01日 "_s + year100 +
+                                     u"）不可信，没有采用"_s
                               << QString();
     const QDateTime built = deskclock::EarliestNetworkTime();
     QTest::newRow("the day this program was built")
@@ -484,6 +500,18 @@ void TestNetworkTime::aClosedPortIsNoNetworkTime() {
     const NetworkTimeResult r = ask({server});
     QVERIFY(!r.ok);
     QCOMPARE(r.error, u"网站 127.0.0.1 拒绝连接"_s);
+    // A time server's port where nothing listens: the system's word of it (Windows reports the
+    // ICMP "port unreachable" as a failed read) is no reply from the server, let alone a
+    // mismatched one.
+    quint16 port = 0;
+    {
+        QUdpSocket gone;
+        QVERIFY(gone.bind(QHostAddress::LocalHost, 0));
+        port = gone.localPort();
+    }
+    const NetworkTimeResult none = ask({TimeServer::sntp(u"127.0.0.1"_s, port)}, kNeverMs);
+    QVERIFY(!none.ok);
+    QCOMPARE(none.error, u"时间服务器 127.0.0.1:%1 2 秒内没有回答"_s.arg(port));
 }
 
 void TestNetworkTime::readsTheHeadersOnly() {

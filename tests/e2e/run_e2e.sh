@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program as a user would: first start in an empty folder, hot key, typing,
 # arrow down, Enter, the clipboard, the history on disk, a second start that brings the first
-# forward, a portable copy, a read-only database.
+# forward, lanzhou --toggle, a portable copy, a read-only database, a tray that goes away.
 # Usage: run_e2e.sh <path to lanzhou> <folder for artifacts>
 set -uo pipefail
 binary=$1
@@ -72,7 +72,8 @@ openbox >"$artifacts/openbox.log" 2>&1 &
 pids+=($!)
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
   >"$artifacts/trayer.log" 2>&1 &
-pids+=($!)
+tray_pid=$!
+pids+=($tray_pid)
 # The program looks for the tray once, as it starts; windows are placed and activated by the
 # window manager.
 wait_for bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
@@ -122,6 +123,20 @@ xdotool key grave
 wait_for main_visible || fail "hot key did not show the window"
 win=$(main_visible | head -1)
 wait_for bash -c "[ \"\$(xdotool getactivewindow)\" = '$win' ]" || fail "window not active after the hot key"
+
+step "lanzhou --toggle hides and shows the window of the copy that runs, and ends with code 0"
+for want in hidden shown; do
+  ( cd "$work" && timeout 120 ./lanzhou --toggle ) >>"$artifacts/lanzhou.log" 2>&1
+  code=$?
+  [ $code -eq 0 ] || fail "lanzhou --toggle ended with code $code"
+  if [ $want = hidden ]; then
+    wait_for bash -c "! xdotool search --onlyvisible --name '澜舟 3.2' >/dev/null" || fail "--toggle did not hide"
+  else
+    wait_for main_visible || fail "--toggle did not show the window"
+  fi
+done
+kill -0 $app 2>/dev/null || fail "the copy that runs ended on --toggle"
+wait_for bash -c "[ \"\$(xdotool getactivewindow)\" = '$win' ]" || fail "window not active after --toggle"
 
 step "the hot key brings a covered window to the front instead of hiding it"
 xmessage -geometry 900x700+0+0 -name cover "another program's window" >/dev/null 2>&1 &
@@ -222,10 +237,11 @@ wait $app
 code=$?
 [ $code -eq 0 ] || fail "关闭软件 ended with code $code"
 
-( cd "$work" && exec ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1 &
+# Where no copy runs, lanzhou --toggle is the program, shown.
+( cd "$work" && exec ./lanzhou --toggle ) >>"$artifacts/lanzhou.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for main_visible || fail "no window after the second restart"
+wait_for main_visible || fail "no window after the second restart (lanzhou --toggle)"
 # The hot keys are taken before the window is first shown.
 xdotool key ctrl+q
 wait_for hidden || fail "Ctrl+Q did not hide the window"
@@ -447,4 +463,33 @@ kill -TERM $app
 wait $app
 code=$?
 [ $code -eq 0 ] || fail "the alarm run ended with code $code"
+step "a tray that goes away gives the hidden window back, minimised; closed then, it is minimised"
+( cd "$work" && exec ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for main_visible || fail "no window for the tray test"
+win=$(main_visible | head -1)
+iconic() { xprop -id "$win" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+close_button() {
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + WIDTH - 26)) $((Y + 12)) click 1
+}
+close_button
+wait_for hidden || fail "the close button did not hide the window to the tray"
+iconic && fail "the window went to the taskbar although there is a tray"
+kill $tray_pid
+wait_for gone $tray_pid || fail "trayer did not end"
+not_owned() { ! owned "$1"; }
+wait_for not_owned _NET_SYSTEM_TRAY_S0 || fail "the tray stayed without trayer"
+wait_for iconic || fail "the window hidden in a tray that went away did not come back minimised"
+( cd "$work" && timeout 120 ./lanzhou ) >>"$artifacts/lanzhou.log" 2>&1
+wait_for main_visible || fail "a second start did not bring the minimised window up"
+xdotool windowactivate --sync "$win"
+close_button
+wait_for iconic || fail "without a tray the close button did not minimise the window"
+import -window root "$artifacts/no-tray.png"
+kill -TERM $app
+wait $app
+code=$?
+[ $code -eq 0 ] || fail "the tray run ended with code $code"
 echo "e2e: 1 passed, 0 failed"

@@ -558,7 +558,7 @@ private Q_SLOTS:
         search::CatalogueSearch search(dbPath_, db_);
         search.startLoading();
         QSignalSpy loaded(&search, &search::CatalogueSearch::indexLoaded);
-        QVERIFY(search.indexReady() || loaded.wait(30000));
+        QVERIFY(search.indexReady() || loaded.wait(60000));
         QCOMPARE(search.RunSearch(QStringLiteral("zgj")).size(), 0);
         QCOMPARE(import(writeFile((u"中国结," % link(2)).toUtf8())).status, Status::Imported);
         const search::SearchResult found = search.RunSearch(QStringLiteral("zgj"));

@@ -2,6 +2,11 @@
 // spreadsheet programs write them (and, for what openpyxl never writes, part by part):
 // tests/fixtures/workbooks/make_workbooks.py, run into a temporary folder. The export is read
 // back by openpyxl, the oracle. Real files and real databases in temporary folders.
+//
+// A Windows build tested under Wine cannot hand its files to this machine's Python, which sees
+// none of Windows' paths: there the build has made the workbooks beforehand, in the folder that
+// LANZHOU_WORKBOOKS names (tests/finder/CMakeLists.txt), and the export is read back by the
+// import alone.
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +74,7 @@ class TestWorkbookFile : public QObject {
 private:
     QTemporaryDir dir_;
     QString made_;  // the generated workbooks
+    bool oracle_ = true;  // whether openpyxl can read the export back
     QString dbPath_;
     db::Database db_;
     int n_ = 0;
@@ -84,6 +90,39 @@ private:
         return files::ImportCatalogueFile(path, dbPath_, stop);
     }
     QString made(const QString& name) const { return QDir(made_).filePath(name); }
+    // The export as openpyxl reads it: the header, then the products' names, links and keys,
+    // all of them text.
+    void readBackByOpenpyxl(const QString& path, const std::vector<search::ProductRow>& products) {
+        const std::optional<QByteArray> json = runPython({fixtureScript("read_workbook.py"), path});
+        QVERIFY(json);
+        const QJsonObject sheet = QJsonDocument::fromJson(*json).object();
+        QCOMPARE(sheet[u"title"].toString(), QStringLiteral("商品列表"));
+        const QJsonArray cells = sheet[u"rows"].toArray();
+        QCOMPARE(cells.size(), static_cast<qsizetype>(products.size()) + 1);
+        const auto text = [&](int r, int c) {
+            const QJsonArray cell = cells[r].toArray()[c].toArray();
+            if (!cell[0].isNull()) [&] { QCOMPARE(cell[1].toString(), QStringLiteral("s")); }();
+            return cell[0].toString();
+        };
+        QCOMPARE(text(0, 0), QStringLiteral("商品名称"));
+        QCOMPARE(text(0, 1), QStringLiteral("商品网址"));
+        QCOMPARE(text(0, 2), QStringLiteral("拼音"));
+        for (int r = 0; r < static_cast<int>(products.size()); ++r) {
+            const search::ProductRow& p = products[static_cast<size_t>(r)];
+            // Control characters and a text of the form _x0041_ go into the file escaped
+            // (_x000D_, _x005F_x0041_), as the format has it and Excel reads it; openpyxl 3.0
+            // reads back only some of those escapes. The import reads them all.
+            const bool escaped =
+                p.name.contains(u"_x") || std::any_of(p.name.begin(), p.name.end(), [](QChar c) {
+                    return c < u' ' && c != u'\n' && c != u'\t';
+                });
+            if (!escaped) {
+                QCOMPARE(text(r + 1, 0), p.name);
+                QCOMPARE(text(r + 1, 2), p.key);
+            }
+            QCOMPARE(text(r + 1, 1), p.link);
+        }
+    }
     // A workbook of `count` products as the export writes it.
     QString exported(int count) {
         std::vector<search::ProductRow> products;
@@ -108,6 +147,13 @@ private Q_SLOTS:
         if (!files::CanReadWorkbooks() || !files::CanWriteWorkbooks())
             QSKIP(
                 "this build reads or writes no workbooks (built without minizip or libxlsxwriter)");
+        made_ = qEnvironmentVariable("LANZHOU_WORKBOOKS");
+        if (!made_.isEmpty()) {
+            QVERIFY2(QFileInfo::exists(made(QStringLiteral("seller_centre.xlsx"))),
+                     qPrintable(QStringLiteral("no workbooks made in ") + made_));
+            oracle_ = false;
+            return;
+        }
 #if defined(Q_OS_WIN)
         if (python().isEmpty()) QSKIP("no Python with openpyxl to make the workbooks");
 #endif
@@ -278,8 +324,8 @@ private Q_SLOTS:
         QCOMPARE(files::WorkbookNumberText(value), shown);
     }
 
-    // The export, read back by openpyxl: the same names, links and keys, all of them text; then
-    // read back by the import: the same rows.
+    // The export, read back by openpyxl (where it can be run): the same names, links and keys,
+    // all of them text; then read back by the import: the same rows.
     void theExportReadBackByOpenpyxl() {
         const QStringList names = {
             QStringLiteral("3M 网卡"),         QStringLiteral("=HYPERLINK(\"http://evil\")"),
@@ -306,35 +352,8 @@ private Q_SLOTS:
         const QString path = dir_.filePath(QStringLiteral("导出的商品.xlsx"));
         QVERIFY(files::WriteCatalogueFile(path, *bytes, &error));
 
-        const std::optional<QByteArray> json = runPython({fixtureScript("read_workbook.py"), path});
-        QVERIFY(json);
-        const QJsonObject sheet = QJsonDocument::fromJson(*json).object();
-        QCOMPARE(sheet[u"title"].toString(), QStringLiteral("商品列表"));
-        const QJsonArray cells = sheet[u"rows"].toArray();
-        QCOMPARE(cells.size(), names.size() + 1);
-        const auto text = [&](int r, int c) {
-            const QJsonArray cell = cells[r].toArray()[c].toArray();
-            if (!cell[0].isNull()) [&] { QCOMPARE(cell[1].toString(), QStringLiteral("s")); }();
-            return cell[0].toString();
-        };
-        QCOMPARE(text(0, 0), QStringLiteral("商品名称"));
-        QCOMPARE(text(0, 1), QStringLiteral("商品网址"));
-        QCOMPARE(text(0, 2), QStringLiteral("拼音"));
-        for (int r = 0; r < names.size(); ++r) {
-            const search::ProductRow& p = products[static_cast<size_t>(r)];
-            // Control characters and a text of the form _x0041_ go into the file escaped
-            // (_x000D_, _x005F_x0041_), as the format has it and Excel reads it; openpyxl 3.0
-            // reads back only some of those escapes. The import below reads them all.
-            const bool escaped =
-                p.name.contains(u"_x") || std::any_of(p.name.begin(), p.name.end(), [](QChar c) {
-                    return c < u' ' && c != u'\n' && c != u'\t';
-                });
-            if (!escaped) {
-                QCOMPARE(text(r + 1, 0), p.name);
-                QCOMPARE(text(r + 1, 2), p.key);
-            }
-            QCOMPARE(text(r + 1, 1), p.link);
-        }
+        if (oracle_) readBackByOpenpyxl(path, products);
+        if (QTest::currentTestFailed()) return;
 
         const FileImportResult result = import(path);
         QCOMPARE(result.status, Status::Imported);

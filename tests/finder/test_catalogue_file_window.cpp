@@ -122,7 +122,7 @@ private Q_SLOTS:
         QFileDialog* dialog = dialogOf(editor, u"导入表格对话框");
         QCOMPARE(dialog->directory().absolutePath(), QDir::home().absolutePath());
         choose(dialog, writeFile((u"宝贝链接\r\n" % link(20)).toUtf8()));
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QTest::mouseClick(unit<QPushButton>(editor, u"按钮导出表格"), Qt::LeftButton);
         dialog = dialogOf(editor, u"导出表格对话框");
         QCOMPARE(dialog->directory().absolutePath(), QDir(folder_).absolutePath());
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("xlsx"));
         const QString target = QDir(folder_).filePath(QStringLiteral("导出的商品.xlsx"));
         choose(dialog, target);
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts().first(), QStringLiteral("导出完成！已导出商品数量：3\r\n\r\n文件：") +
                                           QDir::toNativeSeparators(target));
         QFile f(target);

@@ -97,7 +97,7 @@ private:
     static bool waitForIndex(search::CatalogueSearch& search) {
         if (search.indexReady()) return true;
         QSignalSpy loaded(&search, &search::CatalogueSearch::indexLoaded);
-        return loaded.wait(30000) && search.indexReady();
+        return loaded.wait(60000) && search.indexReady();
     }
     static int gridRowWithLink(ProductEditor& editor, const QString& link) {
         const ProductGridModel* model = editor.gridModel();
@@ -318,7 +318,8 @@ private Q_SLOTS:
         cell->selectAll();
         typeText(cell, QStringLiteral("不要了"));
         QTest::keyClick(cell, Qt::Key_Escape);
-        QTRY_VERIFY(!unit<QTableView>(editor, u"高级表格")->viewport()->findChild<QLineEdit*>());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !unit<QTableView>(editor, u"高级表格")->viewport()->findChild<QLineEdit*>(), 60000);
         QVERIFY(editor.isVisible());
         QCOMPARE(editor.gridModel()->rowAt(0).name, name);
         auto* filter = unit<QLineEdit>(editor, u"模糊查找编辑框修改");
@@ -676,7 +677,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(status(editor), QStringLiteral("商品修改失败！"));
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QVERIFY2(log.texts().first().startsWith(reason), qPrintable(log.texts().first()));
         QCOMPARE(log.shown().first().icon, platform::Icon::Warning);
         QCOMPARE(editor.gridModel()->rowAt(row).link, QStringLiteral("http://127.0.0.1/item?id=1"));

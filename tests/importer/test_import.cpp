@@ -358,8 +358,8 @@ private Q_SLOTS:
         log.answerNext(Answer::Cancel);
         auto page = openPage();
         startImport(page, QStringLiteral("lanzhou"));
-        QTRY_COMPARE(log.shown().size(), 1);
-        QTRY_VERIFY(!page->job().isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->job().isRunning(), 60000);
         verifyIdle(page);
         QCOMPARE(catalogue(dbPath_), QList<Row>{kOldRow});
         QCOMPARE(rowCount(dbPath_, QStringLiteral("找链接历史")), 1);
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QVERIFY(page->job().isRunning());
         QVERIFY(page.u.按钮停止导入->isVisible());
         QTest::keyClick(page.u.编辑框网店网址, Qt::Key_Return);
-        QTRY_COMPARE(log.shown().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shown().size(), 1, 60000);
         QCOMPARE(log.texts(), QStringList{kSuccess});
         QCOMPARE(server_.requestedPaths().count(kFront), 1);
     }

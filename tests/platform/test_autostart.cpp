@@ -1,10 +1,14 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/Autostart.h"
+#include "support/NotAFile.h"
 
 namespace {
 
@@ -131,6 +135,32 @@ private Q_SLOTS:
         // Switching it on here turns it on again.
         QVERIFY(autostart.setEnabled(true));
         QVERIFY(autostart.isEnabled());
+    }
+
+    // Whatever else stands at the entry's path, a FIFO among them (whose open would wait for a
+    // writer for ever, on the window's thread): no entry, told at once. A link to an entry is
+    // the entry.
+    void somethingElseAtTheEntry_data() {
+        testsupport::addNotAFileRows(testsupport::NotAFile::All);
+    }
+    void somethingElseAtTheEntry() {
+        QFETCH(QString, what);
+        QVERIFY(QDir().mkpath(QFileInfo(entry_).absolutePath()));
+        const QString target = config_.filePath(QStringLiteral("elsewhere.desktop"));
+        QLocalServer server;
+        QVERIFY(testsupport::putAt(what, entry_, target, server,
+                                   "[Desktop Entry]\nType=Application\nExec=/usr/bin/lanzhou\n"));
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::remove(entry_);
+            QDir(entry_).removeRecursively();
+            QFile::remove(target);
+        });
+        platform::Autostart autostart(QStringLiteral("/usr/bin/lanzhou"));
+        bool enabled = true;
+        QVERIFY(testsupport::endsWithin(
+            testsupport::kHangMs, [&] { enabled = autostart.isEnabled(); },
+            testsupport::fifosOf(what, entry_, target)));
+        QCOMPARE(enabled, what == u"link");
     }
 
     // The autostart folder cannot be made (a file stands in its place): told, not pretended.

@@ -69,10 +69,15 @@ qint64 lockOwner(const QString& lockPath) {
     return pid;
 }
 
-// The child's part: a running copy that reports on stdout and ends once it is asked forward.
+// The child's part: a running copy that reports on stdout and ends once it is asked forward. Asked
+// to show or hide, it says so and runs on.
 int runOwner(const QString& folder) {
     SingleInstance instance(folder);
     if (instance.claim() != Outcome::First) return 3;
+    QObject::connect(&instance, &SingleInstance::toggleRequested, [] {
+        std::fputs("toggled\n", stdout);
+        std::fflush(stdout);
+    });
     QObject::connect(&instance, &SingleInstance::activationRequested, [] {
         std::fputs("activated\n", stdout);
         std::fflush(stdout);
@@ -233,6 +238,43 @@ private Q_SLOTS:
         // A copy that ended in order leaves nothing that stands in the way.
         SingleInstance next(dir.path());
         QCOMPARE(next.claim(), Outcome::First);
+    }
+
+    void aToggleStartAsksTheRunningCopyToShowOrHide() {
+        QTemporaryDir dir;
+        OwnerProcess owner(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(owner.out.contains("ready\n"), 60000);
+
+        for (int i = 0; i < 2; ++i) {
+            SingleInstance toggle(dir.path());
+            toggle.setRequest(SingleInstance::Request::Toggle);
+            QCOMPARE(toggle.claim(), Outcome::AnotherRuns);
+            // Asked again, the start does not ask the copy a second time.
+            QCOMPARE(toggle.claim(), Outcome::AnotherRuns);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(owner.out, QByteArray("ready\ntoggled\ntoggled\n"), 60000);
+        QCOMPARE(owner.process.state(), QProcess::Running);
+
+        SingleInstance plain(dir.path());
+        QCOMPARE(plain.claim(), Outcome::AnotherRuns);
+        QVERIFY(owner.process.waitForFinished(60000));
+        QCOMPARE(owner.out, QByteArray("ready\ntoggled\ntoggled\nactivated\n"));
+    }
+
+    void aCopyWithoutTheLockAskedAgainStaysTheCopy() {
+        // lanzhou --toggle claims before the window is made, and the window claims again.
+        QTemporaryDir dir;
+        QVERIFY(
+            QDir(dir.path()).mkdir(QFileInfo(SingleInstance::lockPathIn(dir.path())).fileName()));
+        SingleInstance running(dir.path());
+        running.setRequest(SingleInstance::Request::Toggle);
+        QCOMPARE(running.claim(), Outcome::Unguarded);
+        // It listens without the lock now: asking over the socket again would reach itself.
+        QSignalSpy toggled(&running, &SingleInstance::toggleRequested);
+        QCOMPARE(running.claim(), Outcome::Unguarded);
+        QVERIFY(running.acquire());
+        QVERIFY(!running.problem().isEmpty());
+        QCOMPARE(toggled.count(), 0);
     }
 
     void aKilledCopysLockAndSocketAreTakenOver() {

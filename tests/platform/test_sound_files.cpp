@@ -10,6 +10,7 @@
 #include "platform/RingFiles.h"
 #include "platform/SoundAssets.h"
 #include "platform/fluidsynth/SoundMidi.h"
+#include "support/NotAFile.h"
 
 using platform::MidiSynth;
 using platform::RingFileKind;
@@ -255,6 +256,28 @@ private Q_SLOTS:
                  QStringLiteral("文件不存在"));
         QCOMPARE(platform::CheckRingFile(QString()).problem, QStringLiteral("文件不存在"));
         QCOMPARE(platform::CheckRingFile(dir.path()).problem, QStringLiteral("这不是一个文件"));
+    }
+
+    // Anything but a regular file where a ring file is looked for, a FIFO among them, whose open
+    // would wait for a writer for ever: refused at once, and never opened.
+    void ringFilesThatAreNoFiles_data() {
+        testsupport::addNotAFileRows(testsupport::NotAFile::All);
+    }
+    void ringFilesThatAreNoFiles() {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("铃声.mp3"));
+        const QString target = dir.filePath(QStringLiteral("别处.mp3"));
+        QLocalServer server;
+        QVERIFY(testsupport::putAt(what, path, target, server, "just some text\n"));
+        platform::RingFileCheck check;
+        QVERIFY(testsupport::endsWithin(
+            testsupport::kHangMs, [&] { check = platform::CheckRingFile(path); },
+            testsupport::fifosOf(what, path, target)));
+        // A link to a file is that file, read for what it holds.
+        QCOMPARE(check.problem, what == u"link" ? QStringLiteral("这不是MP3、WAV或MIDI声音文件")
+                                : what == u"dangling" ? QStringLiteral("文件不存在")
+                                                      : QStringLiteral("这不是一个文件"));
     }
 
     // A MIDI file the user chose plays as the built-in ring does.

@@ -8,6 +8,7 @@
 #include "platform/SoundSystem.h"
 #include "platform/fluidsynth/SoundMidi.h"
 #include "support/EverySound.h"
+#include "support/NotAFile.h"
 
 using platform::SoundConfig;
 using platform::SystemSound;
@@ -43,7 +44,7 @@ private Q_SLOTS:
         QVERIFY2(sound.shutdown(30000), "the sound thread does not end");
         // Each ring file is told once, and none plays where nothing can be heard: the MIDI
         // file finds no device either.
-        QTRY_COMPARE(outcomes.size(), tickets.size());
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), tickets.size(), 60000);
         QList<int> told;
         for (const QList<QVariant>& o : outcomes) {
             told << o[0].toInt();
@@ -52,6 +53,29 @@ private Q_SLOTS:
             if (outcome == platform::RingOutcome::Fails) QVERIFY(!o[2].toString().isEmpty());
         }
         QCOMPARE(told, tickets);
+    }
+
+    // A ring file that is no file by the time it rings (a FIFO, whose open would wait for a
+    // writer for ever, put where the chosen file was): told at once, and the sound thread goes on.
+    void aRingThatIsNoFileIsToldAtOnce_data() {
+        testsupport::addNotAFileRows(testsupport::NotAFile::All);
+    }
+    void aRingThatIsNoFileIsToldAtOnce() {
+        QFETCH(QString, what);
+        QTemporaryDir here;
+        const QString path = here.filePath(QStringLiteral("铃声.mp3"));
+        QLocalServer server;
+        QVERIFY(testsupport::putAt(what, path, here.filePath(QStringLiteral("别处.mp3")), server,
+                                   "just some text\n"));
+        SystemSound sound(SoundConfig{});
+        QSignalSpy outcomes(&sound, &platform::SoundOutput::ringFileOutcome);
+        const int ticket = sound.playRingFile(path, 0);
+        QVERIFY(outcomes.wait(testsupport::kHangMs));
+        QCOMPARE(outcomes.first().at(0).toInt(), ticket);
+        QCOMPARE(outcomes.first().at(1).value<platform::RingOutcome>(),
+                 platform::RingOutcome::Fails);
+        QVERIFY(sound.waitIdle(testsupport::kHangMs));
+        QVERIFY(sound.shutdown(testsupport::kHangMs));
     }
 
     void missingSoundFontIsSilence() {

@@ -147,7 +147,7 @@ private Q_SLOTS:
         search.startLoading();
         if (!search.indexReady()) {
             QSignalSpy loaded(&search, &search::CatalogueSearch::indexLoaded);
-            QVERIFY(loaded.wait(30000));
+            QVERIFY(loaded.wait(60000));
         }
         search::SearchResult all = search.allByName();
         QVERIFY(all.fromSnapshot());

@@ -25,6 +25,7 @@
 #include "support/ReferenceSearch.h"
 #include "support/SameRows.h"
 #include "support/Unprivileged.h"
+#include "support/Wine.h"
 #include "support/WriteProtect.h"
 
 #ifdef Q_OS_UNIX
@@ -439,6 +440,11 @@ void TestSnapshotCache::anOlderCopyOfTheDatabasePutBackIsNotAnsweredFromTheCache
         QVERIFY(db::RestoreBackup(path_, backup).status == db::RestoreResult::Status::Restored);
         db_.CloseDatabase();
     }
+    // Wine gives a file's last change of status (st_ctime) as its birth: a file written in place
+    // looks born anew there, so the birth alone tells the copies apart and the mark is not put
+    // to the test.
+    if (search::databaseBirthMs(path_) != born && testsupport::underWine())
+        QSKIP("Wine tells no birth time that outlasts a write");
     QCOMPARE(search::databaseBirthMs(path_), born);
     if (changesAfter) {
         // Another program's changes, one row at a time, through SQLite alone.

@@ -106,7 +106,7 @@ private Q_SLOTS:
         button->hide();
         QCOMPARE(page_->minimumSizeHint().height(), withButton);
         button->show();
-        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QVERIFY(page_->rect().contains(button->geometry()));
         QVERIFY(button->geometry().left() > clock->geometry().right());
         QVERIFY2(clock->width() >= clock->minimumSizeHint().width(),
@@ -174,7 +174,7 @@ private Q_SLOTS:
         search::CatalogueSearch search(fx_->dbPath, fx_->connection);
         search.startLoading();
         QSignalSpy loaded(&search, &search::CatalogueSearch::indexLoaded);
-        QVERIFY(search.indexReady() || loaded.wait(30000));
+        QVERIFY(search.indexReady() || loaded.wait(60000));
         {
             db::Database editor;  // the batch-edit window's own connection
             QVERIFY(editor.OpenDatabase(fx_->dbPath));
@@ -200,7 +200,7 @@ private Q_SLOTS:
         const search::SearchResult found = search.RunSearch(QStringLiteral("中国"));
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.name(0), QStringLiteral("中国结"));
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(60000));
         QVERIFY(search.RunSearch(QStringLiteral("爱心")).fromSnapshot());
         QCOMPARE(search.RunSearch(QStringLiteral("爱心")).size(), 1);
         // The settings stay as they are now, in the file and in the typed rows.
@@ -218,7 +218,7 @@ private Q_SLOTS:
         const auto run = [&](const QDateTime& at) {
             finished.clear();
             daily.startIfDue(at);
-            if (!finished.wait(30000)) qFatal("no end");
+            if (!finished.wait(60000)) qFatal("no end");
             return finished.first().first().value<db::BackupResult>().status;
         };
         QCOMPARE(run(kNow), db::BackupResult::Status::NothingToKeep);

@@ -38,12 +38,22 @@ public:
         releases.push_back({modifiers, virtualKey});
         std::erase(held, Registration{modifiers, virtualKey});
     }
+    QString frontOnlyReason() const override { return frontOnly; }
+    QString desktopTrigger() const override { return desktopKey; }
     void press() { Q_EMIT activated(); }
+    // The desktop answers late about where the keys reach.
+    void setReach(QString frontOnlyReason, QString desktopTrigger = {}) {
+        frontOnly = std::move(frontOnlyReason);
+        desktopKey = std::move(desktopTrigger);
+        Q_EMIT reachChanged();
+    }
 
     std::vector<Registration> registrations;  // every request, in order
     std::vector<Registration> releases;       // every release, in order
     std::vector<Registration> held;           // what the desktop would deliver now
     bool refuseNext = false;
+    QString frontOnly;   // the keys reach the program only while its window is in front
+    QString desktopKey;  // the desktop's own name of the key it delivers
 };
 
 // Test double: records what was asked for. A ring file plays unless `failing` names it; its

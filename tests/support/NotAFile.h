@@ -4,10 +4,17 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QString>
+#include <QStringList>
 #include <QTest>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace testsupport {
@@ -61,6 +68,44 @@ inline bool putAt(const QString& what, const QString& path, const QString& targe
     (void)server;
 #endif
     return false;
+}
+
+// The FIFO that `what`, as putAt put it at `path` (with `target`), makes a reader of `path` open:
+// none for the other rows.
+inline QStringList fifosOf(const QString& what, const QString& path, const QString& target) {
+    if (what == u"fifo") return {path};
+    if (what == u"fifo link") return {target};
+    return {};
+}
+
+// How long work that might open a FIFO is given: only a hang takes so long.
+inline constexpr int kHangMs = 60000;
+
+// Whether `work`, run on a thread of its own, ends within `ms`. Opening a FIFO to read it waits
+// for a writer, for ever if none comes: past the time a writer comes to each of `fifos` (opened
+// for writing and closed at once, so the reader reads the end), again and again until the work
+// has ended, so that the thread is joined either way and the test goes on to fail.
+inline bool endsWithin(int ms, const std::function<void()>& work, const QStringList& fifos) {
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread worker([&] {
+        work();
+        done.set_value();
+    });
+    const bool inTime = ended.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    while (ended.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+#ifdef Q_OS_UNIX
+        for (const QString& fifo : fifos) {
+            const int fd =
+                ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+#else
+        (void)fifos;
+#endif
+    }
+    worker.join();
+    return inTime;
 }
 
 }  // namespace testsupport

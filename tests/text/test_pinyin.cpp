@@ -57,6 +57,7 @@ class TestPinyin : public QObject {
 private Q_SLOTS:
     void makesKey_data();
     void makesKey();
+    void keyByCharactersIsTheFormerKey();
     void coversEveryGb2312Hanzi();
     void levelOneFollowsGb2312PinyinOrder();
 };
@@ -82,12 +83,18 @@ void TestPinyin::makesKey_data() {
     QTest::newRow("ascii keeps case and spaces")
         << u"iPhone 15 Pro-Max (256GB)"_s << u"iPhone 15 Pro-Max (256GB)"_s;
     QTest::newRow("empty") << QString() << QString();
-    // Polyphonic characters take the reading most typed in simplified Chinese, wherever they
-    // stand: 银行 gives yx although it is read yinhang.
+    // A polyphonic character takes the reading of its word, and one outside any word the
+    // reading most typed in simplified Chinese.
     QTest::newRow("长 chang") << u"长袖长裤"_s << u"cxck"_s;
-    QTest::newRow("行 xing") << u"银行卡套"_s << u"yxkt"_s;
+    QTest::newRow("行 hang in 银行") << u"银行卡套"_s << u"yhkt"_s;
+    QTest::newRow("行 xing in 行李箱") << u"行李箱"_s << u"xlx"_s;
     QTest::newRow("重 zhong") << u"重量"_s << u"zl"_s;
+    QTest::newRow("重 chong in 重庆") << u"重庆火锅"_s << u"cqhg"_s;
     QTest::newRow("曾 ceng") << u"曾经"_s << u"cj"_s;
+    QTest::newRow("a reading only the word has") << u"蛤蜊"_s << u"gl"_s;
+    QTest::newRow("a word's vowel reading") << u"阿胶糕"_s << u"阿jg"_s;
+    QTest::newRow("words end at a blank") << u"银行 行李箱"_s << u"yh xlx"_s;
+    QTest::newRow("a polyphonic character alone") << u"行"_s << u"x"_s;
     // Symbols of other blocks are not full-width ASCII forms and stay.
     QTest::newRow("CJK brackets and full stop") << u"【包邮】。、"_s << u"【by】。、"_s;
     QTest::newRow("full-width yen sign") << u"￥99元"_s << u"￥99y"_s;
@@ -114,6 +121,14 @@ void TestPinyin::makesKey() {
     const QString made = MakePinyinKey(name);
     QCOMPARE(made, key);
     QVERIFY(made.size() <= name.size());
+}
+
+void TestPinyin::keyByCharactersIsTheFormerKey() {
+    // What earlier versions stored: each hanzi by its one reading, blanks left out.
+    QCOMPARE(text::PinyinKeyForNameByCharacters(u"银行 卡套"_s), u"yxkt"_s);
+    QCOMPARE(text::PinyinKeyForName(u"银行 卡套"_s), u"yhkt"_s);
+    QCOMPARE(text::PinyinKeyForNameByCharacters(u"（促销）Ｔ恤　3M 网卡"_s), u"(cx)Tx3Mwk"_s);
+    QCOMPARE(text::PinyinKeyForNameByCharacters(QString()), QString());
 }
 
 void TestPinyin::coversEveryGb2312Hanzi() {

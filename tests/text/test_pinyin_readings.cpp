@@ -7,7 +7,10 @@
 using namespace Qt::StringLiterals;
 using text::PinyinReadingsOf;
 using text::PinyinSyllables;
+using text::ReadingTier;
 using text::ReadsAs;
+
+Q_DECLARE_METATYPE(text::ReadingTier)
 
 namespace {
 
@@ -27,6 +30,8 @@ class TestPinyinReadings : public QObject {
 private Q_SLOTS:
     void readsAs_data();
     void readsAs();
+    void readingTier_data();
+    void readingTier();
     void everyGb2312HanziHasItsKeyReadingFirst();
     void readingsAreCommonOnesOnly_data();
     void readingsAreCommonOnesOnly();
@@ -88,6 +93,66 @@ void TestPinyinReadings::readsAs() {
     QFETCH(QString, query);
     QFETCH(bool, reads);
     QCOMPARE(ReadsAs(name, query), reads);
+}
+
+void TestPinyinReadings::readingTier_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<ReadingTier>("tier");
+    const auto natural = ReadingTier::Natural;
+    const auto other = ReadingTier::OtherReadings;
+    const auto none = ReadingTier::None;
+
+    // The word's reading first, a character's other readings after.
+    QTest::newRow("银行 by its word") << u"银行卡套"_s << u"yhkt"_s << natural;
+    QTest::newRow("银行 by 行's other reading") << u"银行卡套"_s << u"yxkt"_s << other;
+    QTest::newRow("行李箱 by its word") << u"行李箱"_s << u"xinglixiang"_s << natural;
+    QTest::newRow("行李箱 by 行's other reading") << u"行李箱"_s << u"hlx"_s << other;
+    QTest::newRow("part of a word") << u"银行卡套"_s << u"hang"_s << natural;
+    QTest::newRow("part of a word, the other reading") << u"银行卡套"_s << u"xing"_s << other;
+    QTest::newRow("one natural piece makes no natural match") << u"空调遥控器"_s << u"kdykq"_s
+                                                            << other;
+    QTest::newRow("a word of two readings, the first") << u"发卡"_s << u"faka"_s << natural;
+    QTest::newRow("a word of two readings, the second") << u"发卡"_s << u"faqia"_s << natural;
+    QTest::newRow("a word's own reading stays in the word") << u"银行卡"_s << u"yhq"_s << none;
+    QTest::newRow("a character alone, its readings alone") << u"紫皮长茄子"_s << u"zpzqz"_s
+                                                           << natural;
+    QTest::newRow("a character alone, a reading rare alone") << u"差"_s << u"chai"_s << other;
+    QTest::newRow("the key's reading of a character alone") << u"咖"_s << u"ka"_s << natural;
+    QTest::newRow("a word by whole syllables and initials") << u"重庆火锅"_s << u"chongqhg"_s
+                                                             << natural;
+    QTest::newRow("across a reading boundary") << u"无线"_s << u"uxi"_s << none;
+    QTest::newRow("characters must follow each other") << u"无线网卡"_s << u"wxk"_s << none;
+
+    // The query as people type it (the forms shop names need are in test_pinyin_words).
+    QTest::newRow("an ideographic space in the query") << u"网卡"_s << u"w\u3000k"_s << natural;
+    QTest::newRow("a hanzi matches itself") << u"无线网卡"_s << u"无线wk"_s << natural;
+    QTest::newRow("not another hanzi of the same reading") << u"无线网卡"_s << u"无现"_s << none;
+    QTest::newRow("a hanzi outside the table") << u"😀手机壳"_s << u"😀sj"_s << natural;
+    QTest::newRow("u for ü ranks after a real u") << u"路由器"_s << u"lu"_s << natural;
+    QTest::newRow("u for ü after l") << u"绿色"_s << u"lu"_s << other;
+    QTest::newRow("v is not u") << u"路由器"_s << u"lv"_s << none;
+    QTest::newRow("a real u after n") << u"努力"_s << u"nuli"_s << natural;
+    QTest::newRow("ü in a name's letters") << u"Müller 刀具"_s << u"mvller"_s << natural;
+    QTest::newRow("a typographic apostrophe") << u"O’Neill"_s << u"o'neill"_s << natural;
+    QTest::newRow("a full-width hyphen") << u"T－shirt"_s << u"t-shirt"_s << natural;
+    QTest::newRow("a query of blanks alone") << u"3M 网卡"_s << u" "_s << none;
+    QTest::newRow("an empty query") << u"3M 网卡"_s << u""_s << none;
+    QTest::newRow("other punctuation matches itself") << u"（促销）T恤"_s << u"（cx）"_s
+                                                      << natural;
+    QTest::newRow("full-width letters are not folded") << u"Ｔ恤"_s << u"tx"_s << none;
+    QTest::newRow("non-ASCII case is not folded") << u"Ä杯"_s << u"äb"_s << none;
+    QTest::newRow("empty name") << u""_s << u"a"_s << none;
+}
+
+void TestPinyinReadings::readingTier() {
+    QFETCH(QString, name);
+    QFETCH(QString, query);
+    QFETCH(ReadingTier, tier);
+    QCOMPARE(text::ReadingTierOf(name, query), tier);
+    // Whatever today's rule finds keeps a tier.
+    if (text::ReadsAs(name, query) && !text::ReadingQuery(query).empty())
+        QVERIFY(text::ReadingTierOf(name, query) != ReadingTier::None);
 }
 
 void TestPinyinReadings::everyGb2312HanziHasItsKeyReadingFirst() {

@@ -106,6 +106,11 @@ AboutPage::AboutPage(AboutOptions options, QWidget* parent)
     超级链接框2->setMinimumWidth(1);
     超级链接框1->setMinimumWidth(1);
 
+    // The notes keep their lines as written; in a font wider than this system's a line that no
+    // longer fits the page goes on below rather than widening the window or being cut.
+    for (QLabel* line : {透明标签40, 透明标签11, 透明标签52, 透明标签39, 透明标签53, 透明标签54})
+        line->setWordWrap(true);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 4, 6);
     layout->setSpacing(1);

@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "alarms/AlarmRules.h"
@@ -155,7 +157,15 @@ AlarmPage::AlarmPage(feature::Context& context, AlarmScheduler& scheduler, QWidg
 
     气球提示框超级列表框 = unit<BalloonTip>(u"气球提示框超级列表框", this, false);
 
-    auto* grid = new QGridLayout(this);
+    // The rows keep their heights and the list takes what is left; where the window leaves less
+    // than they need, the page scrolls rather than squeezing them or making the window taller.
+    auto* scroller = unit<QScrollArea>(u"闹钟滚动区", this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setFocusPolicy(Qt::NoFocus);  // the keyboard goes from unit to unit, as before
+    auto* content = unit<QWidget>(u"闹钟内容", scroller);
+    auto* grid = new QGridLayout(content);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(3);
@@ -191,6 +201,13 @@ AlarmPage::AlarmPage(feature::Context& context, AlarmScheduler& scheduler, QWidg
     grid->setColumnStretch(1, 1);
     for (QPushButton* b : {按钮添加声音, 按钮添加闹钟设置, 按钮删除闹钟}) b->setFixedWidth(48);
     按钮默认声音->setFixedWidth(40);
+    scroller->setWidget(content);
+    // The window's own background shows through, as on the other pages.
+    scroller->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroller);
 
     // The keyboard goes through the new alarm in the order it is filled in.
     setTabOrder(组合框提醒类型, 编辑框提醒内容);

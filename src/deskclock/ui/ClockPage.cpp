@@ -211,12 +211,17 @@ void ClockPage::buildNetwork(QWidget* content) {
     时钟时间校正 = new SecondTicker(parts_.clock, QStringLiteral("时钟时间校正"), this);
 
     QGridLayout* grid = groupGrid(分组框网络时间);
-    grid->addWidget(
-        platform::unit<QLabel>(u"标签当前系统时间", g, QStringLiteral("当前系统时间：")), 0, 0);
+    // The row of a time needs nearly all of the page's width; in a font wider than this
+    // system's its caption goes on to a second line, and the date and the time stay whole.
+    const auto caption = [g](const char16_t* name, const QString& text) {
+        QLabel* label = platform::unit<QLabel>(name, g, text);
+        label->setWordWrap(true);
+        return label;
+    };
+    grid->addWidget(caption(u"标签当前系统时间", QStringLiteral("当前系统时间：")), 0, 0);
     grid->addWidget(标签系统日期, 0, 1);
     grid->addWidget(标签系统时间, 0, 2);
-    grid->addWidget(
-        platform::unit<QLabel>(u"标签当前网络时间", g, QStringLiteral("当前网络时间：")), 1, 0);
+    grid->addWidget(caption(u"标签当前网络时间", QStringLiteral("当前网络时间：")), 1, 0);
     grid->addWidget(标签网络日期, 1, 1);
     grid->addWidget(标签网络时间, 1, 2);
     auto* buttons = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace deskclock {
 
@@ -13,8 +14,14 @@ double Luma(const QColor& colour) {
 }
 
 // A shadow darkens what it falls on; only on a ground too dark for that to show is it light.
-QColor ShadowOn(const QColor& ground, int alpha) {
-    return Luma(ground) >= 64 ? QColor(0, 0, 0, alpha) : QColor(255, 255, 255, alpha);
+// Where a shadow of 180 would darken the ground by less than 96 (a mid grey, the time's default
+// among them), it is darker, up to black: of the one-pixel edge that a small text's strokes
+// leave it, a pale shadow fades into the ground wherever a font draws its edges soft.
+QColor ShadowOn(const QColor& ground) {
+    const double luma = Luma(ground);
+    if (luma < 64) return QColor(255, 255, 255, 180);
+    const int alpha = static_cast<int>(std::ceil(255.0 * 96.0 / luma));
+    return QColor(0, 0, 0, std::clamp(alpha, 180, 255));
 }
 
 }  // namespace
@@ -121,7 +128,7 @@ void EffectLabel::paintEvent(QPaintEvent*) {
             // Judged against the ground it falls on, not the text: a light shadow under the blue
             // text of a new database's lower lines vanished into their light grey.
             // One copy, one or two pixels down and right: two of them smudge a small text.
-            draw(ShadowOn(ground(), 180), d, d);
+            draw(ShadowOn(ground()), d, d);
             break;
     }
     draw(textColour_, 0, 0);

@@ -59,7 +59,10 @@ std::optional<QByteArray> CatalogueWorkbook(int rowCount,
         *error = QStringLiteral("无法建立临时文件夹：%1").arg(folder.errorString());
         return std::nullopt;
     }
-    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("商品列表.xlsx")));
+    // libxlsxwriter opens the file with the C library's fopen, which on Windows takes names in
+    // the system's ANSI code page: a Chinese name there is "????" on any Windows that is not set
+    // to Chinese. No one sees this name, so it is plain ASCII.
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("catalogue.xlsx")));
     QByteArray work = QFile::encodeName(QDir::toNativeSeparators(folder.path()));
     lxw_workbook_options options{};
     options.tmpdir = work.data();

@@ -239,7 +239,9 @@ void FinderPage::CopySelectedProduct() {
     编辑框模糊查找->setFocus();
     透明标签查找提示->setText(withName ? QStringLiteral("商品名称及链接复制成功！")
                                        : QStringLiteral("商品链接复制成功！"));
-    window()->setVisible(!选择框自动隐藏->isChecked());
+    // Put away as the close button does: where there is no tray to bring it back from, the
+    // window goes to the taskbar rather than out of sight.
+    if (选择框自动隐藏->isChecked()) Q_EMIT hideRequested();
 }
 
 void FinderPage::focusSearch() { 编辑框模糊查找->setFocus(); }

@@ -62,7 +62,8 @@ public:
     void focusSearch();
 
 Q_SIGNALS:
-    // Escape with the search box empty: the user is done with the window.
+    // Escape with the search box empty, or a copy with 自动隐藏 ticked: the user is done with the
+    // window.
     void hideRequested();
 
 protected:

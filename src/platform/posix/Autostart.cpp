@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "platform/RegularFile.h"
+
 namespace platform {
 
 namespace {
@@ -30,13 +32,18 @@ QString execValue(const QString& program) {
     return quoted + u'"';
 }
 
-// A desktop's own "startup applications" switch leaves the entry and marks it.
+// More than any desktop entry holds; what lies beyond is not read (on the window's thread).
+constexpr qint64 kMostEntryBytes = 64 * 1024;
+
+// A desktop's own "startup applications" switch leaves the entry and marks it. Only a regular
+// file is read, opened without waiting: a FIFO put at the path would hold the window for ever.
 bool switchedOff(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return true;
+    QFile file;
+    if (!openRegularFile(file, path)) return true;
+    const QByteArray entry = file.read(kMostEntryBytes);
     bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    for (const QByteArray& raw : entry.split('\n')) {
+        const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
             inMainGroup = line == "[Desktop Entry]";
             continue;

@@ -21,13 +21,6 @@ std::wstring nativePath(const QString& path) {
 
 }  // namespace
 
-// Files on Windows are files, folders or devices; FIFOs live in a name space of their own.
-bool openRegularFile(QFile& file, const QString& path) {
-    if (!QFileInfo(path).isFile()) return false;
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
 bool mayReplaceFile(const QString& path) {
     const QFileInfo info(path);
     return !info.exists() || (info.isFile() && !info.isSymLink());

@@ -12,6 +12,7 @@
 
 #include "platform/NoHotKey.h"
 #include "platform/Services.h"
+#include "platform/x11/X11HotKey.h"
 
 #if __has_include(<QtGui/qguiapplication_platform.h>)
 #include <QtGui/qguiapplication_platform.h>
@@ -141,7 +142,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HotKeyService> createSystemHotKey() {
+std::unique_ptr<HotKeyService> createX11HotKey() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
             if (xcb_connection_t* connection = x11->connection()) {

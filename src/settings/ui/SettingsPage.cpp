@@ -14,6 +14,7 @@
 #include "db/Settings.h"
 #include "feature/Feature.h"
 #include "platform/Autostart.h"
+#include "platform/Services.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TextButton.h"
 #include "platform/ui/Units.h"
@@ -34,9 +35,12 @@ QGridLayout* groupGrid(QGroupBox* group) {
     return grid;
 }
 
+// A note under its group's choices: in a font wider than this system's it goes on to a second
+// line rather than widening the window or being cut.
 QLabel* noteLabel(const char16_t* name, const QString& text, QWidget* parent) {
     auto* label = unit<QLabel>(name, parent, text);
     label->setStyleSheet(QStringLiteral("color: #50637a;"));
+    label->setWordWrap(true);
     return label;
 }
 
@@ -128,6 +132,9 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
         unit<QCheckBox>(u"复制商品网址", 分组框复制选项, QStringLiteral("商品网址（必须）"));
     复制商品网址->setChecked(true);
     复制商品网址->setEnabled(false);
+    // In a font wider than this system's, the captions go on to a second line: the boxes beside
+    // them cannot.
+    for (QLabel* label : {标签复制商品名称, 标签复制商品网址}) label->setWordWrap(true);
     QGridLayout* copy = groupGrid(分组框复制选项);
     copy->addWidget(标签复制商品名称, 0, 0);
     copy->addWidget(是否选择商品名称, 0, 1);
@@ -183,6 +190,18 @@ SettingsPage::SettingsPage(feature::Context& context, QWidget* parent)
     layout->addLayout(lastRow);
     layout->addStretch(1);
 
+    // The desktop may answer for the hot key after the page is made.
+    标签热键说明->setTextFormat(Qt::RichText);
+    if (platform::HotKeyService* hotKey = context_.services.hotKey.get()) {
+        connect(hotKey, &platform::HotKeyService::reachChanged, this,
+                &SettingsPage::ShowHotKeyReach);
+        connect(标签热键说明, &QLabel::linkActivated, this, [hotKey] {
+            platform::MessageBox::show(hotKey->frontOnlyReason(), QStringLiteral("提示"),
+                                       platform::Icon::Information);
+        });
+    }
+    ShowHotKeyReach();
+
     // `clicked` comes from the user only: loading the stored states with setChecked stores
     // nothing.
     db::GeneralSettings& settings = context_.settings;
@@ -226,6 +245,25 @@ void SettingsPage::OpenRestoreDialog() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->open();
+}
+
+void SettingsPage::ShowHotKeyReach() {
+    const platform::HotKeyService* hotKey = context_.services.hotKey.get();
+    const QString frontOnly = hotKey ? hotKey->frontOnlyReason() : QString();
+    const QString desktopKey = hotKey ? hotKey->desktopTrigger() : QString();
+    if (!frontOnly.isEmpty()) {
+        标签热键说明->setText(
+            QStringLiteral("快捷键仅当澜舟窗口在最前时有效，<a href=\"#\">详情</a>"));
+        标签热键说明->setToolTip(frontOnly);
+    } else if (!desktopKey.isEmpty()) {
+        标签热键说明->setText(QStringLiteral("桌面快捷键“") + desktopKey.toHtmlEscaped() +
+                              QStringLiteral("”显示或隐藏软件窗口！"));
+        标签热键说明->setToolTip(
+            QStringLiteral("这个按键由桌面管理，可以在桌面的快捷键设置中修改。"));
+    } else {
+        标签热键说明->setText(QStringLiteral("通过快捷键显示或隐藏软件窗口！"));
+        标签热键说明->setToolTip(QString());
+    }
 }
 
 void SettingsPage::LoadState() {

@@ -36,6 +36,10 @@ public:
     void SetTildeHotKey(bool on);
     // 恢复备份…: opens the list of backups (without a nested event loop).
     void OpenRestoreDialog();
+    // The note under the hot key says where the keys work in this session: everywhere, through
+    // a key the desktop manages, or only while a 澜舟 window is in front (its link tells why and
+    // how a desktop shortcut can run lanzhou --toggle).
+    void ShowHotKeyReach();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,13 +2,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "deskclock/ClockSync.h"
 #include "platform/dbus/TimedateClockSetter.h"
+#include "support/PrivateBus.h"
 
 using namespace Qt::StringLiterals;
 using Status = platform::ClockSetResult::Status;
@@ -45,8 +43,7 @@ public Q_SLOTS:
 class TestTimedateSetter : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dir_;
-    QProcess daemon_;
+    testsupport::PrivateBus bus_;
     QString address_;
     FakeTimedate fake_;
 
@@ -74,16 +71,8 @@ private Q_SLOTS:
 };
 
 void TestTimedateSetter::initTestCase() {
-    const QString dbus = QStandardPaths::findExecutable(u"dbus-daemon"_s);
-    if (dbus.isEmpty()) QSKIP("dbus-daemon is not installed");
-    QVERIFY(dir_.isValid());
-    daemon_.setProgram(dbus);
-    daemon_.setArguments({u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s,
-                          u"--address=unix:dir="_s + dir_.path()});
-    daemon_.start();
-    QVERIFY(daemon_.waitForStarted(60000));
-    while (!daemon_.canReadLine()) QVERIFY(daemon_.waitForReadyRead(60000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (!testsupport::PrivateBus::installed()) QSKIP("dbus-daemon is not installed");
+    address_ = bus_.start();
     QVERIFY(!address_.isEmpty());
 
     QDBusConnection service = QDBusConnection::connectToBus(address_, u"service"_s);
@@ -97,10 +86,6 @@ void TestTimedateSetter::initTestCase() {
 void TestTimedateSetter::cleanupTestCase() {
     QDBusConnection::disconnectFromBus(u"client"_s);
     QDBusConnection::disconnectFromBus(u"service"_s);
-    if (daemon_.state() != QProcess::NotRunning) {
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
-    }
 }
 
 void TestTimedateSetter::init() {
