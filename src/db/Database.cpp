@@ -5,13 +5,8 @@
 
 #include "db/Schema.h"
 #include "db/Sqlite.h"
+#include "platform/HeldFile.h"
 
-#if defined(Q_OS_WIN)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace db {
 
@@ -68,24 +63,6 @@ bool logsWritable(const QString& path) {
     return true;
 }
 
-// Whether another program has the file open and shares it with nobody (Windows' sharing
-// modes: a backup or sync tool, an editor), where SQLite says only that it cannot open it.
-bool heldByAnotherProgram(const QString& path) {
-#if defined(Q_OS_WIN)
-    const HANDLE file = CreateFileW(
-        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return false;
-    }
-    const DWORD error = GetLastError();
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
-}
 }  // namespace
 
 bool Database::OpenDatabase(const QString& path) {
@@ -112,7 +89,7 @@ bool Database::OpenDatabase(const QString& path) {
     handle_ = openConnection(
         path, (mayWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX);
     if (!handle_)
-        return refuse(heldByAnotherProgram(path) ? OpenFailure::Locked
+        return refuse(platform::heldByAnotherProgram(path) ? OpenFailure::Locked
                       : file.isReadable()        ? OpenFailure::Other
                                                  : OpenFailure::NoPermission);
     path_ = path;
