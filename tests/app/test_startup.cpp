@@ -19,8 +19,6 @@
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
-
-using app::MainWindow;
 #endif
 #if defined(Q_OS_WIN)
 #ifndef NOMINMAX
@@ -29,6 +27,8 @@ using app::MainWindow;
 #include <windows.h>
 #undef MessageBox
 #endif
+
+using app::MainWindow;
 
 using testsupport::AppFixture;
 using testsupport::MessageLog;
