@@ -154,8 +154,15 @@ bool MainWindow::OnMainWindowCreated() {
     return !ended_;  // a box of a feature's may have been up when the end was asked for
 }
 
+QString MainWindow::withoutHotKey() const {
+    // Without a tray the closed window waits on the taskbar (hideToTray): that is the way then.
+    return trayAvailable() ? QStringLiteral("请通过托盘图标显示或隐藏本软件。")
+                           : QStringLiteral("请通过任务栏显示或隐藏本软件。");
+}
+
 void MainWindow::registerStartupHotKeys() {
     QString problem = services_.hotKey->unavailableReason();
+    if (!problem.isEmpty()) problem += withoutHotKey();
     std::optional<db::HotKey> saved = settings_.savedHotKey();
     if (saved && saved->isStandard()) saved.reset();
     if (problem.isEmpty()) {
@@ -170,7 +177,7 @@ void MainWindow::registerStartupHotKeys() {
         if (!refused.isEmpty())
             problem =
                 QStringLiteral("快捷键“") + refused.join(QStringLiteral("”、“")) +
-                QStringLiteral("”已被其他程序占用，无法注册，请通过托盘图标显示或隐藏本软件。");
+                QStringLiteral("”已被其他程序占用，无法注册。") + withoutHotKey();
     }
     if (saved && saved->misuse() != db::HotKey::Misuse::None) {
         // Chosen in a version that let any key stand alone: taken, the key would be lost to
@@ -191,7 +198,7 @@ void MainWindow::registerStartupHotKeys() {
 
 QString MainWindow::registerHotKey(db::HotKey key) {
     platform::HotKeyService& hotKey = *services_.hotKey;
-    if (QString why = hotKey.unavailableReason(); !why.isEmpty()) return why;
+    if (QString why = hotKey.unavailableReason(); !why.isEmpty()) return why + withoutHotKey();
     if (!hotKey.registerHotKey(key.modifiers, key.key))
         return QStringLiteral("这个组合键已被其他程序占用或不能使用，请换一个组合键！");
     if (!activeHotKeys_.contains(key.name())) activeHotKeys_ << key.name();

@@ -116,6 +116,8 @@ private:
     void OnMainWindowMoved();
     platform::PositionKeeper::Write storePosition();
     void registerStartupHotKeys();
+    // The way to show and hide the window that the texts about a missing hot key name.
+    QString withoutHotKey() const;
     void buildFrame();
     // The size and the frame units laid out again for what the pages need now.
     void fitFrame();

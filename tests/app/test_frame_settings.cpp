@@ -614,6 +614,26 @@ private Q_SLOTS:
         QVERIFY(log.shown().isEmpty());
     }
 
+    // A "~" that another program holds is told at the start with the way that is left: the tray
+    // icon where there is a tray, the taskbar, where the closed window then waits, where there is
+    // none.
+    void aTakenKeyIsToldWithTheWayThatIsLeft_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("way");
+        QTest::newRow("tray") << true << QStringLiteral("请通过托盘图标显示或隐藏本软件。");
+        QTest::newRow("no tray") << false << QStringLiteral("请通过任务栏显示或隐藏本软件。");
+    }
+    void aTakenKeyIsToldWithTheWayThatIsLeft() {
+        QFETCH(bool, tray);
+        QFETCH(QString, way);
+        MessageLog log;
+        AppFixture app;
+        app.hotKey().refuseNext = true;
+        startShown(app, [tray] { return tray; });
+        QTRY_COMPARE(log.texts(),
+                     QStringList{QStringLiteral("快捷键“~”已被其他程序占用，无法注册。") + way});
+    }
+
     // The tray can go while the program runs (a panel restarts, a tray extension is turned off):
     // a window hidden in it comes back to the taskbar, and one closed from then on is minimised.
     // A tray that comes back takes the window again.

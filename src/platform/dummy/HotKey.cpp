@@ -5,7 +5,7 @@ namespace platform {
 
 std::unique_ptr<HotKeyService> createSystemHotKey() {
     return std::make_unique<NoHotKey>(QStringLiteral(
-        "当前系统不支持全局快捷键，快捷键“~”无法使用，请通过托盘图标显示或隐藏本软件。"));
+        "当前系统不支持全局快捷键，快捷键“~”无法使用。"));
 }
 
 }  // namespace platform

@@ -153,8 +153,7 @@ std::unique_ptr<HotKeyService> createX11HotKey() {
         }
     }
     return std::make_unique<NoHotKey>(
-        QStringLiteral("当前桌面不支持全局快捷键（需要 "
-                       "X11），快捷键“~”无法使用，请通过托盘图标显示或隐藏本软件。"));
+        QStringLiteral("当前桌面不支持全局快捷键（需要 X11），快捷键“~”无法使用。"));
 }
 
 }  // namespace platform
