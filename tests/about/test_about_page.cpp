@@ -2,9 +2,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrlQuery>
 #include <memory>
@@ -284,6 +288,28 @@ private Q_SLOTS:
         QVERIFY(!about.status()->checking());
         QVERIFY(server_.requests().isEmpty());
         QCOMPARE(server_.openConnections(), 0);
+    }
+
+    // A picture wider than the help window is shown as wide as the window's text: the page
+    // never scrolls sideways at the window's own size.
+    void theHelpNeverScrollsSideways() {
+        QTemporaryDir dir;
+        QImage wide(1400, 300, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        QVERIFY(wide.save(dir.filePath(QStringLiteral("wide.png"))));
+        const QString help = dir.filePath(QStringLiteral("index.html"));
+        QFile file(help);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"<html><body><p>宽</p><figure><img src=\"wide.png\" alt=\"宽\">"
+                   u"<figcaption>图</figcaption></figure></body></html>"_qs.toUtf8());
+        file.close();
+        about::HelpWindow window(help);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* text = window.findChild<QTextBrowser*>(QStringLiteral("文本框使用方法"));
+        QVERIFY(text);
+        QVERIFY(text->document()->size().height() > 100);  // the picture is there
+        QCOMPARE(text->horizontalScrollBar()->maximum(), 0);
     }
 
     void linksOpen() {

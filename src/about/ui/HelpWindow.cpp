@@ -1,11 +1,16 @@
 #include "about/ui/HelpWindow.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
@@ -17,10 +22,25 @@
 
 namespace about {
 
-QString RenderableHelp(const QString& page) {
+QString RenderableHelp(const QString& page, int pictureWidth) {
     QFile file(page);
     if (!file.open(QIODevice::ReadOnly)) return {};
     QString html = QString::fromUtf8(file.readAll());
+    // Qt's rich text knows no max-width: a picture wider than the room is given the room's width
+    // (its height follows), so the page never scrolls sideways.
+    if (pictureWidth > 0) {
+        static const QRegularExpression picture(QStringLiteral("<img\\s+src=\"([^\"]+)\""));
+        const QDir folder = QFileInfo(page).absoluteDir();
+        QString fitted;
+        qsizetype done = 0;
+        for (const QRegularExpressionMatch& m : picture.globalMatch(html)) {
+            fitted += QStringView(html).mid(done, m.capturedEnd() - done);
+            done = m.capturedEnd();
+            if (QImageReader(folder.filePath(m.captured(1))).size().width() > pictureWidth)
+                fitted += QStringLiteral(" width=\"%1\"").arg(pictureWidth);
+        }
+        html = fitted + QStringView(html).mid(done);
+    }
     // Qt's rich text knows no figures: a picture and its caption each get a block of their own,
     // instead of the caption running on beside the picture.
     html.replace(QStringLiteral("<figure>"), QStringLiteral("<div>"));
@@ -46,15 +66,12 @@ HelpWindow::HelpWindow(const QString& page, QWidget* parent)
     connect(文本框使用方法, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.scheme() == u"http" || url.scheme() == u"https") {
             // The page stays where it was; the link goes out.
-            文本框使用方法->setHtml(RenderableHelp(page_));
+            文本框使用方法->setHtml(RenderableHelp(page_, pictureWidth_));
             OpenWithDesktop(url);
         }
     });
     // The pictures are found beside the page.
     文本框使用方法->setSearchPaths({QFileInfo(page_).absolutePath()});
-    文本框使用方法->setHtml(RenderableHelp(page_));
-    const QString title = 文本框使用方法->documentTitle();
-    setWindowTitle(title.isEmpty() ? QStringLiteral("澜舟 使用方法介绍") : title);
 
     按钮浏览器打开 =
         platform::unit<QPushButton>(u"按钮浏览器打开", this, QStringLiteral("在浏览器中打开"));
@@ -72,6 +89,16 @@ HelpWindow::HelpWindow(const QString& page, QWidget* parent)
     layout->addWidget(文本框使用方法, 1);
     layout->addLayout(buttons);
     resize(760, 600);
+    layout->activate();
+    // The room a picture has: the text's width less its frame, a vertical scroll bar, the
+    // document's margins and the page's own padding (1em a side).
+    pictureWidth_ = 文本框使用方法->width() - 2 * 文本框使用方法->frameWidth() -
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                    2 * static_cast<int>(文本框使用方法->document()->documentMargin()) -
+                    2 * fontMetrics().height();
+    文本框使用方法->setHtml(RenderableHelp(page_, pictureWidth_));
+    const QString title = 文本框使用方法->documentTitle();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("澜舟 使用方法介绍") : title);
     if (parent) platform::CentreOver(this, parent->window());
     文本框使用方法->setFocus();
 }

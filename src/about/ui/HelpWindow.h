@@ -21,14 +21,15 @@ public:
 
 private:
     QString page_;
+    int pictureWidth_ = 0;
     QTextBrowser* 文本框使用方法;
     QPushButton* 按钮浏览器打开;
     QPushButton* 按钮关闭帮助;
 };
 
-// The help page's HTML as Qt's rich text renders it well (its figures as blocks); empty when the
-// file cannot be read.
-QString RenderableHelp(const QString& page);
+// The help page's HTML as Qt's rich text renders it well (its figures as blocks, pictures wider
+// than `pictureWidth` shown that wide, when it is given); empty when the file cannot be read.
+QString RenderableHelp(const QString& page, int pictureWidth = 0);
 
 // Opens `url` with the desktop's handler; says so when there is none.
 void OpenWithDesktop(const QUrl& url);
