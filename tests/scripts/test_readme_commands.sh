@@ -36,8 +36,10 @@ for step in run test run test; do
 done
 
 # The start command builds the program alone: its help page comes with it.
-ninja -C build-run -t inputs lanzhou 2>/dev/null | grep -qx lanzhou_help \
-  || fail "the start command's build leaves the help page out"
+# Listed whole first: grep -q stops reading at its match, and under pipefail the writer's
+# broken pipe would then fail the check now and then.
+inputs=$(ninja -C build-run -t inputs lanzhou 2>/dev/null) || fail "ninja cannot list the start build"
+grep -qx lanzhou_help <<<"$inputs" || fail "the start command's build leaves the help page out"
 
 # And a folder without tests makes the test command's ctest fail instead of passing.
 mkdir -p empty && ( cd empty && ! ctest --no-tests=error >/dev/null 2>&1 ) \
