@@ -451,7 +451,8 @@ int main(int argc, char** argv) {
                 &mem[5], &mem[6]);
 
     // ---- Summary ----
-    const shopbench::NameStats names = shopbench::nameStats();
+    // The names of the file measured, which need not be this generator's (LANZHOU_BENCH_DIR).
+    const shopbench::NameStats names = shopbench::fileNameStats(pristine);
     std::printf(
         "\n%d products (names %d-%d characters, mean %.1f, %.0f%% hanzi), %d cores, "
         "medians over %d repetitions [range]\n",

@@ -323,11 +323,13 @@ void BM_SnapshotBuild(benchmark::State& state) {
 }
 
 void printSummary() {
-    const shopbench::NameStats names = shopbench::nameStats();
-    std::printf(
-        "\nNames of %d-%d characters, mean %.1f, %.0f%% hanzi; medians (p50) of each "
-        "benchmark's iterations\n",
-        names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare);
+    // The names of the files searched, which need not be this generator's.
+    for (const auto& [size, c] : catalogues()) {
+        const shopbench::NameStats names = shopbench::fileNameStats(c.path);
+        std::printf("\n%s: names of %d-%d characters, mean %.1f, %.0f%% hanzi", qPrintable(c.path),
+                    names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare);
+    }
+    std::printf("\nmedians (p50) of each benchmark's iterations\n");
     std::printf("\nToday's rule (smart pinyin off): the in-memory scan against SQLite's LIKE\n");
     std::printf("%-9s %-11s %-10s %9s %11s %10s %7s %8s %s\n", "products", "query", "text",
                 "p50 ms", "1 thread ms", "SQLite ms", "ratio", "rows", "rows equal");
