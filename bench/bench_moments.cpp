@@ -10,6 +10,7 @@
 // Memory is read from /proc in a child process of its own, so that nothing the timings left
 // behind counts. Run it on two cores to match the targets: taskset -c 2,3 bench_moments.
 
+#include <qpa/qwindowsysteminterface.h>
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -21,13 +22,17 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -36,6 +41,8 @@
 
 #include "ShopCatalogue.h"
 #include "db/Database.h"
+#include "db/Settings.h"
+#include "finder/ui/FinderPage.h"
 #include "finder/ui/ProductEditor.h"
 #include "finder/ui/ProductGrid.h"
 #include "search/CatalogueSearch.h"
@@ -295,6 +302,158 @@ int runStart(const QString& path, Clock::time_point began) {
     return 0;
 }
 
+// ---- The finder page, as the user meets it: its first answer after a start, a burst of keys,
+// one key at a time ----
+
+// Stamps the moment the list has painted an answer: a queued call after the viewport's paint
+// event, so that the paint itself and its flush to the window are inside.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QTableView* list) : list_(list) {
+        list->viewport()->installEventFilter(this);
+    }
+    // Counts the list's answers (each one a model reset) from now on and forgets the last paint.
+    void arm() {
+        painted_ = false;
+        answers_ = 0;
+    }
+    bool painted() const { return painted_; }
+    int answers() const { return answers_; }
+    Clock::time_point paintedAt() const { return paintedAt_; }
+    void countAnswer() { ++answers_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && list_->model()->rowCount() > 0)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (painted_) return;
+                    painted_ = true;
+                    paintedAt_ = Clock::now();
+                },
+                Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* list_;
+    bool painted_ = false;
+    int answers_ = 0;
+    Clock::time_point paintedAt_;
+};
+
+// Runs the event loop until `done` (it changes only as events are handled), or 60 s.
+bool waitFor(const std::function<bool()>& done) {
+    bool late = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&late] { late = true; });
+    limit.start(60000);
+    while (!done() && !late) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// Queues the presses and releases of `text`'s keys at once, as the window system hands over keys
+// typed faster than they are handled.
+void queueKeys(QWindow* window, const QString& text) {
+    for (const QChar c : text) {
+        const int key = c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - u'a') : c.unicode();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, type, key, Qt::NoModifier, QString(c));
+    }
+}
+
+// The child's part: from the top of main() to the window mapped and to the first answer painted
+// (the user types `lyej` as soon as the window shows; with a cache file); then bursts of
+// `lanyaerji` and single keystrokes, each timed from the keys queued to the list painted.
+int runPage(const QString& path, Clock::time_point began, int reps) {
+    db::Database db;
+    if (!db.OpenDatabase(path)) return 1;
+    db::GeneralSettings settings(db);
+    QWidget window;
+    window.resize(900, 600);
+    auto* layout = new QVBoxLayout(&window);
+    auto* page = new finder::FinderPage(db, path, settings, &window);
+    layout->addWidget(page);
+    auto* box = window.findChild<QLineEdit*>(QStringLiteral("编辑框模糊查找"));
+    auto* list = window.findChild<QTableView*>(QStringLiteral("超级列表框查找"));
+    if (!box || !list) return 1;
+    PaintWatch watch(list);
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, &watch,
+                     [&watch] { watch.countAnswer(); });
+    page->LoadState();
+    window.show();
+    window.activateWindow();
+    box->setFocus();
+    if (!waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+        return 1;
+    const double mappedMs = msSince(began);
+    watch.arm();
+    box->setText(QStringLiteral("lyej"));
+    if (!waitFor([&] { return watch.painted(); })) return 1;
+    const double paintedMs =
+        std::chrono::duration<double, std::milli>(watch.paintedAt() - began).count();
+    const bool fromCache = page->search().copyFromCache();
+    waitUntilHeldByKey(page->search());
+    settle(300);
+    if (reps == 0) {
+        std::printf("PAGE %.1f %.1f %d\n", mappedMs, paintedMs, fromCache ? 1 : 0);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    // A burst: the nine keys of `lanyaerji` queued at once into an empty box.
+    std::vector<double> burst;
+    int burstAnswers = 0;
+    for (int i = 0; i < reps; ++i) {
+        box->clear();
+        settle(50);
+        watch.arm();
+        const auto start = Clock::now();
+        queueKeys(window.windowHandle(), QStringLiteral("lanyaerji"));
+        if (!waitFor([&] { return watch.painted() && box->text() == u"lanyaerji"; })) return 1;
+        // The paint of the final answer: wait until no answer is left to come.
+        settle(0);
+        burst.push_back(
+            std::chrono::duration<double, std::milli>(watch.paintedAt() - start).count());
+        burstAnswers = std::max(burstAnswers, watch.answers());
+    }
+
+    // One key at a time, each after the last one's answer was painted: 120 keystrokes over
+    // words typed as users type them.
+    const QString words[] = {QStringLiteral("lanyaerji"), QStringLiteral("shoujike"),
+                             QStringLiteral("xm"),        QStringLiteral("chongdianbao"),
+                             QStringLiteral("lyej"),      QStringLiteral("ugreen"),
+                             QStringLiteral("sj"),        QStringLiteral("yundongxie")};
+    std::vector<double> keys;
+    for (int w = 0; keys.size() < 120; ++w) {
+        box->clear();
+        settle(50);
+        for (const QChar c : words[w % std::size(words)]) {
+            if (keys.size() >= 120) break;
+            watch.arm();
+            const auto start = Clock::now();
+            queueKeys(window.windowHandle(), QString(c));
+            if (!waitFor([&] { return watch.painted(); })) return 1;
+            keys.push_back(
+                std::chrono::duration<double, std::milli>(watch.paintedAt() - start).count());
+            settle(20);  // a pause between keys, as a quick typist leaves
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    const auto over = std::count_if(keys.begin(), keys.end(), [](double v) { return v > 16.0; });
+    Figures b;
+    for (const double v : burst) b.add(v);
+    std::printf("PAGE %.1f %.1f %d %.2f %.2f %.2f %d %.2f %.2f %d %d\n", mappedMs, paintedMs,
+                fromCache ? 1 : 0, b.median(), b.lo(), b.hi(), burstAnswers, keys[keys.size() / 2],
+                keys[static_cast<std::size_t>(0.95 * double(keys.size()))], int(over),
+                int(keys.size()));
+    std::fflush(stdout);
+    return 0;
+}
+
 // A start in a process of its own, as a user's start is: nothing a run before left in memory
 // (tables built on first use, warm allocator) counts.
 bool startInChild(const QString& path, Figures& f, bool expectCache) {
@@ -314,6 +473,27 @@ bool startInChild(const QString& path, Figures& f, bool expectCache) {
     return true;
 }
 
+struct PageTyping {
+    double burstMs = 0;
+    double burstLo = 0;
+    double burstHi = 0;
+    int burstAnswers = 0;
+    double keyP50 = 0;
+    double keyP95 = 0;
+    int keysOver = 0;
+    int keys = 0;
+};
+
+// The page in a process of its own (a start, then `reps` bursts and the keystrokes); its output.
+QByteArray pageInChild(const QString& path, int reps) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--page"), path, QString::number(reps)});
+    if (!child.waitForFinished(300000)) return {};
+    return child.readAllStandardOutput();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,6 +504,8 @@ int main(int argc, char** argv) {
         return runStart(QString::fromLocal8Bit(argv[2]), began);
     const int rows = envInt("LANZHOU_BENCH_ROWS", 1000000);
     const int reps = envInt("LANZHOU_BENCH_REPS", 7);
+    if (argc == 4 && std::string(argv[1]) == "--page")
+        return runPage(QString::fromLocal8Bit(argv[2]), began, std::atoi(argv[3]));
     if (argc == 3 && std::string(argv[1]) == "--memory")
         return runMemory(QString::fromLocal8Bit(argv[2]));
     if (argc == 2 && std::string(argv[1]) == "--names") {
@@ -352,6 +534,53 @@ int main(int argc, char** argv) {
     if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
 #endif
     std::fprintf(stderr, "%d products, %d repetitions, %d cores\n", rows, reps, cpus);
+
+    // ---- The finder page: its first answer after a start with a cache file, bursts of keys,
+    // single keystrokes ----
+    removeCache(path);
+    // The first start builds the copy and writes the cache file the others read.
+    if (!pageInChild(path, 0).contains("PAGE")) qFatal("a start of the page failed");
+    Figures mapped;
+    Figures firstPainted;
+    bool pageFromCache = true;
+    for (int i = 0; i < reps; ++i) {
+        const QByteArray out = pageInChild(path, 0);
+        double m = 0;
+        double p = 0;
+        int cached = 0;
+        if (std::sscanf(out.constData() + std::max<qsizetype>(0, out.indexOf("PAGE")),
+                        "PAGE %lf %lf %d", &m, &p, &cached) != 3)
+            qFatal("a start of the page failed");
+        mapped.add(m);
+        firstPainted.add(p);
+        pageFromCache = pageFromCache && cached == 1;
+    }
+    PageTyping typing;
+    {
+        const QByteArray out = pageInChild(path, reps);
+        if (std::sscanf(out.constData() + std::max<qsizetype>(0, out.indexOf("PAGE")),
+                        "PAGE %*f %*f %*d %lf %lf %lf %d %lf %lf %d %d", &typing.burstMs,
+                        &typing.burstLo, &typing.burstHi, &typing.burstAnswers, &typing.keyP50,
+                        &typing.keyP95, &typing.keysOver, &typing.keys) != 8)
+            qFatal("the typing child failed");
+    }
+    const auto printPage = [&] {
+        std::printf(
+            "start with a cache file to the first answer painted: %.1f ms [%.1f-%.1f] "
+            "(window mapped at %.1f ms; target 80 %s; from the cache %s)\n",
+            firstPainted.median(), firstPainted.lo(), firstPainted.hi(), mapped.median(),
+            firstPainted.median() <= 80 ? "met" : "NOT met", pageFromCache ? "yes" : "NO");
+        std::printf(
+            "typing lanyaerji in one burst (9 keys queued at once) to its answer painted: %.1f ms "
+            "[%.1f-%.1f], %d answer(s)\n",
+            typing.burstMs, typing.burstLo, typing.burstHi, typing.burstAnswers);
+        std::printf("keystroke to paint: p50 %.1f ms, p95 %.1f ms, %d of %d over 16 ms\n",
+                    typing.keyP50, typing.keyP95, typing.keysOver, typing.keys);
+    };
+    if (qEnvironmentVariableIsSet("LANZHOU_BENCH_PAGE_ONLY")) {
+        printPage();
+        return 0;
+    }
 
     // ---- Start to a search answered from the copy ----
     Figures coldStart;
@@ -478,6 +707,7 @@ int main(int argc, char** argv) {
         line(label.c_str(), afterPage[q], 15);
     }
     line("opening the batch-edit window after a change", gridOpen, 50);
+    printPage();
     line("start to a search from the copy, with a cache file", cachedStart, 300);
     line("start to a search from the copy, without one", coldStart, 700);
     const double idle = mem[2] - mem[0];
