@@ -383,6 +383,12 @@ int runPage(const QString& path, Clock::time_point began, int reps) {
     PaintWatch watch(list);
     QObject::connect(list->model(), &QAbstractItemModel::modelReset, &watch,
                      [&watch] { watch.countAnswer(); });
+    const double builtMs = msSince(began);
+    double readyMs = 0;
+    QObject::connect(&page->search(), &search::CatalogueSearch::indexLoaded, &window,
+                     [&readyMs, began] {
+                         if (readyMs == 0) readyMs = msSince(began);
+                     });
     page->LoadState();
     window.show();
     window.activateWindow();
@@ -399,7 +405,8 @@ int runPage(const QString& path, Clock::time_point began, int reps) {
     waitUntilHeldByKey(page->search());
     settle(300);
     if (reps == 0) {
-        std::printf("PAGE %.1f %.1f %d\n", mappedMs, paintedMs, fromCache ? 1 : 0);
+        std::printf("PAGE %.1f %.1f %d %.1f %.1f\n", mappedMs, paintedMs, fromCache ? 1 : 0,
+                    builtMs, readyMs);
         std::fflush(stdout);
         return 0;
     }
@@ -540,6 +547,8 @@ int main(int argc, char** argv) {
     removeCache(path);
     // The first start builds the copy and writes the cache file the others read.
     if (!pageInChild(path, 0).contains("PAGE")) qFatal("a start of the page failed");
+    Figures pageBuilt;
+    Figures copyReady;
     Figures mapped;
     Figures firstPainted;
     bool pageFromCache = true;
@@ -548,9 +557,13 @@ int main(int argc, char** argv) {
         double m = 0;
         double p = 0;
         int cached = 0;
+        double b = 0;
+        double r = 0;
         if (std::sscanf(out.constData() + std::max<qsizetype>(0, out.indexOf("PAGE")),
-                        "PAGE %lf %lf %d", &m, &p, &cached) != 3)
+                        "PAGE %lf %lf %d %lf %lf", &m, &p, &cached, &b, &r) != 5)
             qFatal("a start of the page failed");
+        pageBuilt.add(b);
+        copyReady.add(r);
         mapped.add(m);
         firstPainted.add(p);
         pageFromCache = pageFromCache && cached == 1;
@@ -567,9 +580,11 @@ int main(int argc, char** argv) {
     const auto printPage = [&] {
         std::printf(
             "start with a cache file to the first answer painted: %.1f ms [%.1f-%.1f] "
-            "(window mapped at %.1f ms; target 80 %s; from the cache %s)\n",
-            firstPainted.median(), firstPainted.lo(), firstPainted.hi(), mapped.median(),
-            firstPainted.median() <= 80 ? "met" : "NOT met", pageFromCache ? "yes" : "NO");
+            "(page made at %.1f ms, window mapped at %.1f ms, copy ready at %.1f ms; target 80 "
+            "%s; from the cache %s)\n",
+            firstPainted.median(), firstPainted.lo(), firstPainted.hi(), pageBuilt.median(),
+            mapped.median(), copyReady.median(), firstPainted.median() <= 80 ? "met" : "NOT met",
+            pageFromCache ? "yes" : "NO");
         std::printf(
             "typing lanyaerji in one burst (9 keys queued at once) to its answer painted: %.1f ms "
             "[%.1f-%.1f], %d answer(s)\n",
