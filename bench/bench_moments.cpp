@@ -2,8 +2,10 @@
 // 10^6 products (LANZHOU_BENCH_ROWS to change): the first search after a one-row change made by
 // another connection, and after a 40-item page is imported; opening the batch-edit window after
 // a change; start to a search answered from the copy, with and without the copy's cache file;
-// memory idle, at the peak of a build, and after 20 rebuilds. Every timed search's rows are
-// checked against SQLite's (both rules), and the window's against SQLite's order by name.
+// memory idle, at the peak of a build, and after 20 rebuilds; the real program's memory (lanzhou
+// beside this benchmark, read from its /proc) idle after a start and during its rebuilds. Every
+// timed search's rows are checked against SQLite's (both rules), and the window's against SQLite's
+// order by name.
 //
 // Each figure is the median over repetitions (LANZHOU_BENCH_REPS, 7 by default) with its range;
 // each start is a process of its own (LANZHOU_BENCH_START_ONLY=1: the starts alone).
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -41,6 +44,7 @@
 
 #include "ShopCatalogue.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "db/Settings.h"
 #include "finder/ui/FinderPage.h"
 #include "finder/ui/ProductEditor.h"
@@ -185,9 +189,10 @@ struct Memory {
     double peakMiB = 0;
 };
 
-Memory readMemory() {
+// Of this process, or of process `pid`.
+Memory readMemory(qint64 pid = 0) {
     Memory m;
-    std::ifstream status("/proc/self/status");
+    std::ifstream status(pid ? "/proc/" + std::to_string(pid) + "/status" : "/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("VmRSS:", 0) == 0) m.rssMiB = std::stod(line.substr(6)) / 1024.0;
@@ -233,8 +238,9 @@ void settleMemory() {
     }
 }
 
-void resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
+void resetPeak(qint64 pid = 0) {
+    std::ofstream clear(pid ? "/proc/" + std::to_string(pid) + "/clear_refs"
+                            : "/proc/self/clear_refs");
     clear << "5";
 }
 
@@ -300,6 +306,114 @@ int runStart(const QString& path, Clock::time_point began) {
     waitUntilHeldByKey(search);
     settle(300);
     return 0;
+}
+
+// ---- The program's own memory: the real lanzhou, its figures read from its /proc ----
+
+struct ProgramMemory {
+    double idle = 0;            // after a start with a cache file, the copy read from it
+    std::vector<double> peaks;  // during each rebuild, the first one first
+    std::vector<double> idles;  // after each
+};
+
+// Waits until the program's resident memory has held still for a second (or 60 s); false when it
+// ended.
+bool programSettles(const QProcess& program) {
+    double last = -100;
+    for (int still = 0, waited = 0; still < 10 && waited < 60000; waited += 100) {
+        settle(100);
+        if (program.state() != QProcess::Running) return false;
+        const double now = readMemory(program.processId()).rssMiB;
+        still = std::abs(now - last) < 1.0 ? still + 1 : 0;
+        last = now;
+    }
+    return true;
+}
+
+QDateTime cacheWritten(const QString& databasePath) {
+    return QFileInfo(cacheFileOf(databasePath)).lastModified();
+}
+
+// Waits until the cache file beside `databasePath` was written after `than` (or 120 s).
+bool cacheRewritten(const QString& databasePath, const QDateTime& than) {
+    for (int waited = 0; waited < 120000; waited += 100) {
+        const QDateTime now = cacheWritten(databasePath);
+        if (now.isValid() && (!than.isValid() || now > than)) return true;
+        settle(100);
+    }
+    return false;
+}
+
+// The program started as a user starts it, on a copy of `pristine` in a home folder of its own:
+// once to build the copy and write its cache file, then again (from the cache file), idle, and
+// through `rebuilds` changes each large enough that the copy is built anew.
+ProgramMemory programMemory(const QString& program, const QString& pristine, int rebuilds) {
+    ProgramMemory result;
+    QTemporaryDir home;
+    const QDir root(home.path());
+    root.mkpath(QStringLiteral("data/lanzhou"));
+    root.mkpath(QStringLiteral("config"));
+    root.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path =
+        root.filePath(QStringLiteral("data/lanzhou/") + QString::fromUtf16(db::kDatabaseFileName));
+    if (!QFile::copy(pristine, path)) return result;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    const auto start = [&](QProcess& p) {
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(program, {});
+        return p.waitForStarted();
+    };
+    const auto stop = [](QProcess& p) {
+        p.terminate();
+        if (!p.waitForFinished(30000)) p.kill();
+        p.waitForFinished(5000);
+    };
+    {
+        QProcess first;
+        if (!start(first) || !cacheRewritten(path, {}) || !programSettles(first)) return result;
+        stop(first);
+    }
+    QProcess p;
+    if (!start(p) || !programSettles(p)) return result;
+    result.idle = readMemory(p.processId()).rssMiB;
+    OtherWriter writer(path);
+    for (int round = 0; round < rebuilds; ++round) {
+        const QDateTime before = cacheWritten(path);
+        resetPeak(p.processId());
+        writer.touchAnEighth(round);
+        if (!cacheRewritten(path, before) || !programSettles(p)) break;
+        const Memory m = readMemory(p.processId());
+        result.peaks.push_back(m.peakMiB);
+        result.idles.push_back(m.rssMiB);
+    }
+    stop(p);
+    return result;
+}
+
+void printProgramMemory(const ProgramMemory& m) {
+    if (m.peaks.empty()) {
+        std::printf("the program's memory: not measured (no lanzhou beside this benchmark?)\n");
+        return;
+    }
+    std::printf(
+        "the program's memory (from its /proc): idle after a start with a cache file "
+        "%.1f MiB; peak during the first rebuild %.1f MiB (%.2f x idle, target <= 1.5 %s)",
+        m.idle, m.peaks.front(), m.peaks.front() / m.idle,
+        m.peaks.front() <= 1.5 * m.idle ? "met" : "NOT met");
+    if (m.peaks.size() > 1) {
+        const auto [lo, hi] = std::minmax_element(m.peaks.begin() + 1, m.peaks.end());
+        std::printf("; during the %zu after it %.2f-%.2f x idle", m.peaks.size() - 1, *lo / m.idle,
+                    *hi / m.idle);
+    }
+    std::printf("; idle after the last %.1f MiB\n", m.idles.back());
 }
 
 // ---- The finder page, as the user meets it: its first answer after a start, a burst of keys,
@@ -542,6 +656,17 @@ int main(int argc, char** argv) {
 #endif
     std::fprintf(stderr, "%d products, %d repetitions, %d cores\n", rows, reps, cpus);
 
+    // The real program beside this benchmark (or LANZHOU_BENCH_PROGRAM), through 5 rebuilds.
+    const QString program =
+        qEnvironmentVariableIsSet("LANZHOU_BENCH_PROGRAM")
+            ? qEnvironmentVariable("LANZHOU_BENCH_PROGRAM")
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lanzhou"));
+    constexpr int kProgramRebuilds = 5;
+    if (qEnvironmentVariableIsSet("LANZHOU_BENCH_PROGRAM_ONLY")) {
+        printProgramMemory(programMemory(program, pristine, kProgramRebuilds));
+        return 0;
+    }
+
     // ---- The finder page: its first answer after a start with a cache file, bursts of keys,
     // single keystrokes ----
     removeCache(path);
@@ -694,6 +819,8 @@ int main(int argc, char** argv) {
                 "MEMORY %lf %lf %lf %lf %lf %lf %lf", &mem[0], &mem[1], &mem[2], &mem[3], &mem[4],
                 &mem[5], &mem[6]);
 
+    const ProgramMemory programFigures = programMemory(program, pristine, kProgramRebuilds);
+
     // ---- Summary ----
     // The names of the file measured, which need not be this generator's (LANZHOU_BENCH_DIR).
     const shopbench::NameStats names = shopbench::fileNameStats(pristine);
@@ -734,5 +861,6 @@ int main(int argc, char** argv) {
         copyMiB, mem[0], mem[2], idle, 1.2 * copyMiB + 60, mem[1], mem[1] / mem[2], mem[3],
         mem[3] / mem[2], mem[4], 100 * (mem[4] - mem[2]) / mem[2], mem[5]);
     std::printf("memory: idle before the copy's file was read through %.1f MiB\n", mem[6]);
+    printProgramMemory(programFigures);
     return 0;
 }
