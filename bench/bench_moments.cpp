@@ -311,9 +311,12 @@ int runStart(const QString& path, Clock::time_point began) {
 // ---- The program's own memory: the real lanzhou, its figures read from its /proc ----
 
 struct ProgramMemory {
+    double firstIdle = 0;       // after a start without a cache file, its copy built
+    double firstPeak = 0;       // during that start and build
     double idle = 0;            // after a start with a cache file, the copy read from it
     std::vector<double> peaks;  // during each rebuild, the first one first
     std::vector<double> idles;  // after each
+    bool searched = false;      // the program searched (under X): its copy is resident
 };
 
 // Waits until the program's resident memory has held still for a second (or 60 s); false when it
@@ -328,6 +331,24 @@ bool programSettles(const QProcess& program) {
         last = now;
     }
     return true;
+}
+
+// Types `text` into the program's search box as a user would, through xdotool on the X display
+// it shows on: every search scans the whole copy, so that from then on the copy is resident, and
+// the program searches the text again on every copy built anew. False without a display.
+bool typeIntoProgram(qint64 pid, const QString& text) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    QProcess find;
+    find.start(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--pid"), QString::number(pid)});
+    if (!find.waitForFinished(30000)) return false;
+    const QByteArray window = find.readAllStandardOutput().split('\n').value(0).trimmed();
+    if (window.isEmpty()) return false;
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                              QString::fromLatin1(window), QStringLiteral("type"),
+                              QStringLiteral("--delay"), QStringLiteral("50"), text}) == 0;
 }
 
 QDateTime cacheWritten(const QString& databasePath) {
@@ -378,11 +399,18 @@ ProgramMemory programMemory(const QString& program, const QString& pristine, int
     };
     {
         QProcess first;
-        if (!start(first) || !cacheRewritten(path, {}) || !programSettles(first)) return result;
+        if (!start(first)) return result;
+        result.searched = typeIntoProgram(first.processId(), QStringLiteral("lyej"));
+        if (!cacheRewritten(path, {}) || !programSettles(first)) return result;
+        const Memory m = readMemory(first.processId());
+        result.firstIdle = m.rssMiB;
+        result.firstPeak = m.peakMiB;
         stop(first);
     }
     QProcess p;
-    if (!start(p) || !programSettles(p)) return result;
+    if (!start(p)) return result;
+    result.searched = typeIntoProgram(p.processId(), QStringLiteral("lyej")) && result.searched;
+    if (!programSettles(p)) return result;
     result.idle = readMemory(p.processId()).rssMiB;
     OtherWriter writer(path);
     for (int round = 0; round < rebuilds; ++round) {
@@ -404,7 +432,11 @@ void printProgramMemory(const ProgramMemory& m) {
         return;
     }
     std::printf(
-        "the program's memory (from its /proc): idle after a start with a cache file "
+        "the program's memory (from its /proc): a start without a cache file peaks at %.1f MiB "
+        "while it builds its copy, %.2f x the %.1f MiB idle after it; ",
+        m.firstPeak, m.firstPeak / m.firstIdle, m.firstIdle);
+    std::printf(
+        "idle after a start with a cache file "
         "%.1f MiB; peak during the first rebuild %.1f MiB (%.2f x idle, target <= 1.5 %s)",
         m.idle, m.peaks.front(), m.peaks.front() / m.idle,
         m.peaks.front() <= 1.5 * m.idle ? "met" : "NOT met");
@@ -413,7 +445,8 @@ void printProgramMemory(const ProgramMemory& m) {
         std::printf("; during the %zu after it %.2f-%.2f x idle", m.peaks.size() - 1, *lo / m.idle,
                     *hi / m.idle);
     }
-    std::printf("; idle after the last %.1f MiB\n", m.idles.back());
+    std::printf("; idle after the last %.1f MiB; searched %s\n", m.idles.back(),
+                m.searched ? "yes" : "no (no X display: the copy is resident only where read)");
 }
 
 // ---- The finder page, as the user meets it: its first answer after a start, a burst of keys,
