@@ -8,7 +8,10 @@
 // order by name.
 //
 // Each figure is the median over repetitions (LANZHOU_BENCH_REPS, 7 by default) with its range;
-// each start is a process of its own (LANZHOU_BENCH_START_ONLY=1: the starts alone).
+// each start is a process of its own (LANZHOU_BENCH_START_ONLY=1: the starts alone). The finder
+// page's moments (start to the first answer painted, a burst of keys, single keystrokes) run
+// before them (LANZHOU_BENCH_PAGE_ONLY=1: those alone); the real program's memory at the end
+// (LANZHOU_BENCH_PROGRAM_ONLY=1: that alone; under X, with DISPLAY set and xdotool, it searches).
 // Memory is read from /proc in a child process of its own, so that nothing the timings left
 // behind counts. Run it on two cores to match the targets: taskset -c 2,3 bench_moments.
 
