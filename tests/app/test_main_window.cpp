@@ -63,6 +63,18 @@ void type(QWidget* w, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// A started window over 中国结 and 中国茶, shown, with auto-hide off; false when it did not start
+// or show.
+bool showKnotAndTea(AppFixture& app) {
+    app.addProducts(
+        {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
+         {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
+    if (!app.start()) return false;
+    testsupport::finderOf(*app.window)->选择框自动隐藏->setChecked(false);
+    app.window->show();
+    return QTest::qWaitForWindowExposed(app.window.get());
+}
+
 // Queues key presses and releases as the window system delivers keys typed faster than they are
 // handled: all of them wait in Qt's queue before the first is handled.
 void queueKeys(QWindow* window, const QList<std::pair<int, QString>>& keys) {
@@ -318,14 +330,8 @@ private Q_SLOTS:
     void aBurstOfKeysIsAnsweredOnceForTheNewestText() {
         MessageLog log;
         AppFixture app;
-        app.addProducts(
-            {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
-             {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
-        QVERIFY(app.start());
+        QVERIFY(showKnotAndTea(app));
         MainWindow& w = *app.window;
-        testsupport::finderOf(w)->选择框自动隐藏->setChecked(false);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto page = testsupport::finderOf(w);
@@ -556,14 +562,8 @@ private Q_SLOTS:
     void theListFollowsADeleteAllInTheBatchEditWindow() {
         MessageLog log;
         AppFixture app;
-        app.addProducts(
-            {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
-             {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
-        QVERIFY(app.start());
+        QVERIFY(showKnotAndTea(app));
         MainWindow& w = *app.window;
-        testsupport::finderOf(w)->选择框自动隐藏->setChecked(false);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto page = testsupport::finderOf(w);
         for (int r : {0, 1}) {
             page->编辑框模糊查找->setText(QStringLiteral("zg"));
