@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -153,24 +154,59 @@ struct NameStats {
     int maxChars = 0;
     double hanziShare = 0;
 };
+
+// Counts names one at a time into NameStats.
+class NameTally {
+public:
+    void add(const QString& name) {
+        ++names_;
+        chars_ += name.size();
+        min_ = std::min(min_, int(name.size()));
+        max_ = std::max(max_, int(name.size()));
+        for (const QChar c : name) hanzi_ += c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+    }
+    NameStats stats() const {
+        NameStats s;
+        if (names_ == 0) return s;
+        s.minChars = min_;
+        s.maxChars = max_;
+        s.meanChars = double(chars_) / double(names_);
+        s.hanziShare = chars_ ? double(hanzi_) / double(chars_) : 0;
+        return s;
+    }
+
+private:
+    long long names_ = 0;
+    long long chars_ = 0;
+    long long hanzi_ = 0;
+    int min_ = 1 << 30;
+    int max_ = 0;
+};
+
+// The generator's names: the first `samples` it draws.
 inline NameStats nameStats(int samples = 20000, unsigned seed = 4242) {
     std::mt19937 r(seed);
-    NameStats s;
-    s.minChars = 1 << 30;
-    long long chars = 0;
-    long long hanzi = 0;
+    NameTally tally;
     for (int i = 0; i < samples; ++i) {
-        const QString name = productName(r);
+        tally.add(productName(r));
         r();  // the key's draw
         productLink(r, i);
-        chars += name.size();
-        s.minChars = std::min(s.minChars, int(name.size()));
-        s.maxChars = std::max(s.maxChars, int(name.size()));
-        for (const QChar c : name) hanzi += c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
     }
-    s.meanChars = double(chars) / samples;
-    s.hanziShare = double(hanzi) / double(chars);
-    return s;
+    return tally.stats();
+}
+
+// The names a catalogue file holds, all of them: a catalogue kept between runs
+// (LANZHOU_BENCH_DIR) may have been written by another generator, or be a real shop's.
+inline NameStats fileNameStats(const QString& path) {
+    NameTally tally;
+    db::Database db;
+    if (!db.OpenDatabase(path)) return tally.stats();
+    db::Statement stmt = db::prepare(db.handle(), "select 商品名称 from 找链接");
+    while (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+        tally.add(QString::fromUtf8(text, sqlite3_column_bytes(stmt.get(), 0)));
+    }
+    return tally.stats();
 }
 
 }  // namespace shopbench

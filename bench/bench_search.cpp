@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@
 #include "search/CatalogueSearch.h"
 #include "search/SearchScan.h"
 #include "search/SearchSnapshot.h"
+#include "search/Sections.h"
+#include "search/SnapshotCache.h"
 #include "support/ReferenceSearch.h"
 
 namespace {
@@ -322,12 +325,32 @@ void BM_SnapshotBuild(benchmark::State& state) {
     state.counters["reading_MiB"] = static_cast<double>(c.snapshot->readingMemoryBytes()) / mib;
 }
 
+// What the cache file beside `databasePath` holds, section by section, beside the database.
+void printCacheSections(const QString& databasePath) {
+    QFile file(search::CatalogueSearch::cacheFilePath(databasePath));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const double mib = 1024.0 * 1024.0;
+    const double total = static_cast<double>(file.size());
+    const QByteArray header = file.read(4096);
+    std::printf("\ncache file of %s: %.1f MiB (the database %.1f MiB)\n",
+                qPrintable(QFileInfo(databasePath).fileName()), total / mib,
+                static_cast<double>(QFileInfo(databasePath).size()) / mib);
+    for (uint32_t k = 0; k < search::kSectionCount; ++k) {
+        const auto [offset, bytes] = search::cacheSectionIn(header, k);
+        const std::string_view name = search::kSections[k].name;
+        std::printf("  %-15.*s %8.1f MiB %5.1f%%\n", int(name.size()), name.data(),
+                    static_cast<double>(bytes) / mib, 100 * static_cast<double>(bytes) / total);
+    }
+}
+
 void printSummary() {
-    const shopbench::NameStats names = shopbench::nameStats();
-    std::printf(
-        "\nNames of %d-%d characters, mean %.1f, %.0f%% hanzi; medians (p50) of each "
-        "benchmark's iterations\n",
-        names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare);
+    // The names of the files searched, which need not be this generator's.
+    for (const auto& [size, c] : catalogues()) {
+        const shopbench::NameStats names = shopbench::fileNameStats(c.path);
+        std::printf("\n%s: names of %d-%d characters, mean %.1f, %.0f%% hanzi", qPrintable(c.path),
+                    names.minChars, names.maxChars, names.meanChars, 100 * names.hanziShare);
+    }
+    std::printf("\nmedians (p50) of each benchmark's iterations\n");
     std::printf("\nToday's rule (smart pinyin off): the in-memory scan against SQLite's LIKE\n");
     std::printf("%-9s %-11s %-10s %9s %11s %10s %7s %8s %s\n", "products", "query", "text",
                 "p50 ms", "1 thread ms", "SQLite ms", "ratio", "rows", "rows equal");
@@ -372,6 +395,7 @@ void printSummary() {
             size, all / 1048576, reading / 1048576, 100 * reading / (all - reading),
             (all - reading) / 1048576);
     }
+    for (const auto& [size, c] : catalogues()) printCacheSections(c.path);
     const char* const paths[] = {"portable", "SSE2", "AVX2"};
     std::printf("scan: %s; two threads from 1 MiB of keys and names\n",
                 paths[static_cast<int>(search::bestScanPath())]);

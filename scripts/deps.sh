@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev libpcre2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
   # Excel workbooks: minizip unpacks them for the import, libxlsxwriter writes the export.
   libminizip-dev libxlsxwriter-dev

@@ -9,7 +9,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -366,8 +365,10 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const CacheOwner& own
     }
     // Read into memory of the copy's own: a mapping of the file would share its pages with
     // whoever writes the file next, and lose them to whoever cuts it short (then every read of
-    // them ends the process). On two threads, each taking its half's pages at once and hashing
-    // each piece as it comes in; the reads themselves one at a time.
+    // them ends the process). On two threads, each taking its half's pages at once, reading
+    // through a handle of its own (the copy out of the system's cache is half of the load) and
+    // hashing each piece as it comes in. Should the second handle open another file (this one
+    // replaced in between), its pieces fail the hash.
     auto image = std::make_shared<MemoryBlock>(end);
     if (!image->ok()) return result;
     struct Piece {
@@ -386,9 +387,10 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const CacheOwner& own
     for (std::size_t before = 0; half < pieces.size() && 2 * before < total; ++half)
         before += pieces[half].bytes;
     std::vector<uint64_t> hashes(pieces.size());
-    std::mutex reading;
     std::atomic<bool> failed{false};
-    const auto readPieces = [&](std::size_t from, std::size_t to) {
+    QFile secondFile;
+    const bool two = total >= 2 * kHashPiece && platform::openRegularFile(secondFile, cachePath);
+    const auto readPieces = [&](QFile& source, std::size_t from, std::size_t to) {
         if (from == to) return;
         std::size_t low = SIZE_MAX;
         std::size_t high = 0;
@@ -402,18 +404,15 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const CacheOwner& own
                 return failed.store(true);
             unsigned char* into = image->data() + pieces[i].offset;
             const auto bytes = static_cast<qint64>(pieces[i].bytes);
-            {
-                const std::lock_guard lock(reading);
-                if (!file.seek(static_cast<qint64>(pieces[i].offset)) ||
-                    file.read(reinterpret_cast<char*>(into), bytes) != bytes)
-                    return failed.store(true);
-            }
+            if (!source.seek(static_cast<qint64>(pieces[i].offset)) ||
+                source.read(reinterpret_cast<char*>(into), bytes) != bytes)
+                return failed.store(true);
             hashes[i] = hashOfPiece(into, pieces[i].bytes);
         }
     };
     bothAtOnce(
-        total >= 2 * kHashPiece, [&] { readPieces(0, half); },
-        [&] { readPieces(half, pieces.size()); });
+        two, [&] { readPieces(file, 0, half); },
+        [&] { readPieces(two ? secondFile : file, half, pieces.size()); });
     if (failed.load()) return result;
     uint64_t hash = kHashSeed;
     for (const uint64_t pieceHash : hashes) hash = chained(hash, pieceHash);

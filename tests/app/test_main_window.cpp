@@ -1,4 +1,6 @@
 // The real main window over a real database file: start-up, the finder, the history, hiding.
+#include <qpa/qwindowsysteminterface.h>
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -59,6 +61,27 @@ QStringList listColumn(testsupport::FinderView page, int column) {
 void type(QWidget* w, const QString& text) {
     for (QChar c : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A started window over 中国结 and 中国茶, shown, with auto-hide off; false when it did not start
+// or show.
+bool showKnotAndTea(AppFixture& app) {
+    app.addProducts(
+        {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
+         {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
+    if (!app.start()) return false;
+    testsupport::finderOf(*app.window)->选择框自动隐藏->setChecked(false);
+    app.window->show();
+    return QTest::qWaitForWindowExposed(app.window.get());
+}
+
+// Queues key presses and releases as the window system delivers keys typed faster than they are
+// handled: all of them wait in Qt's queue before the first is handled.
+void queueKeys(QWindow* window, const QList<std::pair<int, QString>>& keys) {
+    for (const auto& [key, text] : keys)
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, type, key, Qt::NoModifier, text);
 }
 
 }  // namespace
@@ -304,6 +327,45 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
     }
 
+    void aBurstOfKeysIsAnsweredOnceForTheNewestText() {
+        MessageLog log;
+        AppFixture app;
+        QVERIFY(showKnotAndTea(app));
+        MainWindow& w = *app.window;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto page = testsupport::finderOf(w);
+        page->编辑框模糊查找->setFocus();
+        QSignalSpy answers(page->超级列表框查找->model(), &QAbstractItemModel::modelReset);
+
+        // Three keys queued at once: one answer, for the text after the last of them.
+        queueKeys(w.windowHandle(), {{Qt::Key_Z, QStringLiteral("z")},
+                                     {Qt::Key_G, QStringLiteral("g")},
+                                     {Qt::Key_J, QStringLiteral("j")}});
+        QTRY_COMPARE(listColumn(page, 0), QStringList{QStringLiteral("中国结")});
+        QCOMPARE(page->编辑框模糊查找->text(), QStringLiteral("zgj"));
+        QCOMPARE(answers.count(), 1);
+
+        // A key that acts on the list, queued behind the typing, acts on the newest answer.
+        page->编辑框模糊查找->clear();
+        answers.clear();
+        queueKeys(w.windowHandle(), {{Qt::Key_Z, QStringLiteral("z")},
+                                     {Qt::Key_G, QStringLiteral("g")},
+                                     {Qt::Key_Down, QString()}});
+        QTRY_VERIFY(page->超级列表框查找->hasFocus());
+        QCOMPARE(listColumn(page, 0),
+                 (QStringList{QStringLiteral("中国茶"), QStringLiteral("中国结")}));
+        QCOMPARE(page->超级列表框查找->currentIndex().row(), 0);
+        QCOMPARE(answers.count(), 1);
+
+        // One key with nothing behind it is answered before it returns.
+        page->编辑框模糊查找->setFocus();
+        answers.clear();
+        type(page->编辑框模糊查找, QStringLiteral("j"));
+        QCOMPARE(listColumn(page, 0), QStringList{QStringLiteral("中国结")});
+        QCOMPARE(answers.count(), 1);
+    }
+
     void historyKeepsThirteenDroppingTheOldest() {
         MessageLog log;
         AppFixture app;
@@ -379,8 +441,8 @@ private Q_SLOTS:
     void escapeClearsThenHides() {
         MessageLog log;
         AppFixture app;
-        app.addProducts({{QStringLiteral("中国结"), QStringLiteral("zgj"),
-                          QStringLiteral("http://shop/zgj")}});
+        app.addProducts(
+            {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")}});
         QVERIFY(app.start());
         app.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
@@ -500,14 +562,8 @@ private Q_SLOTS:
     void theListFollowsADeleteAllInTheBatchEditWindow() {
         MessageLog log;
         AppFixture app;
-        app.addProducts(
-            {{QStringLiteral("中国结"), QStringLiteral("zgj"), QStringLiteral("http://shop/zgj")},
-             {QStringLiteral("中国茶"), QStringLiteral("zgc"), QStringLiteral("http://shop/zgc")}});
-        QVERIFY(app.start());
+        QVERIFY(showKnotAndTea(app));
         MainWindow& w = *app.window;
-        testsupport::finderOf(w)->选择框自动隐藏->setChecked(false);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto page = testsupport::finderOf(w);
         for (int r : {0, 1}) {
             page->编辑框模糊查找->setText(QStringLiteral("zg"));

@@ -1,5 +1,7 @@
 #include "finder/ui/FinderPage.h"
 
+#include <qpa/qwindowsysteminterface_p.h>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
@@ -135,7 +137,26 @@ void FinderPage::LoadState() {
 
 FinderPage::~FinderPage() = default;
 
-void FinderPage::onTextChanged(const QString& text) {
+void FinderPage::onTextChanged() {
+    // Keys typed faster than a search answers (a burst, or keys held while the window was busy)
+    // reach the box one after another in one pass of the event loop: while more keys are queued
+    // behind this change, its answer would be replaced before it is painted. The answer then
+    // waits for the end of the queue, a call posted now that runs once the queued input has been
+    // handled; a change with no key behind it, the first key after a pause, is answered at once.
+    if (QWindowSystemInterfacePrivate::peekWindowSystemEvent(QWindowSystemInterfacePrivate::Key)) {
+        if (!answerPending_)
+            QMetaObject::invokeMethod(this, &FinderPage::answerPendingText, Qt::QueuedConnection);
+        answerPending_ = true;
+        return;
+    }
+    answerPending_ = true;
+    answerPendingText();
+}
+
+void FinderPage::answerPendingText() {
+    if (!answerPending_) return;
+    answerPending_ = false;
+    const QString text = 编辑框模糊查找->text();
     if (text.isEmpty()) {
         ShowHistory();
         透明标签查找提示->clear();
@@ -153,6 +174,7 @@ void FinderPage::ShowHistory() {
 }
 
 void FinderPage::RunSearch(const QString& text) {
+    answerPending_ = false;
     seenVersion_ = db_.dataVersion();
     透明标签查找提示->clear();
     const bool shown = showSearch(text);
@@ -177,6 +199,8 @@ bool FinderPage::showSearch(const QString& text) {
 }
 
 bool FinderPage::FollowChanges() {
+    // A copy, a list refreshed or a key that acts on the list needs the newest text's answer.
+    if (answerPending_) answerPendingText();
     const qint64 version = db_.dataVersion();
     if (version == seenVersion_) return false;
     seenVersion_ = version;
@@ -255,6 +279,12 @@ void FinderPage::focusSearchSelectAll() {
 bool FinderPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // A key that does not edit the text (arrows, Enter, Escape...) acts on the list of the text
+    // typed before it, answered first when its answer is still waiting.
+    const bool edits = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                       (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+                        (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0);
+    if (answerPending_ && !edits) answerPendingText();
     if ((watched == 编辑框模糊查找 || watched == 超级列表框查找) && key->key() == Qt::Key_Escape &&
         key->modifiers() == Qt::NoModifier) {
         // Escape clears the search, a second one puts the window away.

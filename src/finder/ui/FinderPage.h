@@ -72,7 +72,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void onTextChanged(const QString& text);
+    void onTextChanged();
+    // Answers the box's text now when a text change left its answer for later.
+    void answerPendingText();
     // The list of `text`'s rows; false when it waits for the copy instead.
     bool showSearch(const QString& text);
 
@@ -88,6 +90,8 @@ private:
     QLabel* 透明标签查找提示;
     QTimer changeWatch_;
     qint64 seenVersion_ = -1;
+    // A text change arrived with more input queued behind it: the answer waits for the newest.
+    bool answerPending_ = false;
 };
 
 }  // namespace finder
