@@ -335,6 +335,10 @@ private Q_SLOTS:
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto page = testsupport::finderOf(w);
+        // The copy comes in the background, built and then taken again from the cache file it
+        // wrote; each arrival fills the list again, which would count as an answer here.
+        QTRY_VERIFY_WITH_TIMEOUT(page->search().indexReady() && page->search().copyHeldByKey(),
+                                 60000);
         page->编辑框模糊查找->setFocus();
         QSignalSpy answers(page->超级列表框查找->model(), &QAbstractItemModel::modelReset);
 
