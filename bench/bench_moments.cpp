@@ -764,18 +764,10 @@ int main(int argc, char** argv) {
     for (const bool withCache : {false, true}) {
         for (int i = 0; i < reps; ++i) {
             if (!withCache) removeCache(path);
-#ifdef LANZHOU_HAS_CACHE
-            const bool expectCache = withCache;
-#else
-            const bool expectCache = false;
-#endif
-            if (!startInChild(path, withCache ? cachedStart : coldStart, expectCache))
+            if (!startInChild(path, withCache ? cachedStart : coldStart, withCache))
                 qFatal("a start failed");
         }
     }
-#ifndef LANZHOU_HAS_CACHE
-    cachedStart = {};
-#endif
     if (qEnvironmentVariableIsSet("LANZHOU_BENCH_START_ONLY")) {
         std::printf(
             "start with a cache file: %.1f ms [%.1f-%.1f]; without one: %.1f ms "
