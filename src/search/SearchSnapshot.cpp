@@ -83,8 +83,17 @@ QString CatalogueSnapshot::nameAt(uint32_t place) const { return utf8Text(valueA
 
 QString CatalogueSnapshot::link(uint32_t row) const {
     const uint32_t i = placeOf(row);
-    return QString::fromUtf8(reinterpret_cast<const char*>(links_ + linkStart_[i]),
-                             static_cast<qsizetype>(linkStart_[i + 1] - linkStart_[i]));
+    const auto* rest = reinterpret_cast<const char*>(links_ + linkStart_[i]);
+    const auto restLength = static_cast<qsizetype>(linkStart_[i + 1] - linkStart_[i]);
+    const uint32_t stem = classes_[i] >> kStemShift;
+    if (stem == 0) return QString::fromUtf8(rest, restLength);
+    // Joined as bytes, then read: a stem ends at an ASCII character, but the bytes are the
+    // link's as SQLite gave them, whatever they are.
+    const std::string_view s = stems_[stem - 1];
+    QByteArray whole;
+    whole.reserve(static_cast<qsizetype>(s.size()) + restLength);
+    whole.append(s.data(), static_cast<qsizetype>(s.size())).append(rest, restLength);
+    return QString::fromUtf8(whole);
 }
 
 }  // namespace search

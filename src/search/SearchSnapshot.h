@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "search/Sections.h"
@@ -40,6 +41,12 @@ public:
     static constexpr unsigned char kSeparator = 0xFF;
     // Bytes after the last row, so that vector loads near the end stay inside the buffer.
     static constexpr std::size_t kPadding = 64;
+    // A link that begins as others do (a shop's https://item.taobao.com/item.htm?id=) is held
+    // without that beginning, its stem, which kLinkStems holds once: bits 6-7 of the row's class
+    // byte name it (0: none, else the n-th stem). Each part of a build brings the stem of its
+    // first link that has one.
+    static constexpr uint32_t kMaxLinkStems = 3;
+    static constexpr uint8_t kStemShift = 6;
 
     // How SQLite orders the values of a TEXT-affinity column: NULL, then text, then BLOB.
     enum class ValueClass : uint8_t { Null = 0, Text = 1, Blob = 2 };
@@ -226,6 +233,11 @@ private:
     const unsigned char* links_ = nullptr;
     const unsigned char* wholeBytes_ = nullptr;
     const uint16_t* readingCodes_ = nullptr;
+    // kLinkStems read: each stem as a length byte and its bytes; stemsHold_ when the section is
+    // exactly that, with at most kMaxLinkStems of them.
+    std::string_view stems_[kMaxLinkStems];
+    uint32_t stemCount_ = 0;
+    bool stemsHold_ = false;
 };
 
 }  // namespace search

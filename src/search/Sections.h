@@ -34,6 +34,7 @@ enum Section : uint32_t {
     kLinks,
     kWholeBytes,
     kReadingCodes,
+    kLinkStems,
 };
 
 // How many values a section holds for a copy of n rows. A copy holds its rows in ID order (a
@@ -109,6 +110,8 @@ inline constexpr SectionInfo kSections[] = {
     sectionOf<unsigned char>(kLinks, "links", Count::Any, KeyOrder::Text, kLinkStarts),
     sectionOf<unsigned char>(kWholeBytes, "whole bytes", Count::Any, KeyOrder::AsIs),
     sectionOf<uint16_t>(kReadingCodes, "reading codes", Count::Any, KeyOrder::Text, kReadingStarts),
+    // The beginnings links share, left out of kLinks (CatalogueSnapshot::link).
+    sectionOf<unsigned char>(kLinkStems, "link stems", Count::Any, KeyOrder::AsIs),
 };
 inline constexpr uint32_t kSectionCount = static_cast<uint32_t>(std::size(kSections));
 

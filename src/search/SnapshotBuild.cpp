@@ -4,7 +4,10 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "db/Sqlite.h"
 #include "search/ReadingScan.h"
@@ -183,7 +186,12 @@ struct ReadPart {
 
     Pool keys;   // searchable part of each key
     Pool names;  // searchable part of each name
-    Pool links;
+    Pool links;  // each without its stem, where it has the part's
+    // The stem of the part's links (CatalogueSnapshot::kMaxLinkStems), taken from its first link
+    // that has one, and the number bits 6-7 of the class byte give it.
+    std::string stem;
+    uint8_t stemNumber = 1;
+    std::vector<std::string> stems;  // once the parts are joined: every part's, by number
     BlockArray<KeySortEntry> entries;
     BlockArray<qint64> ids;
     BlockArray<uint8_t> classes;
@@ -194,6 +202,15 @@ struct ReadPart {
 };
 
 namespace {
+
+// The part of a link that others are likely to share: all of it up to its last '/' or '=' (the
+// item's number follows), when that is long enough to be worth the leaving out and short enough
+// for the length byte.
+std::string_view stemOf(std::string_view link) {
+    const std::size_t end = link.find_last_of("/=");
+    if (end == std::string_view::npos || end + 1 < 12 || end + 1 > 255) return {};
+    return link.substr(0, end + 1);
+}
 
 void readPart(sqlite3_stmt* st, const std::atomic<bool>& cancel, ReadPart& p) {
     int rc = SQLITE_ERROR;
@@ -222,12 +239,17 @@ void readPart(sqlite3_stmt* st, const std::atomic<bool>& cancel, ReadPart& p) {
             p.wholeKeys.emplace(row, QByteArray(reinterpret_cast<const char*>(key),
                                                 static_cast<qsizetype>(keyBytes)));
         ok = ok && p.entries.push_back(sortEntry<2>(key, keyBytes, row, keyClass));
+        std::string_view link(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)),
+                              static_cast<std::size_t>(sqlite3_column_bytes(st, 3)));
+        if (p.stem.empty()) p.stem = stemOf(link);
+        const bool stemmed =
+            !p.stem.empty() && link.size() > p.stem.size() && link.starts_with(p.stem);
+        if (stemmed) link.remove_prefix(p.stem.size());
+        p.links.add(link.data(), link.size());
         ok = ok && p.classes.push_back(static_cast<uint8_t>(
                        static_cast<uint8_t>(keyClass) | static_cast<uint8_t>(nameClass) << 2 |
-                       (keyLength != keyBytes ? 0x10 : 0) | (nameLength != nameBytes ? 0x20 : 0)));
-
-        p.links.add(sqlite3_column_text(st, 3),
-                    static_cast<std::size_t>(sqlite3_column_bytes(st, 3)));
+                       (keyLength != keyBytes ? 0x10 : 0) | (nameLength != nameBytes ? 0x20 : 0) |
+                       (stemmed ? p.stemNumber << CatalogueSnapshot::kStemShift : 0)));
         ok = ok && p.keys.ok && p.names.ok && p.links.ok;
     }
     p.ok = ok && rc == SQLITE_DONE && !cancel.load(std::memory_order_relaxed);
@@ -310,8 +332,11 @@ std::unique_ptr<ReadPart> readAll(std::span<sqlite3_stmt* const> statements,
                                   const std::atomic<bool>& cancel, std::size_t expected) {
     // Reserved generously (only what is written is taken), so that nothing is copied to grow.
     std::vector<std::unique_ptr<ReadPart>> parts;
-    for (std::size_t k = 0; k < statements.size(); ++k)
+    for (std::size_t k = 0; k < statements.size(); ++k) {
         parts.push_back(std::make_unique<ReadPart>(expected));
+        parts.back()->stemNumber = static_cast<uint8_t>(k + 1);
+    }
+    if (statements.size() > CatalogueSnapshot::kMaxLinkStems) return nullptr;
     {
         std::vector<std::thread> readers;
         for (std::size_t k = 1; k < statements.size(); ++k) {
@@ -327,6 +352,7 @@ std::unique_ptr<ReadPart> readAll(std::span<sqlite3_stmt* const> statements,
     }
     for (const auto& part : parts)
         if (!part->ok) return nullptr;
+    for (const auto& part : parts) parts[0]->stems.push_back(part->stem);
     if (parts.size() > 1 && !joinParts(*parts[0], *parts[1])) return nullptr;
     if (!parts[0]->keys.pad() || !parts[0]->names.pad()) return nullptr;
     return std::move(parts[0]);
@@ -384,12 +410,13 @@ bool CatalogueSnapshot::layOut(ReadPart& all, bool two) {
     std::size_t wholeBytes = 0;
     for (const auto* map : {&all.wholeKeys, &all.wholeNames})
         for (const auto& [row, bytes] : *map) wholeBytes += static_cast<std::size_t>(bytes.size());
-    const Section worked[] = {kPlaces,     kNameOrder,   kRanks,      kReadingStarts,
-                              kKeyLetters, kNameLetters, kWholeIndex, kWholeBytes};
+    const Section worked[] = {kPlaces,      kNameOrder,  kRanks,      kReadingStarts, kKeyLetters,
+                              kNameLetters, kWholeIndex, kWholeBytes, kLinkStems};
     std::size_t bytes[kSectionCount] = {};
     for (const Section k : worked) bytes[k] = valuesFor(k, count, false) * sectionInfo(k).width;
     bytes[kWholeIndex] = (all.wholeKeys.size() + all.wholeNames.size()) * sizeof(WholeEntry);
     bytes[kWholeBytes] = wholeBytes;
+    for (const std::string& stem : all.stems) bytes[kLinkStems] += 1 + stem.size();
     std::size_t total = 0;
     std::size_t offset[kSectionCount] = {};
     for (const Section k : worked) {
@@ -424,6 +451,12 @@ bool CatalogueSnapshot::layOut(ReadPart& all, bool two) {
         }
     std::sort(index, index + n,
               [](const WholeEntry& a, const WholeEntry& b) { return a.slot < b.slot; });
+    unsigned char* stems = ownSection(kLinkStems);
+    for (const std::string& stem : all.stems) {
+        *stems++ = static_cast<unsigned char>(stem.size());
+        if (!stem.empty()) std::memcpy(stems, stem.data(), stem.size());
+        stems += stem.size();
+    }
     blocks_.push_back(std::move(main));
     point();
     return true;

@@ -29,7 +29,7 @@ constexpr char kMagic[16] = "lanzhou copy\n\x1a";
 // What the sections' table (Sections.h) cannot show: the header below, the hash, what a value of
 // a section means. Bumped by hand when one of them changes; the format stamp follows from it and
 // from the table, so a section added, moved or retyped can never be read as another.
-constexpr uint32_t kMeaning = 6;
+constexpr uint32_t kMeaning = 7;  // 7: bits 6-7 of a class byte name the link's stem
 constexpr uint32_t kFormat = sectionsStamp(kMeaning);
 constexpr std::size_t kHeaderBytes = 4096;
 constexpr std::size_t kAlign = 64;

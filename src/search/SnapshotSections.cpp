@@ -54,6 +54,17 @@ void CatalogueSnapshot::point() {
     links_ = valuesOf<kLinks, unsigned char>();
     wholeBytes_ = valuesOf<kWholeBytes, unsigned char>();
     readingCodes_ = valuesOf<kReadingCodes, uint16_t>();
+    const auto* stems = valuesOf<kLinkStems, unsigned char>();
+    const std::size_t stemBytes = sections_[kLinkStems].bytes;
+    stemCount_ = 0;
+    std::size_t at = 0;
+    while (at < stemBytes && stemCount_ < kMaxLinkStems) {
+        const std::size_t length = stems[at];
+        if (length > stemBytes - at - 1) break;
+        stems_[stemCount_++] = {reinterpret_cast<const char*>(stems + at + 1), length};
+        at += 1 + length;
+    }
+    stemsHold_ = at == stemBytes;
 }
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
@@ -80,7 +91,7 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::fromSections(
     // it is never empty: its length is its bytes less one), and the padding is end marks too, so
     // that a scan stops inside the section. The file's hash cannot stand for any of this: it
     // is public, and tells damage from a whole file, not a crafted file from one of ours.
-    if (!s.endsHold()) return nullptr;
+    if (!s.stemsHold_ || !s.endsHold()) return nullptr;
     // What holds for each row holds wherever the row is: the rows are checked in two halves, on
     // two threads for a large copy. A half's offsets rise up to the one at its end, which
     // endsHold() has bounded.
@@ -135,9 +146,10 @@ bool CatalogueSnapshot::rowsHold(std::size_t from, std::size_t to, std::size_t c
             if (starts[i + 1] == starts[i] || text[starts[i + 1] - 1] != mark) return false;
         return true;
     };
-    // Bits 0-1 and 2-3 the two classes (Null, Text or Blob), 4 and 5 the whole-value flags.
-    const auto validClass = [](uint8_t c) {
-        return (c & 0xC0) == 0 && (c & 3) != 3 && (c & 12) != 12;
+    // Bits 0-1 and 2-3 the two classes (Null, Text or Blob), 4 and 5 the whole-value flags, 6-7
+    // the link's stem.
+    const auto validClass = [stems = stemCount_](uint8_t c) {
+        return (c >> kStemShift) <= stems && (c & 3) != 3 && (c & 12) != 12;
     };
     if (!rising(keyStart_) || !rising(nameStart_) || !rising(linkStart_) ||
         !rising(readingStart_) || !marked(keyStart_, keyText_, kSeparator) ||

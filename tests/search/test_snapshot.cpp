@@ -116,6 +116,105 @@ private Q_SLOTS:
         QCOMPARE(idsByName(*whole), (std::vector<qint64>{2, 5, 1, 4, 3, 6}));
     }
 
+    // A link is held without the beginning its part's links share (its stem), and given back
+    // whole, byte for byte: read at once or in two halves whose first links differ, and from the
+    // sections written in key order as the cache file holds them. Links that are the stem alone,
+    // shorter than it, without one, too long for one, empty, NULL or BLOBs come back as they went.
+    void linksComeBackWholeAroundTheirStems() {
+        using S = search::CatalogueSnapshot;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("岚铺数据库.db"));
+        db::Database db;
+        const QString taobao = QStringLiteral("https://item.taobao.com/item.htm?id=");
+        const QString tmall = QStringLiteral("https://detail.tmall.com/item.htm?id=");
+        const QVariantList links = {
+            QString(taobao + QStringLiteral("601")),
+            QString(taobao + QStringLiteral("602")),
+            QString(tmall + QStringLiteral("603")),
+            taobao,
+            QStringLiteral("https://item.taobao.com/"),
+            QStringLiteral("http://t/1"),
+            QStringLiteral("淘宝店铺首页"),
+            QString(QStringLiteral("https://x.example/") + QString(300, u'a') + QStringLiteral("=1")),
+            QString(""),
+            QVariant(),
+            QByteArray("https://item.taobao.com/item.htm?id=\xff\xfe"),
+            // The second half's first link has a stem of its own.
+            QString(tmall + QStringLiteral("701")),
+            QString(tmall + QStringLiteral("702")),
+            QString(taobao + QStringLiteral("703")),
+            QString(taobao + QStringLiteral("704&spm=a1z10")),
+        };
+        QVERIFY(db::createFromTemplate(path) == db::TemplateResult::Created &&
+                db.OpenDatabase(path));
+        for (int i = 0; i < links.size(); ++i)
+            QVERIFY(db.ExecuteSql(
+                QStringLiteral("insert into 找链接 (ID, 商品名称, 拼音, 商品网址) values (?, ?, ?, ?)"),
+                {i + 1, QStringLiteral("宝贝%1").arg(i), QStringLiteral("bb%1").arg(i),
+                 links[i]}));
+        const auto linkOfId = [&](qint64 id) {
+            const QVariant v = links[static_cast<int>(id - 1)];
+            return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
+                                                       : v.toString();
+        };
+        const auto sameLinks = [&](const S& s) {
+            if (s.size() != static_cast<uint32_t>(links.size())) return false;
+            for (uint32_t r = 0; r < s.size(); ++r)
+                if (s.link(r) != linkOfId(s.id(r))) {
+                    qWarning() << s.id(r) << s.link(r) << linkOfId(s.id(r));
+                    return false;
+                }
+            return true;
+        };
+        const std::atomic<bool> cancel{false};
+        const auto whole = S::load(db.handle(), cancel);
+        QVERIFY(whole && sameLinks(*whole));
+        // Held without their stems: the taobao stem of the first link left out of every taobao
+        // link that is more than it (five), the tmall links kept whole.
+        const db::RecordSet sum =
+            db.OpenRecordSet(QStringLiteral("select sum(length(cast(商品网址 as blob))) from 找链接"));
+        QVERIFY(sum.ok() && !sum.IsEof());
+        const qsizetype linkBytes = sum.ReadColumn(0).toLongLong();
+        QCOMPARE(whole->section(S::kLinks).bytes,
+                 static_cast<std::size_t>(linkBytes - 5 * taobao.size()));
+
+        const db::Connection second = db::openConnection(path, SQLITE_OPEN_READONLY);
+        QVERIFY(second);
+        const db::Statement lower = db::prepare(
+            db.handle(), "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID < 12");
+        const db::Statement upper = db::prepare(
+            second.get(), "select ID, 商品名称, 拼音, 商品网址 from 找链接 where ID >= 12");
+        QVERIFY(lower && upper);
+        const auto halves = S::loadRowRanges(lower.get(), upper.get(), cancel, S::NameOrder::Now);
+        QVERIFY(halves && sameLinks(*halves));
+        // The second half's stem is its own first link's: tmall, left out of two links there.
+        QCOMPARE(halves->section(S::kLinks).bytes,
+                 static_cast<std::size_t>(linkBytes - 3 * taobao.size() - 2 * tmall.size()));
+
+        // The sections in key order, as the cache file holds them, make a copy with the same
+        // links; one whose stems section runs past its end is refused.
+        for (const bool broken : {false, true}) {
+            std::vector<QByteArray> bytes(S::kSectionCount);
+            QVERIFY(halves->sectionsByKey(
+                [&](S::Section k, const unsigned char* data, std::size_t n) {
+                    bytes[k].append(reinterpret_cast<const char*>(data), qsizetype(n));
+                    return true;
+                }));
+            if (broken) bytes[S::kLinkStems][0] = char(200);
+            std::vector<std::vector<uint64_t>> copies;
+            S::SectionView views[S::kSectionCount];
+            for (uint32_t k = 0; k < S::kSectionCount; ++k) {
+                const auto n = static_cast<std::size_t>(bytes[k].size());
+                copies.emplace_back(n / sizeof(uint64_t) + 1, 0);
+                if (n) std::memcpy(copies.back().data(), bytes[k].constData(), n);
+                views[k] = {reinterpret_cast<const unsigned char*>(copies.back().data()), n};
+            }
+            const auto made = S::fromSections(halves->size(), views, nullptr);
+            QCOMPARE(made == nullptr, broken);
+            if (made) QVERIFY(sameLinks(*made));
+        }
+    }
+
     // Only a change of the catalogue makes the copy read rows again: a write to the settings
     // through another connection (the import's shop name, the clock window's place) is not even
     // looked at, and a change of the catalogue is answered from the copy at once.
