@@ -365,7 +365,7 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const CacheOwner& own
     }
     // Read into memory of the copy's own: a mapping of the file would share its pages with
     // whoever writes the file next, and lose them to whoever cuts it short (then every read of
-    // them ends the process). On two threads, each taking its half's pages at once, reading
+    // them ends the process). On two threads, each taking its pages a piece at a time, reading
     // through a handle of its own (the copy out of the system's cache is half of the load) and
     // hashing each piece as it comes in. Should the second handle open another file (this one
     // replaced in between), its pieces fail the hash.
@@ -391,18 +391,15 @@ CachedSnapshot loadSnapshotCache(const QString& cachePath, const CacheOwner& own
     QFile secondFile;
     const bool two = total >= 2 * kHashPiece && platform::openRegularFile(secondFile, cachePath);
     const auto readPieces = [&](QFile& source, std::size_t from, std::size_t to) {
-        if (from == to) return;
-        std::size_t low = SIZE_MAX;
-        std::size_t high = 0;
-        for (std::size_t i = from; i < to; ++i) {
-            low = std::min(low, pieces[i].offset);
-            high = std::max(high, pieces[i].offset + pieces[i].bytes);
-        }
-        image->takePagesOf(low, high - low);
         for (std::size_t i = from; i < to; ++i) {
             if (failed.load(std::memory_order_relaxed) || cancel.load(std::memory_order_relaxed))
                 return failed.store(true);
             unsigned char* into = image->data() + pieces[i].offset;
+            // A piece's pages just before it is read: the system zeroes each page it hands
+            // over, and the read then writes over those zeros while they are still in the
+            // processor's cache, where pages taken all at once first would have gone out to
+            // memory and come back.
+            image->takePagesOf(pieces[i].offset, pieces[i].bytes);
             const auto bytes = static_cast<qint64>(pieces[i].bytes);
             if (!source.seek(static_cast<qint64>(pieces[i].offset)) ||
                 source.read(reinterpret_cast<char*>(into), bytes) != bytes)

@@ -33,7 +33,7 @@ public:
     bool ok() const { return !failed_; }
     // Takes the pages of [from, from + bytes) now, for a part about to be filled whole: one call
     // costs far less than a fault on each page as it is first written, and two threads can take
-    // two parts at once.
+    // two parts at once. Pages already taken keep their bytes.
     void takePagesOf(std::size_t from, std::size_t bytes);
     // Keeps the first `used` bytes and room for `bytes` in all, moving them when it must.
     bool resize(std::size_t bytes, std::size_t used);

@@ -161,8 +161,14 @@ bool CatalogueSnapshot::rowsHold(std::size_t from, std::size_t to, std::size_t c
     uint16_t largest = 0;
     for (std::size_t i = codesFrom; i < codesTo; ++i) largest = std::max(largest, readingCodes_[i]);
     if (largest >= readingCodeCount()) return false;
+    // Held by key, the IDs are read in the order of their ranks, from all over the copy: asked
+    // for that many rows ahead, they come in while the rows before are checked, instead of each
+    // row waiting for its own.
+    constexpr std::size_t kIdsAhead = 32;
     for (std::size_t i = from; i < to; ++i) {
         if (nameOrder_[i] >= n) return false;
+        if (byKey_ && i + kIdsAhead < to)
+            prefetch(ids_ + std::min<std::size_t>(byId_[i + kIdsAhead], n - 1));
         // The row before may be the other half's, not looked at yet.
         if (byKey_ ? byId_[i] >= n ||
                          (i && (byId_[i - 1] >= n || ids_[byId_[i]] <= ids_[byId_[i - 1]]))

@@ -1,9 +1,10 @@
 #include "text/PinyinReadings.h"
 
-#include "text/PinyinWords.h"
-
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
+
+#include "text/PinyinWords.h"
 
 namespace text {
 namespace {
@@ -18,34 +19,48 @@ struct ReadingTable {
     std::vector<uint16_t> list;
 };
 
-std::vector<std::string_view> wordsOf(std::string_view text) {
-    std::vector<std::string_view> words;
+// Calls `use` with each word of `text`, in order: the readings of one entry.
+template <typename Use>
+void forEachWord(std::string_view text, const Use& use) {
     while (!text.empty()) {
         const std::size_t space = text.find(' ');
-        words.push_back(text.substr(0, space));
+        use(text.substr(0, space));
         if (space == std::string_view::npos) break;
         text.remove_prefix(space + 1);
     }
-    return words;
 }
 
 ReadingTable buildTable() {
+    // Built as the catalogue's copy is read at a start, ahead of the first answer: in one pass
+    // that numbers each of the few hundred syllables as it first comes, then renumbers them in
+    // their sorted order.
     ReadingTable t;
-    for (const char* entry : kReadings)
-        for (const std::string_view word : wordsOf(entry)) t.syllables.push_back(word);
-    std::sort(t.syllables.begin(), t.syllables.end());
-    t.syllables.erase(std::unique(t.syllables.begin(), t.syllables.end()), t.syllables.end());
-
+    std::unordered_map<std::string_view, uint16_t> numberOf;
+    numberOf.reserve(1024);
     t.start.reserve(std::size(kReadings) + 1);
     t.list.reserve(kReadingsCount);
     for (const char* entry : kReadings) {
         t.start.push_back(static_cast<uint32_t>(t.list.size()));
-        for (const std::string_view word : wordsOf(entry)) {
-            const auto at = std::lower_bound(t.syllables.begin(), t.syllables.end(), word);
-            t.list.push_back(static_cast<uint16_t>(at - t.syllables.begin()));
-        }
+        forEachWord(std::string_view(entry), [&t, &numberOf](std::string_view word) {
+            const auto [at, isNew] =
+                numberOf.try_emplace(word, static_cast<uint16_t>(t.syllables.size()));
+            if (isNew) t.syllables.push_back(word);
+            t.list.push_back(at->second);
+        });
     }
     t.start.push_back(static_cast<uint32_t>(t.list.size()));
+    std::vector<uint16_t> byName(t.syllables.size());
+    for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = static_cast<uint16_t>(i);
+    std::sort(byName.begin(), byName.end(),
+              [&t](uint16_t a, uint16_t b) { return t.syllables[a] < t.syllables[b]; });
+    std::vector<uint16_t> sortedNumber(byName.size());
+    std::vector<std::string_view> sorted(byName.size());
+    for (std::size_t r = 0; r < byName.size(); ++r) {
+        sortedNumber[byName[r]] = static_cast<uint16_t>(r);
+        sorted[r] = t.syllables[byName[r]];
+    }
+    t.syllables = std::move(sorted);
+    for (uint16_t& number : t.list) number = sortedNumber[number];
     return t;
 }
 
