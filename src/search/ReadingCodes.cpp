@@ -367,7 +367,12 @@ ReadingNeedle::ReadingNeedle(const QString& query) : query_(query) {
     if (!possible_) return;
     // Characters outside ASCII share codes with others (a hanzi with the hanzi of its readings):
     // a match then needs the name.
-    for (const char32_t c : q) needsName_ |= c >= 128;
+    for (const char32_t c : q) {
+        if (c < 128) continue;
+        needsName_ = true;
+        const QString own = QString::fromUcs4(&c, 1);
+        if (!own_.contains(own)) own_ << own;
+    }
     byCodes_ = m_ <= kMaxCodeQuery;
 
     // Pieces are at most six letters, so a longer query needs only its head for the filter.
@@ -476,6 +481,8 @@ text::ReadingTier ReadingNeedle::tierInRow(const ReadingCode* codes, std::size_t
 }
 
 text::ReadingTier ReadingNeedle::tierOfName(const QString& name) const {
+    for (const QString& own : own_)
+        if (!name.contains(own)) return text::ReadingTier::None;
     return text::ReadingTierOf(name, query_);
 }
 

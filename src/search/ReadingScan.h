@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -111,6 +112,9 @@ public:
 
 private:
     QString query_;
+    // The query's characters outside ASCII, each of which a name must hold to read as it (they
+    // match only themselves): a cheap test before the whole rule.
+    QStringList own_;
     std::size_t m_ = 0;
     bool possible_ = false;
     bool needsName_ = false;
