@@ -68,9 +68,12 @@ private:
 namespace {
 
 // Below one row in this many, scanning only the values the rows' letters leave is faster than
-// scanning all of them (measured on the benchmark's catalogue).
+// scanning all of them (measured on the benchmark's catalogue). For the readings, one in 11: the
+// rows a query of four letters a reading must begin a character with leaves (lanyaej) are read in
+// half the time of one pass over every code, while those of two such letters (sj) are still
+// more than one by one is worth.
 constexpr std::size_t kFewRowsToContain = 32;
-constexpr std::size_t kFewRowsToRead = 16;
+constexpr std::size_t kFewRowsToRead = 11;
 // A catalogue scanned by two threads is cut into this many pieces.
 constexpr std::size_t kScanPieces = 8;
 // From this many rows found, turning places into ranks is worth a second thread.
