@@ -388,16 +388,33 @@ ReadingNeedle::ReadingNeedle(const QString& query) : query_(query) {
     }
     fillLcp(book, book.naturalStart, book.naturalSyllables, exact, stride, naturalLcp_);
     fillLcp(book, book.anyStart, book.anySyllables, loose, stride, anyLcp_);
-    // A character of the query matches itself: a hanzi whichever readings it takes.
-    for (std::size_t p = 0; p < stride; ++p) {
-        const char32_t c = q[p];
-        const bool hanzi = c >= kHanziFirst && c <= kHanziLast;
-        const uint32_t from = hanzi ? book.hanziStart[c - kHanziFirst] : 0;
-        const uint32_t to = hanzi ? book.hanziStart[c - kHanziFirst + 1] : 1;
-        for (uint32_t i = from; i < to; ++i) {
-            const std::size_t code = hanzi ? book.hanziCodes[i] : book.codeOf(c, 0);
-            naturalLcp_[code * stride + p] = std::max<uint8_t>(naturalLcp_[code * stride + p], 1);
-            anyLcp_[code * stride + p] = std::max<uint8_t>(anyLcp_[code * stride + p], 1);
+    // A character of the query matches itself. An ASCII one has a code of its own; one outside
+    // ASCII shares its code (a hanzi with the hanzi of its readings, whichever readings it takes
+    // there), so the tables leave it to the row's characters (ownAt_), and only the filter's
+    // table, a copy, takes every code it may have.
+    std::vector<uint8_t> filterLcp;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) filterLcp = anyLcp_;
+        for (std::size_t p = 0; p < stride; ++p) {
+            const char32_t c = q[p];
+            if ((c < 128) != (pass == 0)) continue;
+            std::vector<uint8_t>& any = pass == 0 ? anyLcp_ : filterLcp;
+            const bool hanzi = c >= kHanziFirst && c <= kHanziLast;
+            const uint32_t from = hanzi ? book.hanziStart[c - kHanziFirst] : 0;
+            const uint32_t to = hanzi ? book.hanziStart[c - kHanziFirst + 1] : 1;
+            for (uint32_t i = from; i < to; ++i) {
+                const std::size_t code = hanzi ? book.hanziCodes[i] : book.codeOf(c, 0);
+                if (pass == 0)
+                    naturalLcp_[code * stride + p] =
+                        std::max<uint8_t>(naturalLcp_[code * stride + p], 1);
+                any[code * stride + p] = std::max<uint8_t>(any[code * stride + p], 1);
+            }
+            if (pass == 1) {
+                auto at = std::find_if(ownAt_.begin(), ownAt_.end(),
+                                       [c](const auto& own) { return own.first == c; });
+                if (at == ownAt_.end()) at = ownAt_.insert(ownAt_.end(), {c, 0});
+                at->second |= uint64_t{1} << p;
+            }
         }
     }
 
@@ -405,11 +422,11 @@ ReadingNeedle::ReadingNeedle(const QString& query) : query_(query) {
     // and which characters take the whole query alone.
     std::size_t longestFirst = 0;
     for (std::size_t code = 0; code < book.count; ++code)
-        longestFirst = std::max<std::size_t>(longestFirst, anyLcp_[code * stride]);
+        longestFirst = std::max<std::size_t>(longestFirst, filterLcp[code * stride]);
     const std::size_t lastNext = std::min(longestFirst, m_ - 1);
     flags_.assign(book.count, 0);
     for (std::size_t code = 1; code < book.count; ++code) {
-        const uint8_t* l = anyLcp_.data() + code * stride;
+        const uint8_t* l = filterLcp.data() + code * stride;
         uint8_t f = 0;
         if (l[0] >= 1) f |= 1;
         for (std::size_t k = 1; k <= lastNext; ++k)
@@ -441,16 +458,23 @@ ReadingNeedle::ReadingNeedle(const QString& query) : query_(query) {
 
 namespace {
 
-// Whether the query (of m characters) reads from codes[at] on by the lcp table given.
-bool readsBy(const uint8_t* table, std::size_t m, const ReadingCode* codes, std::size_t at) {
+// Whether the query (of m characters) reads from codes[at] on by the lcp table given; with
+// `chars` (the row's characters from codes[at] on), its characters outside ASCII (`own`: each
+// with the positions of the query it stands at) matching the same characters.
+bool readsBy(const uint8_t* table, std::size_t m, const ReadingCode* codes, std::size_t at,
+             const char32_t* chars, const std::vector<std::pair<char32_t, uint64_t>>& own) {
     uint64_t state = 1;  // bit p: the first p characters of the query are read
     for (std::size_t i = at;; ++i) {
+        if (codes[i] == kRowEndCode) return false;
         const uint8_t* l = table + std::size_t{codes[i]} * m;
         uint64_t next = 0;
         for (uint64_t s = state; s; s &= s - 1) {
             const auto p = static_cast<unsigned>(std::countr_zero(s));
             next |= ((uint64_t{1} << l[p]) - 1) << (p + 1);
         }
+        if (chars)
+            for (const auto& [c, positions] : own)
+                if (chars[i - at] == c) next |= (state & positions) << 1;
         if (next >> m) return true;
         if (!next) return false;
         state = next;
@@ -459,25 +483,41 @@ bool readsBy(const uint8_t* table, std::size_t m, const ReadingCode* codes, std:
 
 }  // namespace
 
-text::ReadingTier ReadingNeedle::tierFrom(const ReadingCode* codes, std::size_t at) const {
+text::ReadingTier ReadingNeedle::tierFrom(const ReadingCode* codes, std::size_t at,
+                                          const char32_t* chars) const {
     // Any reading first: most places a filter lets through read as nothing.
-    if (!readsBy(anyLcp_.data(), m_, codes, at)) return text::ReadingTier::None;
-    return readsBy(naturalLcp_.data(), m_, codes, at) ? text::ReadingTier::Natural
-                                                      : text::ReadingTier::OtherReadings;
+    if (!readsBy(anyLcp_.data(), m_, codes, at, chars, ownAt_)) return text::ReadingTier::None;
+    return readsBy(naturalLcp_.data(), m_, codes, at, chars, ownAt_)
+               ? text::ReadingTier::Natural
+               : text::ReadingTier::OtherReadings;
 }
 
-text::ReadingTier ReadingNeedle::tierInRow(const ReadingCode* codes, std::size_t at) const {
+text::ReadingTier ReadingNeedle::tierInRow(const ReadingCode* codes, std::size_t at,
+                                           const char32_t* chars) const {
     text::ReadingTier best = text::ReadingTier::None;
     for (std::size_t t = at; codes[t] != kRowEndCode; ++t) {
         if (!(flags_[codes[t]] & 1)) continue;
+        const char32_t* here = chars ? chars + (t - at) : nullptr;
         const text::ReadingTier tier =
             best == text::ReadingTier::None
-                ? tierFrom(codes, t)
-                : (readsBy(naturalLcp_.data(), m_, codes, t) ? text::ReadingTier::Natural : best);
+                ? tierFrom(codes, t, here)
+                : (readsBy(naturalLcp_.data(), m_, codes, t, here, ownAt_)
+                       ? text::ReadingTier::Natural
+                       : best);
         if (tier == text::ReadingTier::Natural) return tier;
         best = tier;
     }
     return best;
+}
+
+bool ReadingNeedle::charactersOf(const QString& name, std::vector<char32_t>& chars) const {
+    chars.clear();
+    text::ForEachCodePoint(name, [&](char32_t c) {
+        if (!text::IsPassedOver(c)) chars.push_back(c);
+    });
+    for (const QString& own : own_)
+        if (!name.contains(own)) return false;
+    return true;
 }
 
 text::ReadingTier ReadingNeedle::tierOfName(const QString& name) const {
@@ -488,17 +528,16 @@ text::ReadingTier ReadingNeedle::tierOfName(const QString& name) const {
 
 text::ReadingTier ReadingNeedle::tierOfName(const unsigned char* utf8, std::size_t length) const {
     if (!possible_) return text::ReadingTier::None;
-    const auto whole = [&] {
-        return tierOfName(
-            QString::fromUtf8(reinterpret_cast<const char*>(utf8), static_cast<qsizetype>(length)));
-    };
-    if (!byCodes_) return whole();
+    const QString name =
+        QString::fromUtf8(reinterpret_cast<const char*>(utf8), static_cast<qsizetype>(length));
+    if (!byCodes_) return tierOfName(name);
     std::vector<ReadingCode> codes;
     codes.reserve(length + 1);
     appendReadingCodes(utf8, length, codes);
     codes.push_back(kRowEndCode);
-    const text::ReadingTier tier = tierInRow(codes.data(), 0);
-    return tier == text::ReadingTier::None || !needsName_ ? tier : whole();
+    std::vector<char32_t> chars;
+    if (needsName_ && !charactersOf(name, chars)) return text::ReadingTier::None;
+    return tierInRow(codes.data(), 0, needsName_ ? chars.data() : nullptr);
 }
 
 }  // namespace search

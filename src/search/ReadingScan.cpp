@@ -81,16 +81,23 @@ struct ReadingBlockScan {
         if (skipped && skipped->count(row)) return Verdict::NotInRow;
         // A query too long for the code matcher, or one whose characters share codes, is
         // settled on the row's name: the answer then holds for the whole row.
-        if (needle.byCodes()) {
-            text::ReadingTier tier = needle.tierFrom(codes, at);
-            if (tier == text::ReadingTier::None) return Verdict::NotHere;
-            // Read only through other readings here: a later place may read naturally (rare).
-            if (tier == text::ReadingTier::OtherReadings &&
-                needle.tierInRow(codes, at + 1) == text::ReadingTier::Natural)
-                tier = text::ReadingTier::Natural;
-            if (!needle.needsName()) return verdictOf(tier);
+        if (!needle.byCodes()) return verdictOf(needle.tierOfName(snapshot.nameAt(row)));
+        if (needle.needsName()) {
+            // The row's characters from its first code on, for the query's own characters.
+            thread_local std::vector<char32_t> chars;
+            const std::size_t first = starts[row];
+            if (!needle.charactersOf(snapshot.nameAt(row), chars)) return Verdict::NotInRow;
+            if (chars.size() + 1 != starts[row + 1] - first)  // never: the codes are of the name
+                return verdictOf(needle.tierOfName(snapshot.nameAt(row)));
+            return verdictOf(needle.tierInRow(codes, at, chars.data() + (at - first)));
         }
-        return verdictOf(needle.tierOfName(snapshot.nameAt(row)));
+        text::ReadingTier tier = needle.tierFrom(codes, at);
+        if (tier == text::ReadingTier::None) return Verdict::NotHere;
+        // Read only through other readings here: a later place may read naturally (rare).
+        if (tier == text::ReadingTier::OtherReadings &&
+            needle.tierInRow(codes, at + 1) == text::ReadingTier::Natural)
+            tier = text::ReadingTier::Natural;
+        return verdictOf(tier);
     }
 
     void found(Verdict v) {

@@ -69,11 +69,16 @@ public:
     // The tier of a name, given as UTF-8, for the query.
     text::ReadingTier tierOfName(const unsigned char* utf8, std::size_t length) const;
 
-    // How the query reads from codes[at] on, by the codes alone; the row's codes end with
-    // kRowEndCode.
-    text::ReadingTier tierFrom(const ReadingCode* codes, std::size_t at) const;
+    // How the query reads from codes[at] on; the row's codes end with kRowEndCode. When the
+    // query needsName(), `chars` are the row's characters from codes[at] on (charactersOf).
+    text::ReadingTier tierFrom(const ReadingCode* codes, std::size_t at,
+                               const char32_t* chars = nullptr) const;
     // The best tier of any place of the row from codes[at] on.
-    text::ReadingTier tierInRow(const ReadingCode* codes, std::size_t at) const;
+    text::ReadingTier tierInRow(const ReadingCode* codes, std::size_t at,
+                                const char32_t* chars = nullptr) const;
+    // The characters of a name one for each of its codes, those passed over left out; false
+    // when the name lacks a character of the query outside ASCII, and so reads as nothing.
+    bool charactersOf(const QString& name, std::vector<char32_t>& chars) const;
 
     // For the scanners. A position can begin a reading only when its code is in `startRanges`
     // and either the next code is in `nextRanges` or its own is in `wholeRanges` (one character
@@ -99,7 +104,8 @@ public:
     bool oneCharacter() const { return m_ == 1; }
     // The same tests, exact, one code at a time: bit 1 start, 2 next, 4 whole.
     uint8_t flags(ReadingCode code) const { return flags_[code]; }
-    // Characters outside ASCII and the table share hash codes: a match then needs the name.
+    // Characters outside ASCII share codes (a hanzi with the hanzi of its readings, the others
+    // by a hash): a query holding one needs the row's characters beside its codes.
     bool needsName() const { return needsName_; }
     // Short enough for tierFrom; a longer query is settled by tierOfName alone.
     bool byCodes() const { return byCodes_; }
@@ -121,10 +127,12 @@ private:
     bool byCodes_ = false;  // short enough for the code-level matcher
     uint32_t requiredLetters_ = 0;
     // lcp[code * m_ + p]: the longest part of the query from p on that the character of `code`
-    // can take (a prefix of one of its readings, or 1 for a character matching itself): by its
-    // natural readings, and by any (a u of the query also for a v).
+    // can take (a prefix of one of its readings, or 1 for an ASCII character matching itself): by
+    // its natural readings, and by any (a u of the query also for a v).
     std::vector<uint8_t> naturalLcp_;
     std::vector<uint8_t> anyLcp_;
+    // Each character of the query outside ASCII, with the positions it stands at (bit p).
+    std::vector<std::pair<char32_t, uint64_t>> ownAt_;
     std::vector<uint8_t> flags_;
     Ranges start_, next_, whole_;
 };
