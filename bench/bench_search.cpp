@@ -138,9 +138,12 @@ const SmartQuery kSmartQueries[] = {
     {"8 mixed", "wxwangka", {2.5, 25}},
     {"9 full", "lanyaerji", {2.5, 25}},
     {"10 mixed", "chongdianb", {2.5, 25}},
-    // Not targets: a syllable prefix, which one character can take whole, and no match at all.
+    // Not targets: a syllable prefix, which one character can take whole, no match at all, and
+    // hanzi, alone and mixed with initials, which the second rule reads too.
     {"2, a syllable", "xi", {0, 0}},
     {"no match", "zxqv", {0, 0}},
+    {"2 hanzi", "耳机", {0, 0}},
+    {"hanzi, initials", "蓝牙ej", {0, 0}},
 };
 constexpr int kFourInitials = 2;
 constexpr int kEightMixed = 5;

@@ -83,10 +83,21 @@ constexpr const char* kKeylessIndex =
     "CREATE INDEX IF NOT EXISTS 找链接_无拼音 ON 找链接(拼音) WHERE 拼音 IS NULL OR 拼音 = ''";
 constexpr const char* kKeylessRows =
     "SELECT ID, 商品名称 FROM 找链接 WHERE (拼音 IS NULL OR 拼音 = '')"
-    " AND trim(商品名称, ' \u3000') <> '' LIMIT ?";
-// Rows given their keys per read; a fill that takes more than one read goes without the change
-// log (BulkCatalogueChange), as any large change does.
-constexpr int kKeyFillBatch = 4096;
+    " AND trim(商品名称, ' \u3000') <> ''";
+// From more rows than this, products given their keys at once go without the change log
+// (BulkCatalogueChange), as any large change does.
+constexpr std::size_t kKeyFillBatch = 4096;
+
+// Keys stored before names were read by words: each hanzi by its one reading in the key table
+// (银行卡套 yxkt, where the word gives yhkt). A file from before gives every product whose key is
+// the one that rule made for its name the key its name has now, once, when it is first opened for
+// writing; a key typed by hand differs from both and stays. The index, empty whatever the rows,
+// says that it has been done (the template has it from the start).
+constexpr const char* kWordKeysMark =
+    "CREATE INDEX IF NOT EXISTS 找链接_词拼音 ON 找链接(ID) WHERE 0";
+constexpr const char* kKeyedRows =
+    "SELECT ID, 商品名称, 拼音 FROM 找链接"
+    " WHERE typeof(商品名称) = 'text' AND typeof(拼音) = 'text' AND 拼音 <> ''";
 
 bool execAll(sqlite3* handle, std::initializer_list<const char*> statements) {
     for (const char* sql : statements)
@@ -167,12 +178,11 @@ bool installChangeLog(sqlite3* handle) {
     return hasLogTriggers(handle) || (dropLogTriggers(handle) && createLogTriggers(handle));
 }
 
-// Up to `limit` products that have no key and whose names give one: ID and name.
-std::vector<std::pair<qint64, QString>> keylessRows(sqlite3* handle, int limit) {
+// The products that have no key and whose names give one: ID and name.
+std::vector<std::pair<qint64, QString>> keylessRows(sqlite3* handle) {
     std::vector<std::pair<qint64, QString>> rows;
     const Statement stmt = prepare(handle, kKeylessRows);
     if (!stmt) return rows;
-    sqlite3_bind_int(stmt.get(), 1, limit);
     while (sqlite3_step(stmt.get()) == SQLITE_ROW)
         rows.emplace_back(
             sqlite3_column_int64(stmt.get(), 0),
@@ -181,32 +191,55 @@ std::vector<std::pair<qint64, QString>> keylessRows(sqlite3* handle, int limit) 
     return rows;
 }
 
-// Gives every product without a key the key of its name, inside the caller's transaction. The
-// readers' copies see it as any change: a few rows through the change log, many as a change
-// that has them built anew.
-bool fillMissingKeys(Database& db) {
-    sqlite3* handle = db.handle();
-    std::vector<std::pair<qint64, QString>> rows = keylessRows(handle, kKeyFillBatch);
-    if (rows.empty()) return true;
+// Sets each row's key, inside the caller's transaction: more rows than one fill's read as a
+// change that has every reader's copy built anew, fewer through the change log.
+bool setKeys(Database& db, const std::vector<std::pair<qint64, QByteArray>>& keys) {
+    if (keys.empty()) return true;
     std::optional<BulkCatalogueChange> bulk;
-    if (rows.size() == kKeyFillBatch && !bulk.emplace(db).active()) return false;
-    const Statement update = prepare(handle, "UPDATE 找链接 SET 拼音 = ? WHERE ID = ?");
+    if (keys.size() > kKeyFillBatch && !bulk.emplace(db).active()) return false;
+    const Statement update = prepare(db.handle(), "UPDATE 找链接 SET 拼音 = ? WHERE ID = ?");
     if (!update) return false;
-    while (!rows.empty()) {
-        for (const auto& [id, name] : rows) {
-            const QByteArray key = text::PinyinKeyForName(name).toUtf8();
-            sqlite3_bind_text(update.get(), 1, key.constData(), static_cast<int>(key.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_int64(update.get(), 2, id);
-            const int rc = sqlite3_step(update.get());
-            sqlite3_reset(update.get());
-            if (rc != SQLITE_DONE) return false;
-        }
-        // The rows given a key have left the index; the next read finds the ones after them.
-        if (rows.size() < kKeyFillBatch) break;
-        rows = keylessRows(handle, kKeyFillBatch);
+    for (const auto& [id, key] : keys) {
+        sqlite3_bind_text(update.get(), 1, key.constData(), static_cast<int>(key.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int64(update.get(), 2, id);
+        const int rc = sqlite3_step(update.get());
+        sqlite3_reset(update.get());
+        if (rc != SQLITE_DONE) return false;
     }
     return !bulk || bulk->finish();
+}
+
+// Gives every product without a key the key of its name.
+bool fillMissingKeys(Database& db) {
+    std::vector<std::pair<qint64, QByteArray>> keys;
+    for (const auto& [id, name] : keylessRows(db.handle()))
+        keys.emplace_back(id, text::PinyinKeyForName(name).toUtf8());
+    return setKeys(db, keys);
+}
+
+// Gives every product keyed by the rule of before (kWordKeysMark) the key its name has now.
+bool rekeyByWords(Database& db) {
+    std::vector<std::pair<qint64, QByteArray>> keys;
+    {
+        const Statement rows = prepare(db.handle(), kKeyedRows);
+        if (!rows) return false;
+        sqlite3_stmt* st = rows.get();
+        const auto textAt = [st](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                                     sqlite3_column_bytes(st, column));
+        };
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString name = textAt(1);
+            const QString key = textAt(2);
+            if (key != text::PinyinKeyForNameByCharacters(name)) continue;
+            const QString byWords = text::PinyinKeyForName(name);
+            if (byWords != key) keys.emplace_back(sqlite3_column_int64(st, 0), byWords.toUtf8());
+        }
+        if (rc != SQLITE_DONE) return false;
+    }
+    return setKeys(db, keys);
 }
 
 struct SettingsTable {
@@ -296,8 +329,8 @@ QString writeSchema(const QString& path) {
     bool ok = exec("BEGIN");
     for (const SettingsTable& t : kSettingsTables) ok = ok && createSettingsTable(handle.get(), t);
     for (const char* sql : kTables) ok = ok && exec(sql);
-    ok = ok && exec(kKeylessIndex) && installChangeLog(handle.get()) && exec("COMMIT") &&
-         exec("PRAGMA journal_mode=WAL");
+    ok = ok && exec(kKeylessIndex) && exec(kWordKeysMark) && installChangeLog(handle.get()) &&
+         exec("COMMIT") && exec("PRAGMA journal_mode=WAL");
     return ok ? QString() : QString::fromUtf8(sqlite3_errmsg(handle.get()));
 }
 
@@ -347,11 +380,15 @@ bool needsUpgrade(Database& db) {
     sqlite3* handle = db.handle();
     return !hasChangeLog(handle) || !missingLaterColumns(db).empty() ||
            !hasColumn(handle, "闹钟", "已告知") ||
-           !hasSchemaEntry(handle, "index", "找链接_无拼音");
+           !hasSchemaEntry(handle, "index", "找链接_无拼音") ||
+           !hasSchemaEntry(handle, "index", "找链接_词拼音");
 }
 
 bool upgradeSchema(Database& db) {
     if (!installChangeLog(db.handle())) return false;
+    if (!hasSchemaEntry(db.handle(), "index", "找链接_词拼音") &&
+        (!execAll(db.handle(), {kWordKeysMark}) || !rekeyByWords(db)))
+        return false;
     if (!hasSchemaEntry(db.handle(), "index", "找链接_无拼音") &&
         (!execAll(db.handle(), {kKeylessIndex}) || !fillMissingKeys(db)))
         return false;

@@ -36,6 +36,7 @@ namespace {
 std::vector<uint32_t> joined(FoundRows found) {
     std::vector<uint32_t> rows = std::move(found.contained);
     rows.insert(rows.end(), found.read.begin(), found.read.end());
+    rows.insert(rows.end(), found.readOther.begin(), found.readOther.end());
     return rows;
 }
 
@@ -231,8 +232,10 @@ struct CatalogueSearch::Impl {
         FoundRows changed;
         if (view->delta) changed = scans.scan(*view->delta, needle, readings);
         std::vector<uint32_t> entries = mergeInKeyOrder(*view, base.contained, changed.contained);
-        const std::vector<uint32_t> read = mergeInKeyOrder(*view, base.read, changed.read);
-        entries.insert(entries.end(), read.begin(), read.end());
+        for (const auto tier : {&FoundRows::read, &FoundRows::readOther}) {
+            const std::vector<uint32_t> read = mergeInKeyOrder(*view, base.*tier, changed.*tier);
+            entries.insert(entries.end(), read.begin(), read.end());
+        }
         return SearchResult(*view, std::move(entries));
     }
 

@@ -56,8 +56,9 @@ private:
 // ASCII case-insensitive, % and _ wildcards), ordered by 拼音 (NULL first) then ID.
 std::vector<ProductRow> searchWithSql(db::Database& db, const QString& text);
 // The same rows first, in the same order, then the other rows whose name reads as the text
-// (text::ReadsAs: 银行卡套 as yhkt, 无线网卡 as wuxian), in the same order too. For a text
-// no name can read as, exactly searchWithSql's rows.
+// (text::ReadingTierOf: 银行卡套 as yhkt, 无线网卡 as wuxian): those it reads naturally, then
+// those it reads only through other readings, each in the same order too. For a text no name
+// can read as, exactly searchWithSql's rows.
 std::vector<ProductRow> searchWithSqlAndReadings(db::Database& db, const QString& text);
 // Every catalogue row ordered by 商品名称 in the natural order (NaturalOrder.h: 商品2 before
 // 商品10), ties by ID: the batch-edit grid without a filter.

@@ -40,8 +40,8 @@ private:
     std::vector<uint64_t> bits_;
 };
 
-// What one candidate position comes to.
-enum class Verdict { Match, NotHere, NotInRow };
+// What one candidate position comes to: a tier for its row, nothing here, or nothing in the row.
+enum class Verdict { Natural, Other, NotHere, NotInRow };
 
 // The candidates of one gap between the rows the first rule found, taken in order.
 struct ReadingBlockScan {
@@ -49,7 +49,7 @@ struct ReadingBlockScan {
     const ReadingNeedle& needle;
     const ReadingCode* codes;
     const uint32_t* starts;
-    std::vector<uint32_t>& out;
+    ReadRows out;
     uint32_t row = 0;
     uint32_t endRow = 0;
     std::size_t rowEnd = 0;
@@ -65,13 +65,44 @@ struct ReadingBlockScan {
         end = starts[toRow];
     }
 
+    static Verdict verdictOf(text::ReadingTier tier) {
+        switch (tier) {
+            case text::ReadingTier::Natural:
+                return Verdict::Natural;
+            case text::ReadingTier::OtherReadings:
+                return Verdict::Other;
+            default:
+                return Verdict::NotInRow;
+        }
+    }
+
+    // The row's verdict from its first candidate at `at` on: the best tier of the row.
     Verdict verify(std::size_t at) const {
         if (skipped && skipped->count(row)) return Verdict::NotInRow;
-        // A query too long for the code matcher, or one whose characters share hash codes,
-        // is settled on the row's name: the answer then holds for the whole row.
-        if (needle.byCodes() && !needle.readsFrom(codes, at)) return Verdict::NotHere;
-        if (needle.byCodes() && !needle.needsName()) return Verdict::Match;
-        return needle.readsName(snapshot.nameAt(row)) ? Verdict::Match : Verdict::NotInRow;
+        // A query too long for the code matcher, or one whose characters share codes, is
+        // settled on the row's name: the answer then holds for the whole row.
+        if (!needle.byCodes()) return verdictOf(needle.tierOfName(snapshot.nameAt(row)));
+        if (needle.needsName()) {
+            // The row's characters from its first code on, for the query's own characters.
+            thread_local std::vector<char32_t> chars;
+            const std::size_t first = starts[row];
+            if (!needle.charactersOf(snapshot.nameAt(row), chars)) return Verdict::NotInRow;
+            if (chars.size() + 1 != starts[row + 1] - first)  // never: the codes are of the name
+                return verdictOf(needle.tierOfName(snapshot.nameAt(row)));
+            return verdictOf(needle.tierInRow(codes, at, chars.data() + (at - first)));
+        }
+        text::ReadingTier tier = needle.tierFrom(codes, at);
+        if (tier == text::ReadingTier::None) return Verdict::NotHere;
+        // Read only through other readings here: a later place may read naturally (rare).
+        if (tier == text::ReadingTier::OtherReadings &&
+            needle.tierInRow(codes, at + 1) == text::ReadingTier::Natural)
+            tier = text::ReadingTier::Natural;
+        return verdictOf(tier);
+    }
+
+    void found(Verdict v) {
+        if (v == Verdict::Natural) out.natural.push_back(row);
+        if (v == Verdict::Other) out.other.push_back(row);
     }
 
     // Takes the candidates of the block of `lanes` codes at `i`, two mask bits per code; returns
@@ -90,7 +121,7 @@ struct ReadingBlockScan {
                 mask &= mask - 1;
                 continue;
             }
-            if (v == Verdict::Match) out.push_back(row);
+            found(v);
             if (++row == endRow) return kDone;
             const std::size_t next = rowEnd;
             rowEnd = starts[row + 1];
@@ -170,7 +201,7 @@ void scanPortable(ReadingBlockScan& scan, RowRuns gaps) {
                 ++t;
                 continue;
             }
-            if (v == Verdict::Match) scan.out.push_back(scan.row);
+            scan.found(v);
             t = scan.rowEnd;
         }
     }
@@ -343,12 +374,14 @@ struct PickSse2 {
 namespace {
 
 void scanRuns(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle, RowRuns runs,
-              const RowSet* skipped, std::vector<uint32_t>& out, ScanPath path) {
+              const RowSet* skipped, ReadRows out, ScanPath path) {
     if (!needle.canMatch()) return;
     std::vector<uint32_t> rows;  // this thread's own, as in scanRows
-    rows.swap(out);
+    std::vector<uint32_t> others;
+    rows.swap(out.natural);
+    others.swap(out.other);
     ReadingBlockScan scan{snapshot, needle, snapshot.readingCodes(), snapshot.readingStarts(),
-                          rows};
+                          ReadRows{rows, others}};
     scan.skipped = skipped;
     switch (std::min(path, bestScanPath())) {
 #if LANZHOU_X86_READING_SCAN
@@ -363,14 +396,15 @@ void scanRuns(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle, Ro
             scanPortable(scan, runs);
             break;
     }
-    rows.swap(out);
+    rows.swap(out.natural);
+    others.swap(out.other);
 }
 
 }  // namespace
 
 void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
                      uint32_t beginRow, uint32_t endRow, const uint32_t* skip,
-                     const uint32_t* skipEnd, std::vector<uint32_t>& out, ScanPath path) {
+                     const uint32_t* skipEnd, ReadRows out, ScanPath path) {
     if (beginRow >= endRow) return;
     // Many rows to pass over make many short stretches, each with its own start: then the whole
     // range is scanned and a candidate in such a row is dropped.
@@ -386,7 +420,7 @@ void scanReadingRows(const CatalogueSnapshot& snapshot, const ReadingNeedle& nee
 }
 
 void scanReadingRowList(const CatalogueSnapshot& snapshot, const ReadingNeedle& needle,
-                        const uint32_t* rows, const uint32_t* rowsEnd, std::vector<uint32_t>& out,
+                        const uint32_t* rows, const uint32_t* rowsEnd, ReadRows out,
                         ScanPath path) {
     scanRuns(snapshot, needle,
              RowRuns::of(rows, rowsEnd, snapshot.readingStarts(), snapshot.readingCodes()), nullptr,

@@ -68,19 +68,22 @@ private:
 namespace {
 
 // Below one row in this many, scanning only the values the rows' letters leave is faster than
-// scanning all of them (measured on the benchmark's catalogue).
+// scanning all of them (measured on the benchmark's catalogue). For the readings, one in 11: the
+// rows a query of four letters a reading must begin a character with leaves (lanyaej) are read in
+// half the time of one pass over every code, while those of two such letters (sj) are still
+// more than one by one is worth.
 constexpr std::size_t kFewRowsToContain = 32;
-constexpr std::size_t kFewRowsToRead = 16;
+constexpr std::size_t kFewRowsToRead = 11;
 // A catalogue scanned by two threads is cut into this many pieces.
 constexpr std::size_t kScanPieces = 8;
 // From this many rows found, turning places into ranks is worth a second thread.
 constexpr std::size_t kRowsToRankAlongside = 65536;
 
 // The places in [begin, end) whose rows contain the needle, and with `readings` the others
-// whose name reads as it, each ascending.
+// whose name reads as it, by tier, each ascending.
 void scanPart(const CatalogueSnapshot& s, const Needle& needle, const ReadingNeedle* readings,
               ScanPath path, uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
-              std::vector<uint32_t>& read) {
+              ReadRows read) {
     // One letter or digit is settled by the rows' letters: the first keystroke of most
     // searches, and the one that finds the most rows. A reading of one letter is too.
     const int likeBit = likeLetterBit(needle);
@@ -88,7 +91,7 @@ void scanPart(const CatalogueSnapshot& s, const Needle& needle, const ReadingNee
         const bool letter = likeBit < CatalogueSnapshot::kLikeDigitBit;
         scanLetterRows(s, likeBit,
                        readings && letter ? CatalogueSnapshot::kReadingLetterBit + likeBit : -1,
-                       begin, end, contained, read);
+                       begin, end, contained, read.natural, read.other);
         if (readings && !letter)
             scanReadingRows(s, *readings, begin, end, contained.data(),
                             contained.data() + contained.size(), read, path);
@@ -152,8 +155,12 @@ FoundRows ScanScheduler::scan(const CatalogueSnapshot& s, const Needle& needle,
                               const ReadingNeedle* readings) {
     FoundRows found = scanPlaces(s, needle, readings);
     const auto contained = [&] { s.toRanks(found.contained); };
-    const auto read = [&] { s.toRanks(found.read); };
-    if (found.contained.size() + found.read.size() < kRowsToRankAlongside) {
+    const auto read = [&] {
+        s.toRanks(found.read);
+        s.toRanks(found.readOther);
+    };
+    if (found.contained.size() + found.read.size() + found.readOther.size() <
+        kRowsToRankAlongside) {
         contained();
         read();
     } else {
@@ -166,13 +173,13 @@ FoundRows ScanScheduler::scanPlaces(const CatalogueSnapshot& s, const Needle& ne
                                     const ReadingNeedle* readings) {
     const ScanPath path = options_.path;
     const auto both = [&](uint32_t begin, uint32_t end, std::vector<uint32_t>& contained,
-                          std::vector<uint32_t>& read) {
+                          ReadRows read) {
         scanPart(s, needle, readings, path, begin, end, contained, read);
     };
     FoundRows found;
     const uint32_t count = s.size();
     if (count < 2 || s.textSize() < options_.parallelBytes) {
-        both(0, count, found.contained, found.read);
+        both(0, count, found.contained, ReadRows{found.read, found.readOther});
         return found;
     }
     // Two threads take the pieces (of about equal bytes) one at a time, so that neither
@@ -193,24 +200,22 @@ FoundRows ScanScheduler::scanPlaces(const CatalogueSnapshot& s, const Needle& ne
     }
     std::vector<uint32_t> pieceRows[kScanPieces];
     std::vector<uint32_t> pieceRead[kScanPieces];
+    std::vector<uint32_t> pieceOther[kScanPieces];
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < kScanPieces;)
-            both(bounds[k], bounds[k + 1], pieceRows[k], pieceRead[k]);
+            both(bounds[k], bounds[k + 1], pieceRows[k], ReadRows{pieceRead[k], pieceOther[k]});
     };
     helper_->runAlongside(work, work);
-    std::size_t contained = 0;
-    std::size_t read = 0;
-    for (std::size_t k = 0; k < kScanPieces; ++k) {
-        contained += pieceRows[k].size();
-        read += pieceRead[k].size();
-    }
-    found.contained.reserve(contained);
-    found.read.reserve(read);
-    for (const auto& piece : pieceRows)
-        found.contained.insert(found.contained.end(), piece.begin(), piece.end());
-    for (const auto& piece : pieceRead)
-        found.read.insert(found.read.end(), piece.begin(), piece.end());
+    const auto gather = [](std::vector<uint32_t>(&pieces)[kScanPieces], std::vector<uint32_t>& to) {
+        std::size_t n = 0;
+        for (const auto& piece : pieces) n += piece.size();
+        to.reserve(n);
+        for (const auto& piece : pieces) to.insert(to.end(), piece.begin(), piece.end());
+    };
+    gather(pieceRows, found.contained);
+    gather(pieceRead, found.read);
+    gather(pieceOther, found.readOther);
     return found;
 }
 

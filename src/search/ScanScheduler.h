@@ -13,11 +13,12 @@ class ReadingNeedle;
 class ScanHelper;
 struct Needle;
 
-// The first rule's rows and the second rule's, each ascending: as ranks, or as places where a
-// scan finds them.
+// The first rule's rows and the second rule's (those read naturally, then those read only
+// through other readings), each ascending: as ranks, or as places where a scan finds them.
 struct FoundRows {
     std::vector<uint32_t> contained;
     std::vector<uint32_t> read;
+    std::vector<uint32_t> readOther;
 };
 
 // How one search's scans of a copy are run: which scanner, and whether the copy is cut into
@@ -36,7 +37,7 @@ public:
     const ScanOptions& options() const { return options_; }
 
     // The rows of `copy` containing the needle, in key order (as ranks), then, with `readings`,
-    // the other rows whose name reads as it, in key order too.
+    // the other rows whose name reads as it, by tier, each in key order too.
     FoundRows scan(const CatalogueSnapshot& copy, const Needle& needle,
                    const ReadingNeedle* readings);
 

@@ -334,7 +334,7 @@ int likeLetterBit(const Needle& needle) {
 
 void scanLetterRows(const CatalogueSnapshot& snapshot, int likeBit, int readingBit,
                     uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& contained,
-                    std::vector<uint32_t>& read) {
+                    std::vector<uint32_t>& read, std::vector<uint32_t>& readOther) {
     if (beginRow >= endRow) return;
     const uint64_t* keyLetters = snapshot.keyLetters();
     const uint64_t* nameLetters = snapshot.nameLetters();
@@ -343,6 +343,7 @@ void scanLetterRows(const CatalogueSnapshot& snapshot, int likeBit, int readingB
     const std::size_t n = endRow - beginRow;
     const std::size_t keptContained = contained.size();
     const std::size_t keptRead = read.size();
+    const std::size_t keptOther = readOther.size();
     contained.resize(keptContained + n);
     uint32_t* c = contained.data() + keptContained;
     if (readingBit < 0) {
@@ -352,16 +353,24 @@ void scanLetterRows(const CatalogueSnapshot& snapshot, int likeBit, int readingB
         }
     } else {
         read.resize(keptRead + n);
+        readOther.resize(keptOther + n);
         uint32_t* r = read.data() + keptRead;
+        uint32_t* o = readOther.data() + keptOther;
         for (uint32_t row = beginRow; row < endRow; ++row) {
+            const uint64_t key = keyLetters[row];
             const uint64_t name = nameLetters[row];
-            const uint64_t like = ((keyLetters[row] | name) >> likeBit) & 1;
+            const uint64_t like = ((key | name) >> likeBit) & 1;
+            // The key's reading bits are the name's natural letters.
+            const uint64_t natural = (key >> readingBit) & 1;
             *c = row;
             c += like;
             *r = row;
-            r += ((name >> readingBit) & 1) & ~like;
+            r += natural & ~like;
+            *o = row;
+            o += ((name >> readingBit) & 1) & ~natural & ~like;
         }
         read.resize(static_cast<std::size_t>(r - read.data()));
+        readOther.resize(static_cast<std::size_t>(o - readOther.data()));
     }
     contained.resize(static_cast<std::size_t>(c - contained.data()));
 }

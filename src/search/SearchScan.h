@@ -56,10 +56,11 @@ bool fewRowsWithLetters(const uint64_t* letters, uint32_t beginRow, uint32_t end
 int likeLetterBit(const Needle& needle);
 
 // The rows scanRows finds for such a needle, from the rows' letters alone, appended to
-// `contained`; with `readingBit` >= 0, the other rows whose name has that bit are appended to
-// `read`.
+// `contained`; with `readingBit` >= 0, the other rows whose name naturally reads as the letter
+// (the key's letters have that bit) are appended to `read`, and those whose name reads as it
+// only through other readings (the name's letters alone have it) to `readOther`.
 void scanLetterRows(const CatalogueSnapshot& snapshot, int likeBit, int readingBit,
                     uint32_t beginRow, uint32_t endRow, std::vector<uint32_t>& contained,
-                    std::vector<uint32_t>& read);
+                    std::vector<uint32_t>& read, std::vector<uint32_t>& readOther);
 
 }  // namespace search

@@ -128,8 +128,9 @@ public:
 
     // Per place, what rules rows out without reading them: which ASCII letters (bit
     // kLikeLetterBit + 0 for 'a', either case) and digits (kLikeDigitBit + 0 for '0') its key
-    // contains, and its name, as LIKE sees them; and, with the name's, which letters a reading of
-    // the name can begin with (kReadingLetterBit + 0 for 'a').
+    // contains, and its name, as LIKE sees them; and which letters a reading of the name can
+    // begin with (kReadingLetterBit + 0 for 'a'): with the name's, by any of its readings, with
+    // the key's, by its natural ones (ReadingScan.h: naturalLettersOf).
     static constexpr int kLikeLetterBit = 0;
     static constexpr int kLikeDigitBit = 26;
     static constexpr int kReadingLetterBit = 36;

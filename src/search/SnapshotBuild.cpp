@@ -486,9 +486,10 @@ bool CatalogueSnapshot::encodeNames(bool two) {
         for (std::size_t i = first; i < last && part.ok; ++i) {
             const SortValue shown = valueAt(static_cast<uint32_t>(i), 1);
             const std::size_t length = nameStart[i + 1] - nameStart[i] - 1;
-            keyLetters[i] = likeLettersOf(keyText + keyStart[i], keyStart[i + 1] - keyStart[i]);
             readingStart[i] = static_cast<uint32_t>(part.used);  // checked below
             const NameCodes info = part.add(shown.bytes, shown.length, scratch);
+            keyLetters[i] = likeLettersOf(keyText + keyStart[i], keyStart[i + 1] - keyStart[i]) |
+                            uint64_t{info.naturalLetters} << kReadingLetterBit;
             // The letters of what LIKE reads: the shown name itself but for the rare name cut
             // at a NUL (or a BLOB).
             const uint64_t like = shown.bytes == nameText + nameStart[i] && shown.length == length

@@ -29,7 +29,9 @@ constexpr char kMagic[16] = "lanzhou copy\n\x1a";
 // What the sections' table (Sections.h) cannot show: the header below, the hash, what a value of
 // a section means. Bumped by hand when one of them changes; the format stamp follows from it and
 // from the table, so a section added, moved or retyped can never be read as another.
-constexpr uint32_t kMeaning = 7;  // 7: bits 6-7 of a class byte name the link's stem
+// 7: bits 6-7 of a class byte name the link's stem; 8: a hanzi's reading code also says which of
+// its readings its word gives it.
+constexpr uint32_t kMeaning = 8;
 constexpr uint32_t kFormat = sectionsStamp(kMeaning);
 constexpr std::size_t kHeaderBytes = 4096;
 constexpr std::size_t kAlign = 64;
@@ -76,7 +78,8 @@ uint64_t readingFingerprint() {
             writeReadingCodes(reinterpret_cast<const unsigned char*>(utf8.constData()),
                               static_cast<std::size_t>(utf8.size()), codes.data());
         const uint32_t letters = readingLettersOf(codes.data(), n);
-        return cacheHash(codes.data(), n * sizeof(ReadingCode), letters);
+        return cacheHash(codes.data(), n * sizeof(ReadingCode),
+                         letters ^ uint64_t{naturalLettersOf(codes.data(), n)} << 32);
     }();
     return value;
 }

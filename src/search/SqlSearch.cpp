@@ -80,7 +80,8 @@ std::vector<ProductRow> searchWithSqlAndReadings(db::Database& db, const QString
     QByteArray pattern;
     if (!stmt || !bindPattern(stmt.get(), 1, text, pattern)) return {};
     std::vector<ProductRow> rows;
-    std::vector<ProductRow> readOnly;
+    std::vector<ProductRow> natural;  // the rows read naturally, then those read otherwise
+    std::vector<ProductRow> other;
     sqlite3_stmt* st = stmt.get();
     while (sqlite3_step(st) == SQLITE_ROW) {
         if (sqlite3_column_int(st, 4)) {
@@ -89,10 +90,20 @@ std::vector<ProductRow> searchWithSqlAndReadings(db::Database& db, const QString
         }
         const auto* name = static_cast<const unsigned char*>(sqlite3_column_text(st, 1));
         const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st, 1));
-        if (readings.matchesName(name, bytes)) readOnly.push_back(readRow(st, {0, 1, 2, 3}));
+        switch (readings.tierOfName(name, bytes)) {
+            case text::ReadingTier::Natural:
+                natural.push_back(readRow(st, {0, 1, 2, 3}));
+                break;
+            case text::ReadingTier::OtherReadings:
+                other.push_back(readRow(st, {0, 1, 2, 3}));
+                break;
+            case text::ReadingTier::None:
+                break;
+        }
     }
-    rows.insert(rows.end(), std::make_move_iterator(readOnly.begin()),
-                std::make_move_iterator(readOnly.end()));
+    for (auto* tier : {&natural, &other})
+        rows.insert(rows.end(), std::make_move_iterator(tier->begin()),
+                    std::make_move_iterator(tier->end()));
     return rows;
 }
 

@@ -32,9 +32,9 @@ constexpr char32_t FoldAscii(char32_t ch) { return ch >= U'A' && ch <= U'Z' ? ch
 // a whole syllable serve as well), every other character matching itself, ASCII letters in
 // either case. 银行卡套 reads as yhkt, 无线网卡 as wxwangka, 西安 as xian; 无线 not as uxi.
 //
-// The one-tier rule the finder's scan applies today, which the tiered rule below (ReadingTierOf)
-// widens: a name that reads as a query has a tier for it, unless the query holds nothing but
-// characters that rule passes over. Stated plainly for the scan's tests and benchmarks.
+// The one-tier rule the finder applied before the tiered rule below (ReadingTierOf), which widens
+// it: a name that reads as a query has a tier for it, unless the query holds nothing but
+// characters that rule passes over. Kept for the tests that weigh the tiers against it.
 bool ReadsAs(QStringView name, QStringView query);
 
 // How naturally a query spells a name, best first. Natural: read along the name through the

@@ -18,6 +18,7 @@
 #include "db/Sqlite.h"
 #include "support/Unprivileged.h"
 #include "support/WriteProtect.h"
+#include "text/PinyinKey.h"
 
 using testsupport::kNoReadOnlyFolders;
 using testsupport::WriteProtect;
@@ -542,6 +543,106 @@ private Q_SLOTS:
         // The log's triggers are back.
         QVERIFY(db.ExecuteSql(QStringLiteral("update 找链接 set 拼音 = 'x' where ID = 1")));
         QCOMPARE(db::readChangeLog(db.handle()).count, state.count + 1);
+    }
+
+    // Keys stored before names were read by words are made anew once, when a file from before is
+    // first opened for writing: those equal to the old rule's key for their name, through the
+    // change log when few; a key typed by hand, and one already by words, stay.
+    void anOlderFileGetsTheKeysOfItsWordsOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
+        QCOMPARE(text::PinyinKeyForNameByCharacters(QStringLiteral("银行卡套")),
+                 QStringLiteral("yxkt"));
+        QCOMPARE(text::PinyinKeyForNameByCharacters(QStringLiteral("蛤蜊 鲜活")),
+                 QStringLiteral("hlxh"));
+        {
+            db::Database old;
+            QVERIFY(old.OpenDatabase(path));
+            QVERIFY(old.ExecuteSql(QStringLiteral(
+                "insert into 找链接 (ID, 商品名称, 拼音) values"
+                " (1, '银行卡套', 'yxkt'), (2, '银行卡套', 'yhkt'), (3, '银行卡套', '银行k'),"
+                " (4, '无线网卡', 'wxwk'), (5, '蛤蜊 鲜活', 'hlxh'), (6, NULL, 'yxkt'),"
+                " (7, '银行卡套', NULL)")));
+            QVERIFY(old.ExecuteSql(QStringLiteral("drop index 找链接_词拼音")));
+        }
+        const auto keys = [](db::Database& db) {
+            QStringList out;
+            for (db::RecordSet rs = db.OpenRecordSet(
+                     QStringLiteral("select coalesce(拼音, '<null>') from 找链接 order by ID"));
+                 !rs.IsEof(); rs.MoveNext())
+                out << rs.ReadColumn(0).toString();
+            return out;
+        };
+        qint64 counted = 0;
+        {
+            WriteProtect readOnly(path);
+            db::Database db;
+            QVERIFY(db.OpenDatabase(path));
+            QVERIFY(db::needsUpgrade(db));
+            counted = db::catalogueChangeCount(db);
+        }
+        for (const QString& log :
+             QStringList{path + QStringLiteral("-shm"), path + QStringLiteral("-wal")})
+            if (QFileInfo::exists(log))
+                QFile::setPermissions(log, QFile::permissions(log) | QFile::WriteOwner);
+        const QStringList after = {QStringLiteral("yhkt"),  QStringLiteral("yhkt"),
+                                   QStringLiteral("银行k"), QStringLiteral("wxwk"),
+                                   QStringLiteral("glxh"),  QStringLiteral("yxkt"),
+                                   QStringLiteral("<null>")};
+        {
+            db::Database db;
+            QVERIFY(db.OpenDatabase(path));
+            QCOMPARE(keys(db), after);
+            QVERIFY(!db::needsUpgrade(db));
+            // 1 and 5 made anew, each through the log (7 has no key: the fill's to give).
+            QCOMPARE(db::catalogueChangeCount(db), counted + 2);
+            db::RecordSet logged = db.OpenRecordSet(
+                QStringLiteral("select 商品ID from 找链接变更记录 where 序号 > ? order by 商品ID"),
+                {counted});
+            QStringList ids;
+            for (; !logged.IsEof(); logged.MoveNext()) ids << logged.ReadColumn(0).toString();
+            QCOMPARE(ids, (QStringList{QStringLiteral("1"), QStringLiteral("5")}));
+            // An old key written afterwards, by another program, stays as it is.
+            QVERIFY(db.ExecuteSql(QStringLiteral("update 找链接 set 拼音 = 'yxkt' where ID = 2")));
+        }
+        db::Database db;
+        QVERIFY(db.OpenDatabase(path));
+        QCOMPARE(keys(db)[1], QStringLiteral("yxkt"));
+        QCOMPARE(db::catalogueChangeCount(db), counted + 3);
+    }
+
+    // Many keys made anew go in one change without the log: every reader's copy is built anew.
+    void manyKeysMadeAnewGoInOneChange() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
+        constexpr int kRows = 5000;
+        {
+            db::Database old;
+            QVERIFY(old.OpenDatabase(path));
+            db::Transaction tx(old);
+            for (int i = 0; i < kRows; ++i)
+                QVERIFY(old.ExecuteSql(
+                    QStringLiteral("insert into 找链接 (商品名称, 拼音) values (?, ?)"),
+                    {QStringLiteral("银行卡套%1").arg(i), QStringLiteral("yxkt%1").arg(i)}));
+            QVERIFY(tx.commit());
+            QVERIFY(old.ExecuteSql(QStringLiteral("drop index 找链接_词拼音")));
+        }
+        db::Database db;
+        QVERIFY(db.OpenDatabase(path));
+        QCOMPARE(
+            db.OpenRecordSet(QStringLiteral("select count(*) from 找链接 where 拼音 = 'yhkt' ||"
+                                            " substr(商品名称, 5)"))
+                .ReadColumn(0)
+                .toInt(),
+            kRows);
+        const db::ChangeLogState state = db::readChangeLog(db.handle());
+        QCOMPARE(state.trimmedThrough, state.count);
+        QCOMPARE(db.OpenRecordSet(QStringLiteral("select count(*) from 找链接变更记录"))
+                     .ReadColumn(0)
+                     .toInt(),
+                 0);
     }
 
     // Trimming deletes the log up to a count and says so, in one step; a count the file has

@@ -299,7 +299,7 @@ void TestCatalogueSearch::destructionDuringBuildIsSafe() {
         }
     }
     // A result outlives the search that made it.
-    QVERIFY(sameRows(kept, search::searchWithSql(db_, QStringLiteral("网卡"))));
+    QVERIFY(sameRows(kept, search::searchWithSqlAndReadings(db_, QStringLiteral("网卡"))));
 }
 
 // A caller that lets the connection go before the search on it: the search is told, and neither a
@@ -325,7 +325,7 @@ void TestCatalogueSearch::aSearchOutlivingItsConnectionReadsNothingThroughIt() {
         QCOMPARE(unlessSlow->size(), 0);
     }
     QCOMPARE(search.allByName().size(), 0);
-    QVERIFY(sameRows(kept, search::searchWithSql(db_, QStringLiteral("网卡"))));
+    QVERIFY(sameRows(kept, search::searchWithSqlAndReadings(db_, QStringLiteral("网卡"))));
 }
 
 // A change the log cannot bring the copy up to (a bulk write) while the build that made the copy

@@ -15,8 +15,10 @@
 #include "search/SearchScan.h"
 #include "support/ReferenceSearch.h"
 #include "support/SearchFixtures.h"
+#include "support/ShopSpellings.h"
 #include "text/PinyinKey.h"
 #include "text/PinyinReadings.h"
+#include "text/PinyinWords.h"
 
 using search::CatalogueSearch;
 using search::ProductRow;
@@ -41,13 +43,14 @@ QStringList idsOf(const std::vector<ProductRow>& rows) {
 // Characters a shop's titles hold, polyphonic and vowel-initial hanzi over-represented, with the
 // ASCII, blanks, wildcards and other characters that every path must treat alike.
 const char16_t* const kPieces[] = {
-    u"银", u"行", u"卡",     u"套", u"重", u"庆", u"火", u"锅", u"长", u"款", u"音", u"乐",
-    u"盒", u"绿", u"色",     u"西", u"安", u"先", u"无", u"线", u"网", u"的", u"会", u"还",
-    u"着", u"传", u"调",     u"觉", u"地", u"得", u"大", u"都", u"了", u"和", u"爱", u"二",
-    u"欧", u"恩", u"阿",     u"手", u"机", u"壳", u"蓝", u"牙", u"耳", u"充", u"电", u"器",
-    u"保", u"护", u"膜",     u"女", u"装", u"略", u"中", u"国", u"新", u"夏", u"鞋", u"韓",
-    u"堃", u"i",  u"P",      u"h",  u"o",  u"n",  u"e",  u"X",  u"k",  u"w",  u"3",  u"1",
-    u"5",  u" ",  u"\u3000", u"%",  u"_",  u"'",  u"（", u"）", u"！", u"😀",  u"ä",  u"Ä"};
+    u"银", u"行", u"卡", u"套", u"重", u"庆", u"火", u"锅", u"长", u"款",     u"音", u"乐", u"盒",
+    u"绿", u"色", u"西", u"安", u"先", u"无", u"线", u"网", u"的", u"会",     u"还", u"着", u"传",
+    u"调", u"觉", u"地", u"得", u"大", u"都", u"了", u"和", u"爱", u"二",     u"欧", u"恩", u"阿",
+    u"手", u"机", u"壳", u"蓝", u"牙", u"耳", u"充", u"电", u"器", u"保",     u"护", u"膜", u"女",
+    u"装", u"略", u"中", u"国", u"新", u"夏", u"鞋", u"韓", u"堃", u"i",      u"P",  u"h",  u"o",
+    u"n",  u"e",  u"X",  u"k",  u"w",  u"3",  u"1",  u"5",  u" ",  u"\u3000", u"%",  u"_",  u"'",
+    u"（", u"）", u"！", u"😀",  u"ä",  u"Ä",  u"ü",  u"-",  u".",  u"蛤",     u"蜊", u"发", u"空",
+    u"李", u"箱", u"茄", u"子", u"咖", u"啡", u"胶", u"面", u"员"};
 
 QString randomName(std::mt19937& random) {
     const int length = static_cast<int>(random() % 12);
@@ -57,19 +60,20 @@ QString randomName(std::mt19937& random) {
     return name;
 }
 
-// A text that reads along part of `name` (so it usually finds it), sometimes spoiled.
+// A text that reads along part of `name` (so it usually finds it), by any reading a character
+// may take, some hanzi kept as they are, sometimes spoiled, with blanks, and u for v.
 QString readingOf(const QString& name, std::mt19937& random) {
     std::vector<char32_t> chars;
     text::ForEachCodePoint(name, [&](char32_t c) {
-        if (!text::IsSkippedWhenRead(c)) chars.push_back(c);
+        if (!text::IsPassedOver(c)) chars.push_back(c);
     });
     if (chars.empty()) return QStringLiteral("a");
     const std::size_t from = random() % chars.size();
     const std::size_t count = 1 + random() % std::min<std::size_t>(4, chars.size() - from);
     QString text;
     for (std::size_t i = from; i < from + count; ++i) {
-        const auto readings = text::PinyinReadingsOf(chars[i]);
-        if (readings.empty()) {
+        const auto readings = text::ReadingsInNamesOf(chars[i]);
+        if (readings.empty() || random() % 8 == 0) {
             const char32_t c = chars[i];
             text += QString::fromUcs4(&c, 1);
             continue;
@@ -77,8 +81,10 @@ QString readingOf(const QString& name, std::mt19937& random) {
         const std::string_view s = text::PinyinSyllables()[readings[random() % readings.size()]];
         const std::size_t take = random() % 2 ? 1 : 1 + random() % s.size();
         text += QString::fromLatin1(s.data(), static_cast<qsizetype>(take));
+        if (random() % 6 == 0) text += u' ';
     }
     if (random() % 3 == 0) text = text.toUpper();
+    if (random() % 4 == 0) text.replace(u'v', random() % 2 ? u'u' : u'ü');
     if (random() % 5 == 0 && text.size() > 1) text[random() % text.size()] = u'q';
     return text;
 }
@@ -93,8 +99,14 @@ private Q_SLOTS:
     void todaysRowsComeFirst();
     void namesAreFoundTheWayTheyAreSpelt_data();
     void namesAreFoundTheWayTheyAreSpelt();
+    void shopSpellingsRankByHowNaturalTheyAre();
+    void everyQueryFormFindsItsProduct();
 
 private:
+    // Each query over the catalogue at `path` through the finder, before its copy is ready and
+    // from the copy by every scan path, against the reference; returns the rows' IDs per query.
+    std::vector<QStringList> searchEverywhere(const QString& path, const QStringList& queries);
+
     // A fresh catalogue file with the given rows; returns its path.
     QString makeCatalogue(const std::vector<std::pair<QString, QVariant>>& rows) {
         const QString path = dir_.filePath(QStringLiteral("c%1.db").arg(++files_));
@@ -142,7 +154,7 @@ void TestReadingSearch::fastPathEqualsReferenceOnRandomCatalogues() {
                 if (!readings.empty()) {
                     const std::string_view s = text::PinyinSyllables()[readings[0]];
                     full += QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-                } else if (!text::IsSkippedWhenRead(c)) {
+                } else if (!text::IsPassedOver(c)) {
                     full += QString::fromUcs4(&c, 1);
                 }
             });
@@ -281,6 +293,140 @@ void TestReadingSearch::namesAreFoundTheWayTheyAreSpelt() {
         QVERIFY(got.fromSnapshot());
         QCOMPARE(idsOf(got), want);
     }
+}
+
+std::vector<QStringList> TestReadingSearch::searchEverywhere(const QString& path,
+                                                             const QStringList& queries) {
+    db::Database db;
+    if (!db.OpenDatabase(path)) return {};
+    const std::vector<ProductRow> byKey = search::allProductsByKey(db);
+    std::vector<QStringList> wants;
+    CatalogueSearch search(path, db);
+    for (const QString& q : queries) {
+        wants.push_back(
+            idsOf(testsupport::withReadingRows(testsupport::plainLikeRows(byKey, q), byKey, q)));
+        if (idsOf(search.RunSearch(q)) != wants.back()) {
+            qWarning().noquote() << "through SQLite:" << q;
+            return {};
+        }
+    }
+    search.startLoading();
+    if (!waitForIndex(search)) return {};
+    for (const auto scanPath :
+         {search::ScanPath::Portable, search::ScanPath::Sse2, search::ScanPath::Avx2}) {
+        if (scanPath > search::bestScanPath()) continue;
+        for (const std::size_t parallelFrom : {std::size_t{1} << 30, std::size_t{0}}) {
+            search.setScanOptions({scanPath, parallelFrom});
+            for (int i = 0; i < queries.size(); ++i) {
+                const SearchResult got = search.RunSearch(queries[i]);
+                if (!got.fromSnapshot() || idsOf(got) != wants[std::size_t(i)]) {
+                    qWarning().noquote() << "from the copy:" << queries[i] << int(scanPath);
+                    return {};
+                }
+            }
+        }
+    }
+    return wants;
+}
+
+void TestReadingSearch::shopSpellingsRankByHowNaturalTheyAre() {
+    // The names as one catalogue, with the keys the program gives them: a natural spelling finds
+    // its product among the first rule's rows or the rows read naturally (at most 2 of 100 miss),
+    // an unnatural one never puts it above a row the query spells naturally.
+    std::vector<std::pair<QString, QVariant>> rows;
+    for (const ShopSpelling& s : kShopSpellings) {
+        const QString name = QString::fromUtf16(s.name);
+        rows.emplace_back(name, text::PinyinKeyForName(name));
+    }
+    const QString path = makeCatalogue(rows);
+    QVERIFY(!path.isEmpty());
+    struct Asked {
+        QString id;  // the product's
+        bool natural;
+    };
+    QStringList queries;
+    std::vector<Asked> asked;
+    for (std::size_t i = 0; i < std::size(kShopSpellings); ++i) {
+        const QString id = QString::number(i + 1);
+        for (const bool natural : {true, false})
+            for (const QString& q : QString::fromUtf16(natural ? kShopSpellings[i].natural
+                                                               : kShopSpellings[i].unnatural)
+                                        .split(u' ', Qt::SkipEmptyParts)) {
+                queries << q;
+                asked.push_back({id, natural});
+            }
+    }
+    const std::vector<QStringList> found = searchEverywhere(path, queries);
+    QCOMPARE(found.size(), asked.size());
+
+    // Whether a row comes before the rows read only through other readings.
+    const auto naturalFor = [&](int row, const QString& q) {
+        const QString& name = rows[std::size_t(row)].first;
+        const QString key = rows[std::size_t(row)].second.toString();
+        return key.contains(q, Qt::CaseInsensitive) || name.contains(q, Qt::CaseInsensitive) ||
+               text::ReadingTierOf(name, q) == text::ReadingTier::Natural;
+    };
+    int natural = 0, naturalMissed = 0, unnatural = 0, unnaturalFound = 0, unnaturalAbove = 0;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const QStringList& ids = found[i];
+        const qsizetype at = ids.indexOf(asked[i].id);
+        if (asked[i].natural) {
+            ++natural;
+            if (at < 0 || !naturalFor(asked[i].id.toInt() - 1, queries[qsizetype(i)])) {
+                ++naturalMissed;
+                qInfo().noquote() << "natural spelling missed:" << queries[qsizetype(i)];
+            }
+            continue;
+        }
+        ++unnatural;
+        if (at < 0) continue;
+        ++unnaturalFound;
+        for (qsizetype k = at + 1; k < ids.size(); ++k)
+            if (naturalFor(ids[k].toInt() - 1, queries[qsizetype(i)])) {
+                ++unnaturalAbove;
+                qWarning().noquote()
+                    << queries[qsizetype(i)] << "puts" << asked[i].id << "above" << ids[k];
+            }
+    }
+    qInfo().noquote() << QStringLiteral(
+                             "through the finder: natural spellings %1, missed %2; unnatural %3, "
+                             "found (after the natural rows) %4, above a natural row %5")
+                             .arg(natural)
+                             .arg(naturalMissed)
+                             .arg(unnatural)
+                             .arg(unnaturalFound)
+                             .arg(unnaturalAbove);
+    QVERIFY(natural >= 300);
+    QVERIFY(naturalMissed * 100 <= 2 * natural);
+    QCOMPARE(unnaturalAbove, 0);
+}
+
+void TestReadingSearch::everyQueryFormFindsItsProduct() {
+    // Each form's product among the shop names, each form through the finder.
+    std::vector<std::pair<QString, QVariant>> rows;
+    for (const ShopSpelling& s : kShopSpellings) {
+        const QString name = QString::fromUtf16(s.name);
+        rows.emplace_back(name, text::PinyinKeyForName(name));
+    }
+    QStringList queries;
+    QStringList products;
+    for (const QueryForm& f : kQueryForms) {
+        const QString name = QString::fromUtf16(f.name);
+        const auto same = std::find_if(rows.begin(), rows.end(),
+                                       [&](const auto& row) { return row.first == name; });
+        if (same == rows.end()) rows.emplace_back(name, text::PinyinKeyForName(name));
+        products << QString::number(
+            std::find_if(rows.begin(), rows.end(),
+                         [&](const auto& row) { return row.first == name; }) -
+            rows.begin() + 1);
+        queries << QString::fromUtf16(f.query);
+    }
+    const QString path = makeCatalogue(rows);
+    QVERIFY(!path.isEmpty());
+    const std::vector<QStringList> found = searchEverywhere(path, queries);
+    QCOMPARE(found.size(), std::size(kQueryForms));
+    for (std::size_t i = 0; i < found.size(); ++i)
+        QVERIFY2(found[i].contains(products[qsizetype(i)]), qPrintable(queries[qsizetype(i)]));
 }
 
 QTEST_MAIN(TestReadingSearch)

@@ -35,8 +35,11 @@ std::vector<search::ProductRow> withReadingRows(std::vector<search::ProductRow> 
                                                 const QString& text) {
     std::unordered_set<qint64> found;
     for (const search::ProductRow& row : first) found.insert(row.id);
-    for (const search::ProductRow& row : byKey)
-        if (!found.count(row.id) && text::ReadsAs(row.name, text)) first.push_back(row);
+    for (const text::ReadingTier tier :
+         {text::ReadingTier::Natural, text::ReadingTier::OtherReadings})
+        for (const search::ProductRow& row : byKey)
+            if (!found.count(row.id) && text::ReadingTierOf(row.name, text) == tier)
+                first.push_back(row);
     return first;
 }
 

@@ -18,7 +18,8 @@ std::vector<search::ProductRow> plainLikeRows(const std::vector<search::ProductR
                                               const QString& text);
 
 // `first` (the first rule's rows in their order), then every other row of `byKey` whose name
-// reads as the text (text::ReadsAs), in byKey's order.
+// the text reads naturally (text::ReadingTierOf), then those it reads only through other
+// readings, each in byKey's order.
 std::vector<search::ProductRow> withReadingRows(std::vector<search::ProductRow> first,
                                                 const std::vector<search::ProductRow>& byKey,
                                                 const QString& text);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "ShopSpellings.h"
+#include "support/ShopSpellings.h"
 #include "text/PinyinKey.h"
 #include "text/PinyinReadings.h"
 #include "text/PinyinWords.h"
@@ -194,35 +194,10 @@ void TestPinyinWords::everyQueryFormFindsItsProduct_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("query");
     QTest::addColumn<ReadingTier>("tier");
-    const auto natural = ReadingTier::Natural;
-    const auto other = ReadingTier::OtherReadings;
-
-    QTest::newRow("blanks between syllables") << u"银行卡套"_s << u"yin hang ka tao"_s << natural;
-    QTest::newRow("a trailing blank") << u"银行卡套"_s << u"yhkt "_s << natural;
-    QTest::newRow("an ideographic space") << u"银行卡套"_s << u"yin\u3000hang"_s << natural;
-    QTest::newRow("a blank between letters and initials") << u"3M 网卡"_s << u"3M wk"_s
-                                                          << natural;
-    QTest::newRow("hanzi with a blank") << u"银行卡套"_s << u"银行 卡套"_s << natural;
-    QTest::newRow("hanzi then initials") << u"银行卡套"_s << u"银行kt"_s << natural;
-    QTest::newRow("initials then hanzi") << u"银行卡套"_s << u"yh卡套"_s << natural;
-    QTest::newRow("letters and hanzi, the name's blank") << u"3M 网卡"_s << u"3M网卡"_s
-                                                         << natural;
-    QTest::newRow("an apostrophe in the name") << u"O'Neill 冲浪板"_s << u"oneill"_s << natural;
-    QTest::newRow("the apostrophe typed") << u"O'Neill 冲浪板"_s << u"o'neillclb"_s << natural;
-    QTest::newRow("a hyphen in the name") << u"T-shirt 纯棉短袖"_s << u"tshirtcm"_s << natural;
-    QTest::newRow("a dot in the name") << u"3.5mm耳机转接头"_s << u"35mmej"_s << natural;
-    QTest::newRow("a middle dot in the name") << u"迪士尼·米奇 保温杯"_s << u"dishinimiqi"_s
-                                              << natural;
-    QTest::newRow("ü typed as ü") << u"绿色植物 盆栽"_s << u"lüse"_s << natural;
-    QTest::newRow("Ü in capitals") << u"绿色植物 盆栽"_s << u"LÜSE"_s << natural;
-    QTest::newRow("ü typed as v") << u"绿色植物 盆栽"_s << u"lvsezhiwu"_s << natural;
-    QTest::newRow("u for ü after l") << u"绿色植物 盆栽"_s << u"luse"_s << other;
-    QTest::newRow("u for ü after n") << u"女装连衣裙 夏季"_s << u"nuzhuang"_s << other;
-    QTest::newRow("u for ü, with a blank") << u"女装连衣裙 夏季"_s << u"nu zhuang"_s << other;
-    QTest::newRow("u for ü in a word") << u"驴打滚 北京特产"_s << u"ludagun"_s << other;
-    QTest::newRow("u for ü, initials after") << u"旅行包 大容量"_s << u"luxingb"_s << other;
-    QTest::newRow("capitals") << u"银行卡套"_s << u"YHKT"_s << natural;
-    QTest::newRow("the rime spelling of üe") << u"战略合作"_s << u"zhanlue"_s << natural;
+    for (const QueryForm& f : kQueryForms)
+        QTest::newRow(QString::fromUtf16(f.label).toUtf8().constData())
+            << QString::fromUtf16(f.name) << QString::fromUtf16(f.query)
+            << (f.natural ? ReadingTier::Natural : ReadingTier::OtherReadings);
 }
 
 void TestPinyinWords::everyQueryFormFindsItsProduct() {

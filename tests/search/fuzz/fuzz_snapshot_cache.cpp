@@ -116,12 +116,14 @@ void searchEverywhere(const CatalogueSnapshot& s) {
             const int bit = search::likeLetterBit(needle);
             if (bit >= 0) {
                 std::vector<uint32_t> read;
+                std::vector<uint32_t> other;
                 const int readingBit = bit < CatalogueSnapshot::kLikeDigitBit
                                            ? CatalogueSnapshot::kReadingLetterBit + bit
                                            : -1;
-                search::scanLetterRows(s, bit, readingBit, 0, n, more, read);
-                search::scanLetterRows(s, bit, -1, n / 3, n, more, read);
+                search::scanLetterRows(s, bit, readingBit, 0, n, more, read, other);
+                search::scanLetterRows(s, bit, -1, n / 3, n, more, read, other);
                 useRows(read);
+                useRows(other);
             }
             const uint64_t letters = search::likeLetters(needle);
             search::fewRowsWithLetters(s.keyLetters(), 0, n, letters, 64, more);
@@ -129,13 +131,16 @@ void searchEverywhere(const CatalogueSnapshot& s) {
             const search::ReadingNeedle& reading = *q.readings[i];
             if (reading.canMatch()) {
                 std::vector<uint32_t> read;
+                std::vector<uint32_t> other;
+                const search::ReadRows rows{read, other};
                 search::scanReadingRows(s, reading, 0, n, found.data(), found.data() + found.size(),
-                                        read, path);
+                                        rows, path);
                 search::scanReadingRows(s, reading, n / 4, n, everyOther.data(),
-                                        everyOther.data() + everyOther.size(), read, path);
-                search::scanReadingRowList(s, reading, list.data(), list.data() + list.size(), read,
+                                        everyOther.data() + everyOther.size(), rows, path);
+                search::scanReadingRowList(s, reading, list.data(), list.data() + list.size(), rows,
                                            path);
                 useRows(read);
+                useRows(other);
             }
             useRows(more);
             std::vector<uint32_t> ranks = found;

@@ -152,3 +152,38 @@ inline constexpr ShopSpelling kShopSpellings[] = {
     {u"古风发簪", u"gf gufeng fz", u""},
     {u"葫芦丝", u"hls hulusi", u""},
 };
+
+// The ways a shopper types a name besides pinyin alone: blanks, hanzi mixed in, punctuation of the
+// name left out, ü as ü, v or u. Each finds its product, read naturally or (u for ü) only after.
+struct QueryForm {
+    const char16_t* label;
+    const char16_t* name;
+    const char16_t* query;
+    bool natural;
+};
+
+inline constexpr QueryForm kQueryForms[] = {
+    {u"blanks between syllables", u"银行卡套", u"yin hang ka tao", true},
+    {u"a trailing blank", u"银行卡套", u"yhkt ", true},
+    {u"an ideographic space", u"银行卡套", u"yin\u3000hang", true},
+    {u"a blank between letters and initials", u"3M 网卡", u"3M wk", true},
+    {u"hanzi with a blank", u"银行卡套", u"银行 卡套", true},
+    {u"hanzi then initials", u"银行卡套", u"银行kt", true},
+    {u"initials then hanzi", u"银行卡套", u"yh卡套", true},
+    {u"letters and hanzi, the name's blank", u"3M 网卡", u"3M网卡", true},
+    {u"an apostrophe in the name", u"O'Neill 冲浪板", u"oneill", true},
+    {u"the apostrophe typed", u"O'Neill 冲浪板", u"o'neillclb", true},
+    {u"a hyphen in the name", u"T-shirt 纯棉短袖", u"tshirtcm", true},
+    {u"a dot in the name", u"3.5mm耳机转接头", u"35mmej", true},
+    {u"a middle dot in the name", u"迪士尼·米奇 保温杯", u"dishinimiqi", true},
+    {u"ü typed as ü", u"绿色植物 盆栽", u"lüse", true},
+    {u"Ü in capitals", u"绿色植物 盆栽", u"LÜSE", true},
+    {u"ü typed as v", u"绿色植物 盆栽", u"lvsezhiwu", true},
+    {u"u for ü after l", u"绿色植物 盆栽", u"luse", false},
+    {u"u for ü after n", u"女装连衣裙 夏季", u"nuzhuang", false},
+    {u"u for ü, with a blank", u"女装连衣裙 夏季", u"nu zhuang", false},
+    {u"u for ü in a word", u"驴打滚 北京特产", u"ludagun", false},
+    {u"u for ü, initials after", u"旅行包 大容量", u"luxingb", false},
+    {u"capitals", u"银行卡套", u"YHKT", true},
+    {u"the rime spelling of üe", u"战略合作", u"zhanlue", true},
+};
