@@ -300,8 +300,11 @@ private Q_SLOTS:
         const QString help = dir.filePath(QStringLiteral("index.html"));
         QFile file(help);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(u"<html><body><p>宽</p><figure><img src=\"wide.png\" alt=\"宽\">"
-                   u"<figcaption>图</figcaption></figure></body></html>"_qs.toUtf8());
+        // Margins about the body, as the help page's style gives them.
+        file.write(u"<html><head><style>body { margin: 1.5em auto; padding: 0 1em; } figure img "
+                   u"{ border: 1px solid #b4c9e4; }</style></head><body><p>宽</p><figure><img "
+                   u"src=\"wide.png\" alt=\"宽\"><figcaption>图</figcaption></figure></body>"
+                   u"</html>"_qs.toUtf8());
         file.close();
         about::HelpWindow window(help);
         window.show();

@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <algorithm>
+#include <cmath>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
@@ -91,11 +94,19 @@ HelpWindow::HelpWindow(const QString& page, QWidget* parent)
     resize(760, 600);
     layout->activate();
     // The room a picture has: the text's width less its frame, a vertical scroll bar, the
-    // document's margins and the page's own padding (1em a side).
+    // document's margins, the widest margins the page's style gives a block (the body's) and the
+    // picture's border. The margins are known once the page is read, so it is set twice.
+    文本框使用方法->setHtml(RenderableHelp(page_));
+    qreal blockMargins = 0;
+    for (QTextBlock b = 文本框使用方法->document()->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        blockMargins = std::max(blockMargins, f.leftMargin() + f.rightMargin() + f.textIndent());
+    }
     pictureWidth_ = 文本框使用方法->width() - 2 * 文本框使用方法->frameWidth() -
                     style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
-                    2 * static_cast<int>(文本框使用方法->document()->documentMargin()) -
-                    2 * fontMetrics().height();
+                    static_cast<int>(2 * 文本框使用方法->document()->documentMargin() +
+                                     std::ceil(blockMargins)) -
+                    4;
     文本框使用方法->setHtml(RenderableHelp(page_, pictureWidth_));
     const QString title = 文本框使用方法->documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("澜舟 使用方法介绍") : title);
