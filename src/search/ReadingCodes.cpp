@@ -236,8 +236,8 @@ void decodeName(const unsigned char* utf8, std::size_t length, std::vector<char3
 
 // Writes the codes of a name's characters to `out` (room for one per character): each read as
 // its word has it, those passed over left out. Returns how many.
-NameCodes writeCodesOf(const CodeBook& book, std::span<const char32_t> chars, ReadingCode* out) {
-    thread_local std::vector<text::ReadingMask> masks;
+NameCodes writeCodesOf(const CodeBook& book, std::span<const char32_t> chars, ReadingCode* out,
+                       std::vector<text::ReadingMask>& masks) {
     masks.resize(chars.size());
     // A name without hanzi has no word to read.
     bool hanzi = false;
@@ -295,7 +295,8 @@ ReadingNeedle::Ranges rangesOf(const CodeBook& book, const std::vector<uint8_t>&
 std::size_t readingCodeCount() { return codeBook().count; }
 
 std::size_t writeReadingCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out) {
-    return writeNameCodes(utf8, length, out).written;
+    NameScratch scratch;
+    return writeNameCodes(utf8, length, out, scratch).written;
 }
 
 void appendReadingCodes(const unsigned char* utf8, std::size_t length,
@@ -319,13 +320,13 @@ uint32_t naturalLettersOf(const ReadingCode* codes, std::size_t count) {
     return mask;
 }
 
-NameCodes writeNameCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out) {
+NameCodes writeNameCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out,
+                         NameScratch& scratch) {
     // QString puts one replacement character for each bad sequence: still no more characters
     // than bytes.
-    thread_local std::vector<char32_t> chars;
     uint64_t ascii[2] = {0, 0};
-    decodeName(utf8, length, chars, ascii);
-    NameCodes info = writeCodesOf(codeBook(), chars, out);
+    decodeName(utf8, length, scratch.chars, ascii);
+    NameCodes info = writeCodesOf(codeBook(), scratch.chars, out, scratch.masks);
     info.ascii[0] = ascii[0];
     info.ascii[1] = ascii[1];
     return info;

@@ -55,6 +55,8 @@ struct ReadingBlockScan {
     std::size_t rowEnd = 0;
     std::size_t end = 0;              // code positions of the gap end here
     const RowSet* skipped = nullptr;  // rows to pass over inside the stretches scanned
+    // A row's characters, for a query's own hanzi (see NameScratch for why not thread_local).
+    mutable std::vector<char32_t> chars{};
 
     static constexpr std::size_t kDone = SIZE_MAX;
 
@@ -84,7 +86,6 @@ struct ReadingBlockScan {
         if (!needle.byCodes()) return verdictOf(needle.tierOfName(snapshot.nameAt(row)));
         if (needle.needsName()) {
             // The row's characters from its first code on, for the query's own characters.
-            thread_local std::vector<char32_t> chars;
             const std::size_t first = starts[row];
             if (!needle.charactersOf(snapshot.nameAt(row), chars)) return Verdict::NotInRow;
             if (chars.size() + 1 != starts[row + 1] - first)  // never: the codes are of the name

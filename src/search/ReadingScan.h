@@ -55,7 +55,16 @@ struct NameCodes {
     uint32_t naturalLetters = 0;
     uint64_t ascii[2] = {0, 0};
 };
-NameCodes writeNameCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out);
+// What writing a name's codes works in, kept by whoever writes many so that it is not taken
+// anew for each. Owned by the caller, not by the thread: MinGW runs the destructors of
+// thread_local objects after the C runtime has let go of the thread's heap state, and the frees
+// they do there corrupt the heap.
+struct NameScratch {
+    std::vector<char32_t> chars;
+    std::vector<uint8_t> masks;
+};
+NameCodes writeNameCodes(const unsigned char* utf8, std::size_t length, ReadingCode* out,
+                         NameScratch& scratch);
 
 // A query prepared for the reading rule.
 class ReadingNeedle {

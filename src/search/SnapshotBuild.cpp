@@ -74,6 +74,7 @@ struct ReadingPart {
     BlockArray<uint16_t> codes{0};  // sized beforehand for the valid UTF-8 of the rows
     std::size_t used = 0;
     bool ok = true;
+    NameScratch work;
 
     NameCodes add(const unsigned char* name, std::size_t length, std::vector<uint16_t>& scratch) {
         // Valid UTF-8 has one character for each byte that does not continue one; a name QString
@@ -81,10 +82,10 @@ struct ReadingPart {
         const std::size_t room = codes.size() - used;
         NameCodes info;
         if (length < room) {
-            info = writeNameCodes(name, length, codes.data() + used);
+            info = writeNameCodes(name, length, codes.data() + used, work);
         } else {
             scratch.resize(length);
-            info = writeNameCodes(name, length, scratch.data());
+            info = writeNameCodes(name, length, scratch.data(), work);
             if (info.written + 1 > room && !codes.append(info.written + 1 - room)) {
                 ok = false;
                 info.written = 0;

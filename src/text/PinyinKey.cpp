@@ -44,7 +44,7 @@ QString makeKey(const QString& name, bool byWords) {
     QString key(name.size(), Qt::Uninitialized);
     const char16_t* in = reinterpret_cast<const char16_t*>(name.constData());
     char16_t* out = reinterpret_cast<char16_t*>(key.data());
-    thread_local std::vector<int> inWords;
+    std::vector<int> inWords;
     if (byWords) FirstWordReadings(name, inWords);
     else inWords.assign(std::size_t(name.size()), -1);
     const std::span<const std::string_view> syllables = PinyinSyllables();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/PinyinReadings.h"
+#include "text/ScratchBuffer.h"
 
 namespace text {
 namespace {
@@ -205,10 +206,10 @@ void readRun(const WordTable& t, const char32_t* chars, std::size_t n, Settled* 
         for (std::size_t i = 0; i < n; ++i) out[i] = {t.chars[chars[i] - kFirst].alone, -1, 0};
         return;
     }
-    thread_local std::vector<int32_t> best;
-    thread_local std::vector<int32_t> choice;  // a word's index, or -1 for the single character
-    best.assign(n + 1, 0);
-    choice.assign(n, -1);
+    ScratchBuffer<int32_t> best(n + 1);
+    ScratchBuffer<int32_t> choice(n);  // a word's index, or -1 for the single character
+    std::fill(best.data(), best.data() + n + 1, 0);
+    std::fill(choice.data(), choice.data() + n, -1);
     const std::size_t slotMask = t.slotKeys.size() - 1;
     for (std::size_t i = n; i-- > 0;) {
         const char32_t c = chars[i];
@@ -272,8 +273,7 @@ std::vector<char32_t> codePoints(QStringView name) {
 std::span<const uint16_t> ReadingsInNamesOf(char32_t ch) { return readingsIn(table(), ch); }
 
 void NaturalReadingMasks(std::span<const char32_t> chars, std::span<ReadingMask> out) {
-    thread_local std::vector<Settled> settled;
-    settled.resize(chars.size());
+    ScratchBuffer<Settled> settled(chars.size());
     settle(chars, settled.data());
     for (std::size_t i = 0; i < chars.size(); ++i) out[i] = settled[i].mask;
 }
@@ -297,14 +297,13 @@ QStringList WordsOfName(QStringView name) {
 }
 
 void FirstWordReadings(QStringView name, std::vector<int>& out) {
-    thread_local std::vector<char32_t> units;
-    thread_local std::vector<Settled> settled;
-    units.resize(static_cast<std::size_t>(name.size()));
-    for (qsizetype i = 0; i < name.size(); ++i) units[std::size_t(i)] = name[i].unicode();
-    settled.resize(units.size());
-    settle(units, settled.data());
-    out.resize(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i)
+    const auto n = static_cast<std::size_t>(name.size());
+    ScratchBuffer<char32_t> units(n);
+    for (std::size_t i = 0; i < n; ++i) units[i] = name[qsizetype(i)].unicode();
+    ScratchBuffer<Settled> settled(n);
+    settle(std::span<const char32_t>(units.data(), n), settled.data());
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
         out[i] = settled[i].first < 0 ? -1 : ReadingsInNamesOf(units[i])[settled[i].first];
 }
 
