@@ -24,7 +24,7 @@ inline constexpr char kToggleShortcutId[] = "toggle-window";
 // What the desktop lists the shortcut as.
 QString ToggleShortcutDescription();
 
-// A key as the freedesktop shortcuts specification writes a trigger: modifiers CTRL, SHIFT, ALT
+// A key as the desktop's GlobalShortcuts portal writes a trigger: modifiers CTRL, SHIFT, ALT
 // joined by '+' to an xkb keysym name ("grave", "CTRL+q", "ALT+1", "F2"). Empty for a key it
 // has no name for.
 QString PortalTrigger(int modifiers, int virtualKey);

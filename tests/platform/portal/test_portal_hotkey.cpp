@@ -221,8 +221,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void init();
-    void triggersAreWrittenAsTheShortcutsSpecificationWritesThem_data();
-    void triggersAreWrittenAsTheShortcutsSpecificationWritesThem();
+    void triggersAreWrittenAsThePortalWritesThem_data();
+    void triggersAreWrittenAsThePortalWritesThem();
     void oneSessionAndOneShortcutWithTheChosenKey();
     void anotherKeyIsAskedForInASessionOfItsOwn();
     void activatedTogglesTheWindowAsTheKeyDoes();
@@ -261,7 +261,7 @@ void TestPortalHotKey::init() {
     QVERIFY(bus.registerService(kService));
 }
 
-void TestPortalHotKey::triggersAreWrittenAsTheShortcutsSpecificationWritesThem_data() {
+void TestPortalHotKey::triggersAreWrittenAsThePortalWritesThem_data() {
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("trigger");
@@ -275,7 +275,7 @@ void TestPortalHotKey::triggersAreWrittenAsTheShortcutsSpecificationWritesThem_d
     QTest::newRow("a key without a name") << 1 << 0x2E << QString();
 }
 
-void TestPortalHotKey::triggersAreWrittenAsTheShortcutsSpecificationWritesThem() {
+void TestPortalHotKey::triggersAreWrittenAsThePortalWritesThem() {
     QFETCH(int, modifiers);
     QFETCH(int, key);
     QFETCH(QString, trigger);
