@@ -509,38 +509,59 @@ private Q_SLOTS:
         QCOMPARE(db::catalogueChangeCount(db), counted + 3);
     }
 
-    // Many products without a key are given theirs in one change without the log, as any large
-    // change is: every reader's copy is built anew.
-    void manyProductsWithoutAKeyAreGivenThemInOneChange() {
+    // Many keys made on opening go in one change without the log, as any large change does:
+    // every reader's copy is built anew, and the log's triggers are back afterwards. Products
+    // without a key get theirs; keys made by characters in an older version get their words'.
+    void manyKeysMadeOnOpeningGoInOneChange_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("oldKey");  // empty: no key, NULL and '' by turns
+        QTest::addColumn<QString>("doneMark");
+        QTest::addColumn<QString>("newKey");
+        QTest::newRow("without a key") << 10000 << QStringLiteral("中国结") << QString()
+                                       << QStringLiteral("找链接_无拼音") << QStringLiteral("zgj");
+        QTest::newRow("made by characters")
+            << 5000 << QStringLiteral("银行卡套") << QStringLiteral("yxkt")
+            << QStringLiteral("找链接_词拼音") << QStringLiteral("yhkt");
+    }
+    void manyKeysMadeOnOpeningGoInOneChange() {
+        QFETCH(int, rows);
+        QFETCH(QString, name);
+        QFETCH(QString, oldKey);
+        QFETCH(QString, doneMark);
+        QFETCH(QString, newKey);
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
         QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
-        constexpr int kRows = 10000;
         {
             db::Database old;
             QVERIFY(old.OpenDatabase(path));
             db::Transaction tx(old);
-            for (int i = 0; i < kRows; ++i)
+            for (int i = 0; i < rows; ++i) {
+                const QVariant key = !oldKey.isEmpty() ? QVariant(oldKey + QString::number(i))
+                                     : i % 2           ? QVariant(QString())
+                                                       : QVariant();
                 QVERIFY(old.ExecuteSql(
                     QStringLiteral("insert into 找链接 (商品名称, 拼音) values (?, ?)"),
-                    {QStringLiteral("中国结%1").arg(i), i % 2 ? QVariant(QString()) : QVariant()}));
+                    {QVariant(name + QString::number(i)), key}));
+            }
             QVERIFY(tx.commit());
-            QVERIFY(old.ExecuteSql(QStringLiteral("drop index 找链接_无拼音")));
+            QVERIFY(old.ExecuteSql(QStringLiteral("drop index ") + doneMark));
         }
         db::Database db;
         QVERIFY(db.OpenDatabase(path));
-        QCOMPARE(db.OpenRecordSet(QStringLiteral("select count(*) from 找链接 where 拼音 = 'zgj' ||"
-                                                 " substr(商品名称, 4)"))
+        QCOMPARE(db.OpenRecordSet(QStringLiteral("select count(*) from 找链接 where 拼音 = ? || "
+                                                 "substr(商品名称, ?)"),
+                                  {newKey, name.size() + 1})
                      .ReadColumn(0)
                      .toInt(),
-                 kRows);
+                 rows);
         const db::ChangeLogState state = db::readChangeLog(db.handle());
         QCOMPARE(state.trimmedThrough, state.count);
         QCOMPARE(db.OpenRecordSet(QStringLiteral("select count(*) from 找链接变更记录"))
                      .ReadColumn(0)
                      .toInt(),
                  0);
-        // The log's triggers are back.
         QVERIFY(db.ExecuteSql(QStringLiteral("update 找链接 set 拼音 = 'x' where ID = 1")));
         QCOMPARE(db::readChangeLog(db.handle()).count, state.count + 1);
     }
@@ -610,39 +631,6 @@ private Q_SLOTS:
         QVERIFY(db.OpenDatabase(path));
         QCOMPARE(keys(db)[1], QStringLiteral("yxkt"));
         QCOMPARE(db::catalogueChangeCount(db), counted + 3);
-    }
-
-    // Many keys made anew go in one change without the log: every reader's copy is built anew.
-    void manyKeysMadeAnewGoInOneChange() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(kFileName);
-        QCOMPARE(db::createFromTemplate(path), db::TemplateResult::Created);
-        constexpr int kRows = 5000;
-        {
-            db::Database old;
-            QVERIFY(old.OpenDatabase(path));
-            db::Transaction tx(old);
-            for (int i = 0; i < kRows; ++i)
-                QVERIFY(old.ExecuteSql(
-                    QStringLiteral("insert into 找链接 (商品名称, 拼音) values (?, ?)"),
-                    {QStringLiteral("银行卡套%1").arg(i), QStringLiteral("yxkt%1").arg(i)}));
-            QVERIFY(tx.commit());
-            QVERIFY(old.ExecuteSql(QStringLiteral("drop index 找链接_词拼音")));
-        }
-        db::Database db;
-        QVERIFY(db.OpenDatabase(path));
-        QCOMPARE(
-            db.OpenRecordSet(QStringLiteral("select count(*) from 找链接 where 拼音 = 'yhkt' ||"
-                                            " substr(商品名称, 5)"))
-                .ReadColumn(0)
-                .toInt(),
-            kRows);
-        const db::ChangeLogState state = db::readChangeLog(db.handle());
-        QCOMPARE(state.trimmedThrough, state.count);
-        QCOMPARE(db.OpenRecordSet(QStringLiteral("select count(*) from 找链接变更记录"))
-                     .ReadColumn(0)
-                     .toInt(),
-                 0);
     }
 
     // Trimming deletes the log up to a count and says so, in one step; a count the file has
