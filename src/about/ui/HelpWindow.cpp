@@ -8,16 +8,16 @@
 #include <QImageReader>
 #include <QKeySequence>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
-#include <algorithm>
-#include <cmath>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Units.h"
@@ -25,25 +25,10 @@
 
 namespace about {
 
-QString RenderableHelp(const QString& page, int pictureWidth) {
+QString RenderableHelp(const QString& page) {
     QFile file(page);
     if (!file.open(QIODevice::ReadOnly)) return {};
     QString html = QString::fromUtf8(file.readAll());
-    // Qt's rich text knows no max-width: a picture wider than the room is given the room's width
-    // (its height follows), so the page never scrolls sideways.
-    if (pictureWidth > 0) {
-        static const QRegularExpression picture(QStringLiteral("<img\\s+src=\"([^\"]+)\""));
-        const QDir folder = QFileInfo(page).absoluteDir();
-        QString fitted;
-        qsizetype done = 0;
-        for (const QRegularExpressionMatch& m : picture.globalMatch(html)) {
-            fitted += QStringView(html).mid(done, m.capturedEnd() - done);
-            done = m.capturedEnd();
-            if (QImageReader(folder.filePath(m.captured(1))).size().width() > pictureWidth)
-                fitted += QStringLiteral(" width=\"%1\"").arg(pictureWidth);
-        }
-        html = fitted + QStringView(html).mid(done);
-    }
     // Qt's rich text knows no figures: a picture and its caption each get a block of their own,
     // instead of the caption running on beside the picture.
     html.replace(QStringLiteral("<figure>"), QStringLiteral("<div>"));
@@ -69,7 +54,7 @@ HelpWindow::HelpWindow(const QString& page, QWidget* parent)
     connect(文本框使用方法, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.scheme() == u"http" || url.scheme() == u"https") {
             // The page stays where it was; the link goes out.
-            文本框使用方法->setHtml(RenderableHelp(page_, pictureWidth_));
+            showPage();
             OpenWithDesktop(url);
         }
     });
@@ -93,25 +78,39 @@ HelpWindow::HelpWindow(const QString& page, QWidget* parent)
     layout->addLayout(buttons);
     resize(760, 600);
     layout->activate();
-    // The room a picture has: the text's width less its frame, a vertical scroll bar, the
-    // document's margins, the widest margins the page's style gives a block (the body's) and the
-    // picture's border. The margins are known once the page is read, so it is set twice.
-    文本框使用方法->setHtml(RenderableHelp(page_));
-    qreal blockMargins = 0;
-    for (QTextBlock b = 文本框使用方法->document()->begin(); b.isValid(); b = b.next()) {
-        const QTextBlockFormat f = b.blockFormat();
-        blockMargins = std::max(blockMargins, f.leftMargin() + f.rightMargin() + f.textIndent());
-    }
-    pictureWidth_ = 文本框使用方法->width() - 2 * 文本框使用方法->frameWidth() -
-                    style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
-                    static_cast<int>(2 * 文本框使用方法->document()->documentMargin() +
-                                     std::ceil(blockMargins)) -
-                    4;
-    文本框使用方法->setHtml(RenderableHelp(page_, pictureWidth_));
+    showPage();
     const QString title = 文本框使用方法->documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("澜舟 使用方法介绍") : title);
     if (parent) platform::CentreOver(this, parent->window());
     文本框使用方法->setFocus();
+}
+
+void HelpWindow::showPage() {
+    文本框使用方法->setHtml(RenderableHelp(page_));
+    // Qt's rich text knows no max-width: a picture wider than its block's room (the text's width
+    // less its frame, a vertical scroll bar, the document's and the block's margins, the
+    // picture's border) is given that width, its height following, so the page never scrolls
+    // sideways.
+    QTextDocument* document = 文本框使用方法->document();
+    const qreal text = 文本框使用方法->width() - 2 * 文本框使用方法->frameWidth() -
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                       2 * document->documentMargin() - 4;
+    const QDir folder = QFileInfo(page_).absoluteDir();
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        const qreal room = std::floor(text - f.leftMargin() - f.rightMargin() - f.textIndent());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextImageFormat picture = fragment.charFormat().toImageFormat();
+            if (!picture.isValid() || picture.width() > 0) continue;
+            if (QImageReader(folder.filePath(picture.name())).size().width() <= room) continue;
+            picture.setWidth(room);
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(picture);
+        }
+    }
 }
 
 void HelpWindow::OpenInBrowser() {

@@ -20,16 +20,18 @@ public:
     void OpenInBrowser();
 
 private:
+    // The page in the text, its pictures fitted to the window's width.
+    void showPage();
+
     QString page_;
-    int pictureWidth_ = 0;
     QTextBrowser* 文本框使用方法;
     QPushButton* 按钮浏览器打开;
     QPushButton* 按钮关闭帮助;
 };
 
-// The help page's HTML as Qt's rich text renders it well (its figures as blocks, pictures wider
-// than `pictureWidth` shown that wide, when it is given); empty when the file cannot be read.
-QString RenderableHelp(const QString& page, int pictureWidth = 0);
+// The help page's HTML as Qt's rich text renders it well (its figures as blocks); empty when the
+// file cannot be read.
+QString RenderableHelp(const QString& page);
 
 // Opens `url` with the desktop's handler; says so when there is none.
 void OpenWithDesktop(const QUrl& url);
