@@ -87,11 +87,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(server_.listen());
         // Every host goes to the server on 127.0.0.1; .test names never resolve anyway.
-        // Upper case first: where names are case-blind (Windows) HTTP_PROXY is http_proxy.
-        qunsetenv("HTTP_PROXY");
-        qunsetenv("NO_PROXY");
-        qunsetenv("no_proxy");
-        qputenv("http_proxy", server_.proxyUrl().toLatin1());
+        server_.proxyEverything();
         for (const char* scheme : {"http", "https", "file", "mailto", "aliim"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls_, "open");
         QVERIFY(StatusPicture::picture(true, 1) != StatusPicture::picture(false, 1));

@@ -35,7 +35,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(server_.listen());
         server_.setHandler(testsupport::fakeShopHandler());
-        qputenv("http_proxy", server_.proxyUrl().toLatin1());
+        server_.proxyEverything();
         qunsetenv("no_proxy");
         qunsetenv("NO_PROXY");
     }

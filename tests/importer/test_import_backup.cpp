@@ -69,11 +69,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(testsupport::dropRootFileAccess());
         QVERIFY(server_.listen());
-        // Upper case first: where names are case-blind (Windows) HTTP_PROXY is http_proxy.
-        qunsetenv("HTTP_PROXY");
-        qunsetenv("NO_PROXY");
-        qunsetenv("no_proxy");
-        qputenv("http_proxy", server_.proxyUrl().toLatin1());
+        server_.proxyEverything();
     }
 
     void init() {

@@ -41,11 +41,7 @@ private Q_SLOTS:
         QVERIFY(server_.listen());
         // Every host name a test asks for goes to the server on 127.0.0.1; names under
         // .test never resolve, so nothing can leave this machine either way.
-        // Upper case first: where names are case-blind (Windows) HTTP_PROXY is http_proxy.
-        qunsetenv("HTTP_PROXY");
-        qunsetenv("NO_PROXY");
-        qunsetenv("no_proxy");
-        qputenv("http_proxy", server_.proxyUrl().toLatin1());
+        server_.proxyEverything();
     }
 
     void init() {

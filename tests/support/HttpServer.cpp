@@ -119,6 +119,13 @@ void HttpServer::route(const QByteArray& path, Response response) {
     routes_.insert(path, std::move(response));
 }
 
+void HttpServer::proxyEverything() const {
+    qunsetenv("HTTP_PROXY");
+    qunsetenv("NO_PROXY");
+    qunsetenv("no_proxy");
+    qputenv("http_proxy", proxyUrl().toLatin1());
+}
+
 void HttpServer::setHandler(Handler handler) { handler_ = std::move(handler); }
 
 void HttpServer::clearRoutes() {

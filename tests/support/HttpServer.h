@@ -70,6 +70,10 @@ public:
     quint16 port() const;
     QString proxyUrl() const;  // "http://127.0.0.1:<port>"
     QString baseUrl() const;   // the same, for direct requests
+    // Sends every HTTP request of this process through the server, as its proxy: http_proxy
+    // names it; HTTP_PROXY (upper case first: where names are case-blind, as on Windows, it is
+    // http_proxy) and the no-proxy lists are unset.
+    void proxyEverything() const;
 
     // Answers `path` (path and query, exact) on any host with `response`.
     void route(const QByteArray& path, Response response);
